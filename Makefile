@@ -1,0 +1,51 @@
+# Entry points for people; CMake + Ninja do the work.
+#   make run              build, lay out the installation directory, run the main job
+#   make test             build and run every test (SANITIZE=1: under ASan + UBSan)
+#   make fuzz SECONDS=N   run every libFuzzer target for N seconds (clang, ASan + UBSan)
+#   make bench            run the benchmarks
+#   make format           reformat the sources with clang-format
+.PHONY: help deps build run test fuzz bench format clean
+
+SANITIZE ?= 0
+SECONDS ?= 60
+JOBS ?= $(shell nproc)
+
+ifeq ($(SANITIZE),1)
+BUILD_DIR := build/asan
+CMAKE_ARGS := -DCMAKE_BUILD_TYPE=Debug -DSORBELIN_SANITIZE=ON
+else
+BUILD_DIR := build/debug
+CMAKE_ARGS := -DCMAKE_BUILD_TYPE=Debug
+endif
+INSTALL_DIR := $(BUILD_DIR)/sorbelin
+
+help:
+	@sed -n '2,7p' Makefile | sed 's/^# //'
+
+deps:
+	@bash scripts/install-deps.sh build
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS) > /dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run-demo.sh $(INSTALL_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBELIN_FUZZ=ON > /dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@bash scripts/run-fuzzers.sh build/fuzz $(SECONDS)
+
+bench: build
+	@echo "No benchmark yet."
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,75 @@
+#include "F_Errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "MxTranslate.h"
+
+namespace sorbelin {
+namespace {
+
+TMessageHandler* installedHandler = nullptr;
+bool handlerBusy = false;  // the handler is away while its error window is up
+void (*abortCleanup)() = nullptr;
+
+void WriteLine(const char* prefix, const std::string& text) {
+  std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void TStdErrMessageHandler::ShowWarning(const std::string& text) { WriteLine("", text); }
+
+void TStdErrMessageHandler::ShowError(const std::string& text) { WriteLine("", text); }
+
+TErrorChoice TStdErrMessageHandler::ShowErrorWindow(const std::string& caption,
+                                                    const std::string& detail) {
+  WriteLine((caption + ": ").c_str(), detail);
+  return TErrorChoice::ecIgnore;
+}
+
+TMessageHandler& Messages() {
+  static TStdErrMessageHandler headless;
+  return installedHandler ? *installedHandler : headless;
+}
+
+void SetMessageHandler(TMessageHandler* handler) { installedHandler = handler; }
+
+void SetAbortCleanup(void (*cleanup)()) { abortCleanup = cleanup; }
+
+void HandleException(const TObject* sender, const std::exception& error) {
+  if (dynamic_cast<const EMxException*>(&error)) {
+    Messages().ShowWarning(ExceptionMessage(error));
+    return;
+  }
+  if (handlerBusy) {
+    // An error while the error window is up is not handled by the window itself.
+    WriteLine("", ExceptionMessage(error));
+    return;
+  }
+  std::string detail = ExceptionMessage(error);
+  if (sender) {
+    try {
+      detail = TranslateFormat("Un objet de classe %s a déclenché l'erreur suivante (%s): %s",
+                               sender->ClassName(), ExceptionClassName(error), detail);
+    } catch (...) {
+      // the plain message stays
+    }
+  }
+  handlerBusy = true;
+  TErrorChoice choice;
+  try {
+    choice = Messages().ShowErrorWindow(Translate("Erreur de l'application"), detail);
+  } catch (...) {
+    handlerBusy = false;
+    throw;
+  }
+  handlerBusy = false;
+  if (choice == TErrorChoice::ecAbort) {
+    if (abortCleanup) abortCleanup();
+    std::exit(1);
+  }
+}
+
+}  // namespace sorbelin

@@ -1,0 +1,64 @@
+// How the system shows messages and uncaught errors. The core talks to a small message
+// interface; the programs install one with Qt dialogs, while batch runs and the
+// automation library keep the headless one, which writes to standard error and never
+// waits for anybody.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "MxExceptions.h"
+
+namespace sorbelin {
+
+enum class TErrorChoice { ecIgnore, ecAbort };
+
+class TMessageHandler {
+ public:
+  virtual ~TMessageHandler() = default;
+  // A warning box with an OK button.
+  virtual void ShowWarning(const std::string& text) = 0;
+  // An error box (procedure errors of drivers and destinations).
+  virtual void ShowError(const std::string& text) = 0;
+  // The error window for an unexpected error: the user goes on or ends the program.
+  virtual TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) = 0;
+  // Status line text of the active window; nothing when there is none.
+  virtual void ShowStatus(const std::string& /*text*/) {}
+};
+
+// Writes every message to standard error; the error window answers "go on".
+class TStdErrMessageHandler : public TMessageHandler {
+ public:
+  void ShowWarning(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
+};
+
+// The module's message interface (headless until a program installs its own).
+TMessageHandler& Messages();
+// Installs a handler (not owned); nullptr restores the headless one.
+void SetMessageHandler(TMessageHandler* handler);
+
+// The process-wide handler of uncaught errors. Errors of the EMxException family are
+// shown as a warning with their message alone; any other error opens the error window,
+// whose detail names the sender's class (when given) and the error's class. Choosing
+// Abort ends the process with exit code 1.
+void HandleException(const TObject* sender, const std::exception& error);
+
+// Runs `action` and hands any error it raises to HandleException; true when it ran through.
+template <typename Action>
+bool RunHandled(const TObject* sender, Action&& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& error) {
+    HandleException(sender, error);
+    return false;
+  }
+}
+
+// Called right before the process ends through the error window's Abort, so that the
+// module's end-of-process clean-up (recent-file lists...) still runs.
+void SetAbortCleanup(void (*cleanup)());
+
+}  // namespace sorbelin

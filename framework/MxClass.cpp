@@ -1,0 +1,576 @@
+#include "MxClass.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "MxFiler.h"
+#include "MxPublish.h"
+#include "MxText.h"
+#include "MxTranslate.h"
+#include "MxTypes.h"
+
+namespace sorbelin {
+
+bool NameLookupCaseSensitive = true;
+bool ListAssignReplaces = true;
+TFileNotFoundHandler FileNotFoundHandler;
+
+MX_PUBLISH(TMxItem) {
+  p.Property("Id", &TMxItem::Id, &TMxItem::SetId).DefaultValue(0);
+  p.Property("Name", &TMxItem::StoredName, &TMxItem::SetName);
+}
+
+MX_PUBLISH(TMxList) {}
+MX_PUBLISH(TMxFile) {}
+
+// ---------------------------------------------------------------- items
+
+TMxItem::TMxItem(TMxItem* owner) : owner_(owner) {
+  if (auto* list = dynamic_cast<TMxList*>(owner)) {
+    ownerList_ = list;
+    list->items_.push_back(this);
+  }
+}
+
+TMxItem::~TMxItem() {
+  // Deleted without Free: leave the owner list all the same, so it never holds a
+  // dangling entry.
+  if (!freed_) {
+    freed_ = true;
+    SetState(kDestroying, true);
+    if (ownerList_) ownerList_->Remove(this);
+  }
+}
+
+void TMxItem::Free() {
+  BeforeDestruction();
+  delete this;
+}
+
+void TMxItem::BeforeDestruction() {
+  if (freed_) return;
+  freed_ = true;
+  Destroying();
+  if (ownerList_) ownerList_->Remove(this);
+  hooks_.reset();
+}
+
+void TMxItem::Assign(const TPersistent* source) {
+  if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
+  const TMxItem& item = SourceAs<TMxItem>(source);
+  id_ = item.id_;
+  SetName(item.name_);
+}
+
+void TMxItem::DoChange(TMxItem* sender) {
+  if (!hooks_) return;
+  // a handler may register or remove hooks: walk by index over what is there now
+  for (size_t i = 0; hooks_ && i < hooks_->size(); ++i) {
+    TMxHook* hook = (*hooks_)[i].get();
+    if (hook->OnChange) hook->OnChange(sender);
+  }
+}
+
+void TMxItem::NotifyRemove(TMxItem* item) {
+  if (!hooks_) return;
+  for (size_t i = hooks_->size(); hooks_ && i-- > 0;) {
+    if (i >= hooks_->size()) continue;
+    TMxHook* hook = (*hooks_)[i].get();
+    if (hook->OnRemove) hook->OnRemove(item);
+  }
+}
+
+void TMxItem::NotifyAdd(TMxItem* item) {
+  if (!hooks_) return;
+  for (size_t i = 0; hooks_ && i < hooks_->size(); ++i) {
+    TMxHook* hook = (*hooks_)[i].get();
+    if (hook->OnAdd) hook->OnAdd(item);
+  }
+}
+
+void TMxItem::HookAdded(TMxHook*) {}
+void TMxItem::HookRemoving(TMxHook*) {}
+
+void TMxItem::SetName(const std::string& value) {
+  if (value == name_) return;
+  name_ = value;
+  Changed();
+}
+
+void TMxItem::Destroying() { SetState(kDestroying, true); }
+
+TMxItem* TMxItem::Duplicate(TMxItem* newOwner) const {
+  auto* copy = static_cast<TMxItem*>(ClassType().CreateInstance(newOwner));
+  if (auto* list = dynamic_cast<TMxList*>(newOwner)) list->NotifyAdd(copy);
+  copy->Assign(this);
+  return copy;
+}
+
+void TMxItem::BeginUpdate() { ++updateCount_; }
+
+void TMxItem::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ == 0) Changed();
+}
+
+void TMxItem::LoadFromVariant(std::span<const uint8_t> data) {
+  TMemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
+  LoadFromStream(stream);
+}
+
+void TMxItem::LoadFromStream(TStream& stream) {
+  SetState(kLoading, true);
+  try {
+    TMxReader reader(stream);
+    reader.ReadRoot(this);
+  } catch (...) {
+    SetState(kLoading, false);
+    throw;
+  }
+  SetState(kLoading, false);
+}
+
+void TMxItem::LoadFromFile(const std::string& fileName) {
+  TCryptedStream stream(fileName, TFileMode::fmOpenRead);
+  // The mask of a scrambled file shows in its first byte, which is 0xFF in plain text.
+  uint8_t first = 0;
+  if (stream.Read(&first, 1) == 1) stream.SetMask(first ^ 0xFF);
+  stream.SetPosition(0);
+  stream.SetScramble(true);
+  try {
+    LoadFromStream(stream);
+  } catch (const std::exception&) {
+    stream.SetScramble(false);
+    stream.SetPosition(0);
+    LoadFromStream(stream);
+  }
+}
+
+void TMxItem::SaveToFile(const std::string& fileName) {
+  SetState(kSaving, true);
+  try {
+    TMemoryStream memory;
+    {
+      TMxWriter writer(memory);
+      writer.WriteRoot(*this);
+    }
+    SaveScrambledFile(fileName, memory.Data());
+  } catch (...) {
+    SetState(kSaving, false);
+    throw;
+  }
+  SetState(kSaving, false);
+}
+
+void TMxItem::ReadFrom(TMxReader& reader) {
+  reader.ReadShortString();  // class name: not compared
+  reader.ReadShortString();  // object name: items keep their own
+  reader.ReadRecordRest(*this);
+}
+
+void TMxItem::WriteTo(TMxWriter& writer) {
+  writer.WriteShortString(ClassName());
+  writer.WriteShortString("");
+  writer.WriteProperties(*this);
+  writer.WriteEndMarker();
+  writer.WriteChildren(*this);
+  WriteItems(writer);
+  writer.WriteEndMarker();
+}
+
+void TMxItem::ReadItems(TMxReader&) {}
+void TMxItem::WriteItems(TMxWriter&) {}
+
+std::string TMxItem::TagName() const { return Format("%s%d-%s", ClassName(), id_, GetName()); }
+
+int TMxItem::Index() const { return ownerList_ ? ownerList_->IndexOf(this) : -1; }
+
+TMxHook* TMxItem::AddHook(const void* client, TItemEvent onChange, TItemEvent onAdd,
+                          TItemEvent onRemove) {
+  if (!hooks_) hooks_ = std::make_unique<std::vector<std::unique_ptr<TMxHook>>>();
+  auto hook = std::make_unique<TMxHook>();
+  hook->Item = this;
+  hook->Client = client;
+  hook->OnChange = std::move(onChange);
+  hook->OnAdd = std::move(onAdd);
+  hook->OnRemove = std::move(onRemove);
+  TMxHook* added = hook.get();
+  hooks_->push_back(std::move(hook));
+  HookAdded(added);
+  return added;
+}
+
+void TMxItem::RemoveHook(const void* client) {
+  TMxHook* hook = FindHook(client, false);
+  if (!hook) return;
+  HookRemoving(hook);
+  if (!hooks_) return;
+  auto it = std::find_if(hooks_->begin(), hooks_->end(),
+                         [hook](const std::unique_ptr<TMxHook>& h) { return h.get() == hook; });
+  if (it != hooks_->end()) hooks_->erase(it);
+  if (hooks_->empty()) hooks_.reset();
+}
+
+TMxHook* TMxItem::FindHook(const void* client, bool mustExist) const {
+  if (hooks_) {
+    for (const auto& hook : *hooks_)
+      if (hook.get() == client) return hook.get();
+    for (const auto& hook : *hooks_)
+      if (hook->Client == client) return hook.get();
+  }
+  if (mustExist) throw EMxException(TranslateFormat("No hooks defined for %s", TagName()));
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- lists
+
+TMxList::TMxList(TMxItem* owner) : TMxItem(owner) {}
+
+TMxList::~TMxList() {
+  // Deleted without Free: the entries still go first, last to first.
+  if (OwnsItems())
+    while (!items_.empty()) items_.back()->Free();
+  items_.clear();
+}
+
+void TMxList::BeforeDestruction() {
+  if (freed_) return;
+  Destroying();
+  Clear();
+  TMxItem::BeforeDestruction();
+}
+
+const TMxClass& TMxList::ItemClass() const {
+  const TMxClass* cls = ClassType().ItemClass();
+  return cls ? *cls : TMxItem::StaticClass();
+}
+
+TMxItem* TMxList::CreateEntry() { return static_cast<TMxItem*>(ItemClass().CreateInstance(this)); }
+
+void TMxList::Remove(TMxItem* item) {
+  SetState(kRemoving, true);
+  try {
+    NotifyRemove(item);
+  } catch (...) {
+    SetState(kRemoving, false);
+    throw;
+  }
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it != items_.end()) items_.erase(it);
+  SetState(kRemoving, false);
+}
+
+void TMxList::Exchange(int i, int j) {
+  Items(i);
+  Items(j);
+  std::swap(items_[i], items_[j]);
+  Changed();
+}
+
+void TMxList::Clear() {
+  if (OwnsItems()) {
+    bool wasDestroying = IsDestroying();
+    Destroying();
+    while (!items_.empty()) items_.back()->Free();
+    if (!wasDestroying) SetState(kDestroying, false);
+  }
+  items_.clear();
+}
+
+void TMxList::Destroying() {
+  if (IsDestroying()) return;
+  if (OwnsItems())
+    for (size_t i = items_.size(); i-- > 0;) items_[i]->Destroying();
+  TMxItem::Destroying();
+}
+
+void TMxList::Assign(const TPersistent* source) {
+  if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
+  const TMxList& list = SourceAs<TMxList>(source);
+  TMxItem::Assign(source);
+  if (ListAssignReplaces) Clear();
+  for (int i = 0; i < list.Count(); ++i) {
+    TMxItem* entry = list.items_[i];
+    if (!OwnsItems())
+      Append(entry);
+    else if (ListAssignReplaces)
+      entry->Duplicate(this);
+    else
+      Items(i)->Assign(entry);
+  }
+  Changed();
+}
+
+void TMxList::AssignTo(TPersistent* dest) const {
+  auto* strings = dynamic_cast<TStrings*>(dest);
+  if (!strings)
+    throw EConvertError(Translate("TMxList can not assign to ") +
+                        (dest ? dest->ClassName() : std::string("nil")));
+  AssignToStrings(*strings);
+}
+
+void TMxList::AssignToStrings(TStrings& strings) const {
+  strings.BeginUpdate();
+  strings.Clear();
+  for (TMxItem* entry : items_) strings.AddObject(entry->GetName(), entry);
+  strings.EndUpdate();
+}
+
+void TMxList::HookAdded(TMxHook* hook) {
+  if (!hook->OnAdd) return;
+  for (size_t i = 0; i < items_.size(); ++i) hook->OnAdd(items_[i]);
+}
+
+void TMxList::HookRemoving(TMxHook* hook) {
+  if (!hook->OnRemove) return;
+  for (size_t i = items_.size(); i-- > 0;)
+    if (i < items_.size()) hook->OnRemove(items_[i]);
+}
+
+void TMxList::BeginUpdate() {
+  TMxItem::BeginUpdate();
+  if (OwnsItems())
+    for (TMxItem* entry : items_) entry->BeginUpdate();
+}
+
+void TMxList::EndUpdate() {
+  if (OwnsItems())
+    for (TMxItem* entry : items_) entry->EndUpdate();
+  TMxItem::EndUpdate();
+}
+
+TMxItem* TMxList::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+  return items_[index];
+}
+
+TMxItem* TMxList::Add() {
+  TMxItem* entry = CreateEntry();
+  entry->SetId(Count());
+  NotifyAdd(entry);
+  return entry;
+}
+
+void TMxList::Append(TMxItem* item) { items_.push_back(item); }
+
+void TMxList::AppendIfAbsent(TMxItem* item) {
+  if (IndexOf(item) < 0) Append(item);
+}
+
+int TMxList::IndexOf(const TMxItem* item) const {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void TMxList::Insert(int index, TMxItem* item) {
+  if (index < 0 || index > Count())
+    throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+  items_.insert(items_.begin() + index, item);
+  NotifyAdd(item);
+}
+
+TMxItem* TMxList::FindById(int id) const {
+  for (TMxItem* entry : items_)
+    if (entry->Id() == id) return entry;
+  return nullptr;
+}
+
+TMxItem* TMxList::FindByName(std::string_view name) const {
+  for (TMxItem* entry : items_) {
+    std::string entryName = entry->GetName();
+    if (NameLookupCaseSensitive ? entryName == name : SameText(entryName, name)) return entry;
+  }
+  return nullptr;
+}
+
+TMxItem* TMxList::EnsureId(int id) {
+  if (TMxItem* found = FindById(id)) return found;
+  TMxItem* entry = CreateEntry();
+  entry->SetId(id);
+  return entry;
+}
+
+int TMxList::NextId() const {
+  int largest = 0;
+  for (TMxItem* entry : items_) largest = std::max(largest, entry->Id());
+  return largest + 1;
+}
+
+void TMxList::Sort() {
+  // Keys compare byte-wise as files store them (code page 1252), shorter prefix first.
+  // Entries with equal keys keep their order.
+  std::vector<std::pair<std::string, TMxItem*>> keyed;
+  keyed.reserve(items_.size());
+  for (TMxItem* entry : items_) {
+    std::string bytes;
+    std::string key = entry->GetSortKey();
+    if (!Utf8ToCp1252(key, bytes)) bytes = key;
+    keyed.emplace_back(std::move(bytes), entry);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return std::lexicographical_compare(
+        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) items_[i] = keyed[i].second;
+}
+
+void TMxList::ForEach(const std::function<void(void*, TMxItem*)>& callback, void* data) const {
+  if (!callback) return;
+  for (size_t i = 0; i < items_.size(); ++i) callback(data, items_[i]);
+}
+
+void TMxList::FillStrings(TStrings& strings, const std::function<void(void*, TMxItem*)>& callback,
+                          void* data) const {
+  strings.Clear();
+  for (size_t i = 0; i < items_.size(); ++i) {
+    TMxItem* entry = items_[i];
+    if (callback) callback(data, entry);
+    strings.AddObject(entry->GetName(), entry);
+  }
+}
+
+void TMxList::ReadItems(TMxReader& reader) {
+  Clear();
+  while (!reader.EndOfList()) {
+    if (OwnsItems()) {
+      reader.ReadShortString();  // the entry's class name: entries are always ItemClass
+      TMxItem* entry = CreateEntry();
+      reader.RegisterCreated(entry);
+      reader.ReadShortString();  // object name: items keep their own
+      reader.ReadRecordRest(*entry);
+    } else {
+      reader.ReadShortString();  // "TagName"
+      std::string tag = Cp1252ToUtf8(reader.ReadShortString());
+      if (!reader.HasFixups()) throw EReadError(Translate("No fixups"));
+      TMxItem* target = reader.FindCreated(tag);
+      if (!target) throw EReadError(Translate("Fixup '") + tag + Translate("' not found."));
+      Append(target);
+      reader.ReadEndMarker();
+      reader.ReadEndMarker();
+    }
+  }
+  if (!items_.empty() && dynamic_cast<TMxList*>(items_.front())) reader.ReadEndMarker();
+}
+
+void TMxList::WriteItems(TMxWriter& writer) {
+  for (TMxItem* entry : items_) {
+    if (OwnsItems()) {
+      entry->WriteTo(writer);
+    } else {
+      writer.WriteShortString("TagName");
+      writer.WriteShortText(entry->TagName());
+      writer.WriteEndMarker();
+      writer.WriteEndMarker();
+    }
+  }
+  if (!items_.empty() && dynamic_cast<TMxList*>(items_.front())) writer.WriteEndMarker();
+}
+
+// ---------------------------------------------------------------- files
+
+void TMxFile::SetModified(bool value) {
+  if (value == modified_) return;
+  modified_ = value;
+  bool wasSaving = IsSaving();
+  SetState(kSaving, true);
+  try {
+    Changed();
+  } catch (...) {
+    SetState(kSaving, wasSaving);
+    throw;
+  }
+  SetState(kSaving, wasSaving);
+}
+
+void TMxFile::SetFileName(const std::string& value) {
+  fileName_ = value;
+  Changed();
+}
+
+void TMxFile::DoChange(TMxItem* sender) {
+  if (!IsLoading() && !IsSaving()) modified_ = true;
+  TMxItem::DoChange(sender);
+}
+
+void TMxFile::LoadFromFile(const std::string& fileName) {
+  std::string path = fileName;
+  if (FileNotFoundHandler) {
+    std::error_code error;
+    while (!std::filesystem::exists(path, error)) {
+      if (!FileNotFoundHandler(*this, path))
+        throw EMxFileNotFound(TranslateFormat("File not found %s", path));
+      SetModified(true);
+    }
+  }
+  TMxItem::LoadFromFile(path);
+  fileName_ = path;
+  SetModified(false);
+}
+
+void TMxFile::SaveToFile(const std::string& fileName) {
+  TMxItem::SaveToFile(fileName);
+  SetModified(false);
+}
+
+// ---------------------------------------------------------------- saving
+
+std::string BackupFileName(const std::string& fileName) {
+  std::filesystem::path path(fileName);
+  std::string extension = path.extension().string();  // ".MDD"
+  if (extension.size() <= 1) return fileName + "~";
+  std::string base = fileName.substr(0, fileName.size() - extension.size());
+  return base + ".~" + extension.substr(1, extension.size() - 2);
+}
+
+void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  namespace fs = std::filesystem;
+  fs::path target(fileName);
+  fs::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0)
+    throw EFCreateError(TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+  // The new file gets the permissions of the one it replaces, else the usual ones.
+  struct stat previous;
+  mode_t mode;
+  if (::stat(fileName.c_str(), &previous) == 0) {
+    mode = previous.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  ::close(fd);
+  try {
+    TCryptedStream stream(temporary, TFileMode::fmCreate);
+    stream.SetScramble(true);
+    stream.Write(bytes.data(), bytes.size());
+    stream.Close();
+  } catch (const Exception& error) {
+    ::unlink(temporary.c_str());
+    throw EFCreateError(TranslateFormat("Cannot write file \"%s\". %s", fileName, error.Message()));
+  }
+  // Keep the previous file as backup, unless a backup of that name already exists.
+  std::string backup = BackupFileName(fileName);
+  if (::access(fileName.c_str(), F_OK) == 0)
+    ::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE);
+  if (::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    throw EFCreateError(
+        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(error)));
+  }
+}
+
+}  // namespace sorbelin

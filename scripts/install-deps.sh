@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, and only those that are missing.
+# Quiet when everything is there; runs apt-get update only when something must be installed.
+# Usage: scripts/install-deps.sh [build|fuzz|all]   (default: build)
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ make pkg-config
+  libgtest-dev googletest
+)
+fuzz_packages=(clang libclang-rt-14-dev)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" clang-format) ;;
+  *) echo "usage: $0 [build|fuzz|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
