@@ -71,6 +71,16 @@ class TPropertyDeclarer {
         return const_cast<V*>(&(Self(o).*field));
       };
       return p;
+    } else if constexpr (!std::is_void_v<typename detail::Pointee<V>::type>) {
+      // an object held through a pointer: a child list, a component or a reference
+      using P = typename detail::Pointee<V>::type;
+      TPropInfo& p = Bind<V>(name, [field](const C& o) -> const V& { return o.*field; }, nullptr);
+      p.Writable = true;
+      if constexpr (std::is_base_of_v<TComponent, P> && std::is_same_v<V, std::unique_ptr<P>>)
+        p.SetObject = [field](TPersistent& o, TPersistent* v) {
+          (Self(o).*field).reset(static_cast<P*>(v));
+        };
+      return p;
     } else {
       return Bind<V>(
           name, [field](const C& o) -> const V& { return o.*field; },

@@ -1,0 +1,15 @@
+#include "StreamTestSupport.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+namespace sorbelin::testing {
+
+std::string TempDir() {
+  std::string pattern = "/tmp/sorbelin-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace sorbelin::testing
