@@ -236,7 +236,7 @@ TMxList::TMxList(TMxItem* owner) : TMxItem(owner) {}
 TMxList::~TMxList() {
   // Deleted without Free: the entries still go first, last to first.
   if (OwnsItems())
-    while (!items_.empty()) items_.back()->Free();
+    while (!items_.empty()) FreeLastEntry();
   items_.clear();
 }
 
@@ -250,6 +250,13 @@ void TMxList::BeforeDestruction() {
 const TMxClass& TMxList::ItemClass() const {
   const TMxClass* cls = ClassType().ItemClass();
   return cls ? *cls : TMxItem::StaticClass();
+}
+
+void TMxList::FreeLastEntry() {
+  TMxItem* entry = items_.back();
+  // An entry inserted from elsewhere does not leave this list by itself.
+  if (entry->ownerList_ != this) Remove(entry);
+  entry->Free();
 }
 
 TMxItem* TMxList::CreateEntry() { return static_cast<TMxItem*>(ItemClass().CreateInstance(this)); }
@@ -278,7 +285,7 @@ void TMxList::Clear() {
   if (OwnsItems()) {
     bool wasDestroying = IsDestroying();
     Destroying();
-    while (!items_.empty()) items_.back()->Free();
+    while (!items_.empty()) FreeLastEntry();
     if (!wasDestroying) SetState(kDestroying, false);
   }
   items_.clear();

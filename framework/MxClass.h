@@ -191,6 +191,8 @@ class TMxList : public TMxItem {
   void BeforeDestruction() override;
   // Creates an entry of ItemClass (appended, no notification).
   TMxItem* CreateEntry();
+  // Destroys the last entry, which leaves the list (hooks see OnRemove).
+  void FreeLastEntry();
 
  private:
   friend class TMxItem;
