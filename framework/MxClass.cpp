@@ -141,6 +141,7 @@ void TMxItem::LoadFromFile(const std::string& fileName) {
   TCryptedStream stream(fileName, TFileMode::fmOpenRead);
   // The mask of a scrambled file shows in its first byte, which is 0xFF in plain text.
   uint8_t first = 0;
+  stream.SetScramble(false);
   if (stream.Read(&first, 1) == 1) stream.SetMask(first ^ 0xFF);
   stream.SetPosition(0);
   stream.SetScramble(true);
