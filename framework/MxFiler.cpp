@@ -673,7 +673,8 @@ void TMxReader::ReadChildren(TPersistent& object) {
     // a component is read only when the next record is of a registered component class
     std::string className = PeekShortString();
     const TMxClass* cls = className.empty() ? nullptr : FindComponentClass(className);
-    if (!cls) continue;
+    // only a component of the property's class may go there
+    if (!cls || (prop->ObjectClass && !cls->InheritsFrom(prop->ObjectClass()))) continue;
     if (child && &child->ClassType() == cls) {
       ReadShortString();
       ReadComponent(*static_cast<TComponent*>(child));

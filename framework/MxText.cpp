@@ -334,7 +334,7 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
       case 'g':
       case 'e':
       case 'n': {
-        double value;
+        double value = 0;
         if (auto* d = std::get_if<double>(&arg))
           value = *d;
         else if (auto* n = std::get_if<long long>(&arg))

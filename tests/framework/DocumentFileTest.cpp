@@ -1,8 +1,6 @@
 // Loading and saving whole documents: scrambled, plain and mixed files, the backup
 // rename, safe saving, and the relocation handler.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,18 +128,15 @@ TEST_F(DocumentFileTest, AFailedSaveLeavesThePreviousFileAndNoLeftovers) {
   EXPECT_FALSE(doc.IsSaving()) << "the saving mark is cleared after the failure";
 }
 
-TEST_F(DocumentFileTest, SavingIntoAReadOnlyDirectoryFailsWithAClearMessage) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  fs::create_directory(Path("ro"));
-  chmod(Path("ro").c_str(), 0555);
+TEST_F(DocumentFileTest, SavingWhereNoFileCanBeCreatedFailsWithAClearMessage) {
   TTestDoc doc;
   try {
-    doc.SaveToFile(Path("ro/X.MDD"));
+    doc.SaveToFile(Path("no/such/folder/X.MDD"));
     FAIL();
-  } catch (const Exception& error) {
+  } catch (const EFCreateError& error) {
     EXPECT_NE(error.Message().find("X.MDD"), std::string::npos) << error.Message();
   }
-  chmod(Path("ro").c_str(), 0755);
+  EXPECT_FALSE(doc.IsSaving());
 }
 
 TEST_F(DocumentFileTest, MissingFileAsksTheHandlerUntilItDeclines) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "MxFiler.h"
 #include "MxPublish.h"
@@ -529,6 +531,23 @@ TEST(ObjectStreamTest, DeepNestingIsRefused) {
   EXPECT_NE(LoadError(groups, WithHeader("X", nested.data)), "(loaded)");
 }
 
+TEST(ObjectStreamTest, InputsOfPastFuzzCrashesFailCleanly) {
+  RegisterTestClasses();
+  TRecordingMessages messages;
+  int replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_REGRESSIONS_DIR "/object_stream")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    TTestDoc doc;
+    try {
+      doc.LoadFromVariant(bytes);
+    } catch (const Exception&) {
+    }
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0);
+}
+
 // --- components ---
 
 TEST(ObjectStreamTest, UnknownComponentClassesAreReportedAndSkipped) {
@@ -570,6 +589,21 @@ TEST(ObjectStreamTest, ControlHandleRecordsAreSkippedSilently) {
   ASSERT_EQ(panel.ChildCount(), 1);
   EXPECT_EQ(panel.Child(0)->Name(), "C");
   EXPECT_TRUE(messages.warnings.empty());
+}
+
+TEST(ObjectStreamTest, component_of_another_class_is_not_taken_for_the_property) {
+  RegisterTestClasses();
+  TRecordingMessages messages;
+  TTestDoc doc;
+  // a registered component class that the Layout property cannot hold
+  std::vector<uint8_t> record = Bytes()
+                                    .Str("TTestDoc").Str("").End()
+                                    .Str("TTestLeafList").Str("").End().End()
+                                    .Str("TTestControl").Str("C").End().End()
+                                    .End()
+                                    .data;
+  EXPECT_THROW(doc.LoadFromVariant(WithHeader("TTESTDOC", record)), Exception);
+  EXPECT_EQ(doc.Layout, nullptr);
 }
 
 TEST(ObjectStreamTest, DocumentWithoutComponentRecordLoadsAndKeepsNoLayout) {

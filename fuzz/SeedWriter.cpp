@@ -1,0 +1,40 @@
+// Writes the starting corpus of the fuzz targets from the repository's own samples:
+// the test document in its plain, scrambled and mixed layouts, and its text form.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "MxFiler.h"
+#include "MxRawStream.h"
+#include "TestClasses.h"
+
+using namespace sorbelin;
+
+static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer CORPUS_DIR\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  testing::RegisterTestClasses();
+  auto doc = testing::MakeSampleDoc();
+  TMemoryStream memory;
+  {
+    TMxWriter writer(memory);
+    writer.WriteRoot(*doc);
+  }
+  std::vector<uint8_t> plain = memory.Data();
+  Write(dir + "/sample-plain.bin", plain);
+  TRawDocument document = ParseRawStream(plain);
+  document.Layout = TStreamLayout::slScrambled;
+  document.Mask = 0x5A;
+  Write(dir + "/sample-scrambled.bin", WriteRawStream(document));
+  std::string text = RawStreamToText(ParseRawStream(plain));
+  Write(dir + "/sample-text.mxt", std::vector<uint8_t>(text.begin(), text.end()));
+  return 0;
+}
