@@ -12,6 +12,7 @@
 
 #include "MxFiler.h"
 #include "MxPublish.h"
+#include "MxTools.h"
 #include "MxText.h"
 #include "MxTranslate.h"
 #include "MxTypes.h"
@@ -570,9 +571,7 @@ void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& 
     throw EFCreateError(TranslateFormat("Cannot write file \"%s\". %s", fileName, error.Message()));
   }
   // Keep the previous file as backup, unless a backup of that name already exists.
-  std::string backup = BackupFileName(fileName);
-  if (::access(fileName.c_str(), F_OK) == 0)
-    ::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE);
+  MakeBackup(fileName);
   if (::rename(temporary.c_str(), fileName.c_str()) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());

@@ -1,0 +1,212 @@
+#include "U_Global.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+#include "F_Errors.h"
+#include "MxIniFile.h"
+#include "MxStreams.h"
+#include "MxText.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+#include "Tricks.h"
+
+namespace sorbelin {
+namespace {
+
+std::unique_ptr<TGlobal>& Instance() {
+  static std::unique_ptr<TGlobal> instance;
+  return instance;
+}
+
+// First character of a setting, when it is a single character.
+bool SingleChar(const std::string& text, char& c) {
+  if (text.size() != 1) return false;
+  c = text[0];
+  return true;
+}
+
+void ApplyFormatSettings(const TIniFile& file, TFormatSettings& settings) {
+  const char* section = "Locale";
+  std::string value = file.ReadString(section, "ShortDateFormat");
+  if (!value.empty()) settings.ShortDateFormat = value;
+  SingleChar(file.ReadString(section, "DateSeparator"), settings.DateSeparator);
+  SingleChar(file.ReadString(section, "TimeSeparator"), settings.TimeSeparator);
+  SingleChar(file.ReadString(section, "DecimalSeparator"), settings.DecimalSeparator);
+}
+
+size_t FirstCharsLength(std::string_view text, int count) {
+  size_t pos = 0;
+  for (int i = 0; i < count && pos < text.size(); ++i) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    pos += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  }
+  return std::min(pos, text.size());
+}
+
+}  // namespace
+
+bool ParseScrambleMask(std::string_view text, uint8_t& mask) {
+  std::string trimmed = Trim(text);
+  std::string_view digits = trimmed;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  if (digits.empty()) return false;
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  // A zero mask would leave files plain while calling them scrambled.
+  if (value < 1 || value > 255) return false;
+  mask = static_cast<uint8_t>(value);
+  return true;
+}
+
+TGlobal::TGlobal() = default;
+
+TGlobal::~TGlobal() = default;
+
+std::shared_ptr<TIniFile> TGlobal::IniFilePtr() {
+  if (!iniFile_) iniFile_ = std::make_shared<TIniFile>(WindowsDir() + kSettingsFileName);
+  return iniFile_;
+}
+
+TIniFile& TGlobal::IniFile() { return *IniFilePtr(); }
+
+TIniFile& TGlobal::InstallIniFile() {
+  if (!installIniFile_) {
+    std::string root = RootDir();
+    installIniFile_ = std::make_unique<TIniFile>(
+        root.empty() ? std::string() : FindFileNoCase(root, kSettingsFileName));
+  }
+  return *installIniFile_;
+}
+
+std::string TGlobal::FlagKey(TConfigFlag flag) { return EnumTypeOf(flag).NameOf(flag).substr(2); }
+
+std::string TGlobal::StrKey(TConfigStr option) {
+  return EnumTypeOf(option).NameOf(option).substr(2);
+}
+
+bool TGlobal::ReadFlag(TConfigFlag flag) {
+  return IniFile().ReadBool(kOptionsSection, FlagKey(flag), false);
+}
+
+void TGlobal::WriteFlag(TConfigFlag flag, bool value) {
+  IniFile().WriteBool(kOptionsSection, FlagKey(flag), value);
+}
+
+std::string TGlobal::ReadStr(TConfigStr option) {
+  return IniFile().ReadString(kOptionsSection, StrKey(option));
+}
+
+void TGlobal::WriteStr(TConfigStr option, const std::string& value) {
+  IniFile().WriteString(kOptionsSection, StrKey(option), value);
+}
+
+TMRU& TGlobal::History(int n) { return MRUs().Get("History_" + std::to_string(n)); }
+
+std::string TGlobal::LanguageCode() const {
+  return language_.substr(0, FirstCharsLength(language_, 2));
+}
+
+std::string TGlobal::FormatWithLanguage(std::string_view format) const {
+  std::string code = AnsiLowerCase(LanguageCode());
+  size_t first = FirstCharsLength(code, 1);
+  code = AnsiUpperCase(std::string_view(code).substr(0, first)) + code.substr(first);
+  return Format(format, code);
+}
+
+void TGlobal::ShowStatus(const std::string& text) { Messages().ShowStatus(text); }
+
+void TGlobal::StartProgress(int max) {
+  if (OnStartProgress) OnStartProgress(max);
+}
+
+void TGlobal::StepProgress() {
+  if (OnStepProgress) OnStepProgress();
+}
+
+void TGlobal::EndProgress() {
+  if (OnEndProgress) OnEndProgress();
+}
+
+void TGlobal::OpenDocument(const std::string& fileName) { sorbelin::OpenDocument(fileName); }
+
+void TGlobal::Start() {
+  started_ = true;
+  TIniFile& user = IniFile();
+  MRUs().SetIniFile(IniFilePtr());
+  MRUs().SetMaxCount(user.ReadInteger(kOptionsSection, "MRUsize", 5));
+  language_ = user.ReadString(kOptionsSection, "Lang", "English");
+
+  TIniFile& installation = InstallIniFile();
+  uint8_t mask;
+  if (ParseScrambleMask(installation.ReadString("Config", "ScrambleMask"), mask))
+    SetScrambleMask(mask);
+  TFormatSettings settings = FormatSettings();
+  ApplyFormatSettings(installation, settings);
+  ApplyFormatSettings(user, settings);
+  SetFormatSettings(settings);
+
+  std::string directory = StartParams().Values("CurrentDir");
+  if (directory.empty()) directory = WithoutBackslash(ProgramDir());
+  if (::chdir(directory.c_str()) != 0)
+    throw EInOutError(TranslateFormat("Cannot change the current directory to \"%s\". %s",
+                                      directory, std::strerror(errno)));
+}
+
+void TGlobal::End() {
+  if (!started_) return;
+  started_ = false;
+  std::exception_ptr failure;
+  auto step = [&failure](auto&& action) {
+    try {
+      action();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  step([this] { IniFile().WriteInteger(kOptionsSection, "MRUsize", MRUs().MaxCount()); });
+  // The lists belong in the user's file even when someone pointed them elsewhere.
+  step([this] { MRUs().SetIniFile(IniFilePtr()); });
+  step([] { MRUs().SetIniFile(nullptr); });
+  step([this] {
+    if (iniFile_) iniFile_->UpdateFile();
+  });
+  iniFile_.reset();
+  if (failure) std::rethrow_exception(failure);
+}
+
+TGlobal& Global() {
+  if (!Instance()) throw EMxInternal(Translate("The settings object does not exist yet"));
+  return *Instance();
+}
+
+bool GlobalCreated() { return Instance() != nullptr; }
+
+TGlobal& CreateGlobal() {
+  if (!Instance()) {
+    Instance() = std::make_unique<TGlobal>();
+    SetAbortCleanup(&DestroyGlobal);
+  }
+  Instance()->Start();
+  return *Instance();
+}
+
+void DestroyGlobal() {
+  std::unique_ptr<TGlobal> global = std::move(Instance());
+  if (!global) return;
+  try {
+    global->End();
+  } catch (const std::exception& error) {
+    Messages().ShowError(ExceptionMessage(error));
+  }
+}
+
+}  // namespace sorbelin
