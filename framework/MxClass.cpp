@@ -12,8 +12,8 @@
 
 #include "MxFiler.h"
 #include "MxPublish.h"
-#include "MxTools.h"
 #include "MxText.h"
+#include "MxTools.h"
 #include "MxTranslate.h"
 #include "MxTypes.h"
 
@@ -426,8 +426,9 @@ void TMxList::Sort() {
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     return std::lexicographical_compare(
-        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
   });
   for (size_t i = 0; i < keyed.size(); ++i) items_[i] = keyed[i].second;
 }
@@ -548,7 +549,8 @@ void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& 
   std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(temporary.data());
   if (fd < 0)
-    throw EFCreateError(TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+    throw EFCreateError(
+        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
   // The new file gets the permissions of the one it replaces, else the usual ones.
   struct stat previous;
   mode_t mode;

@@ -29,11 +29,11 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-#define MX_EXCEPTION_CLASS(Name, Base)                            \
-  class Name : public Base {                                      \
-   public:                                                        \
-    using Base::Base;                                             \
-    const char* ClassName() const override { return #Name; }      \
+#define MX_EXCEPTION_CLASS(Name, Base)                       \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    const char* ClassName() const override { return #Name; } \
   }
 
 // The system's own family: errors a user understands and acts on.

@@ -111,7 +111,9 @@ void TMxWriter::WriteInteger(long long value) {
   }
 }
 
-void TMxWriter::WriteBoolean(bool value) { WriteTag(value ? TValueTag::vaTrue : TValueTag::vaFalse); }
+void TMxWriter::WriteBoolean(bool value) {
+  WriteTag(value ? TValueTag::vaTrue : TValueTag::vaFalse);
+}
 
 void TMxWriter::WriteFloat(long double value) {
   WriteTag(TValueTag::vaExtended);
@@ -312,8 +314,8 @@ void TMxWriter::DefineProperty(const std::string& name, TReadProc, TWriteProc wr
   write(*this);
 }
 
-void TMxWriter::DefineBinaryProperty(const std::string& name, TBinaryReadProc, TBinaryWriteProc write,
-                                     bool hasData) {
+void TMxWriter::DefineBinaryProperty(const std::string& name, TBinaryReadProc,
+                                     TBinaryWriteProc write, bool hasData) {
   if (!hasData || !write) return;
   property_ = prefix_ + name;
   std::vector<uint8_t> block;
@@ -338,7 +340,8 @@ class DepthScope {
   explicit DepthScope(int& depth) : depth_(depth) {
     if (++depth_ > kMaxNesting) {
       --depth_;
-      throw EReadError(Translate("Invalid stream format") + ": " + Translate("objects nested too deep"));
+      throw EReadError(Translate("Invalid stream format") + ": " +
+                       Translate("objects nested too deep"));
     }
   }
   ~DepthScope() { --depth_; }
@@ -511,11 +514,16 @@ std::string TMxReader::ReadString() {
 
 std::string TMxReader::ReadIdent() {
   switch (ReadTag()) {
-    case TValueTag::vaIdent: return Cp1252ToUtf8(ReadShortString());
-    case TValueTag::vaFalse: return "False";
-    case TValueTag::vaTrue: return "True";
-    case TValueTag::vaNil: return "nil";
-    default: InvalidValue();
+    case TValueTag::vaIdent:
+      return Cp1252ToUtf8(ReadShortString());
+    case TValueTag::vaFalse:
+      return "False";
+    case TValueTag::vaTrue:
+      return "True";
+    case TValueTag::vaNil:
+      return "nil";
+    default:
+      InvalidValue();
   }
 }
 
@@ -543,12 +551,22 @@ void TMxReader::SkipValue() {
       ReadEndMarker();
       return;
     }
-    case TValueTag::vaInt8: ReadBytes(skip, 1); return;
-    case TValueTag::vaInt16: ReadBytes(skip, 2); return;
-    case TValueTag::vaInt32: ReadBytes(skip, 4); return;
-    case TValueTag::vaExtended: ReadBytes(skip, 10); return;
+    case TValueTag::vaInt8:
+      ReadBytes(skip, 1);
+      return;
+    case TValueTag::vaInt16:
+      ReadBytes(skip, 2);
+      return;
+    case TValueTag::vaInt32:
+      ReadBytes(skip, 4);
+      return;
+    case TValueTag::vaExtended:
+      ReadBytes(skip, 10);
+      return;
     case TValueTag::vaString:
-    case TValueTag::vaIdent: ReadShortString(); return;
+    case TValueTag::vaIdent:
+      ReadShortString();
+      return;
     case TValueTag::vaBinary:
     case TValueTag::vaLString: {
       uint8_t b[4];
@@ -566,7 +584,8 @@ void TMxReader::SkipValue() {
     case TValueTag::vaNull:
     case TValueTag::vaFalse:
     case TValueTag::vaTrue:
-    case TValueTag::vaNil: return;
+    case TValueTag::vaNil:
+      return;
   }
   InvalidValue();  // a tag the format does not have
 }

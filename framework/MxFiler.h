@@ -95,9 +95,9 @@ class TMxWriter : public TFiler {
   void WriteComponent(TComponent& component);
   TStream& stream_;
   std::vector<uint8_t> buffer_;
-  std::string prefix_;  // path of the nested object being written ("Font.")
+  std::string prefix_;                   // path of the nested object being written ("Font.")
   const TPersistent* record_ = nullptr;  // object whose record is being written, for messages
-  std::string property_;                // property being written, for messages
+  std::string property_;                 // property being written, for messages
 };
 
 class TMxReader : public TFiler {

@@ -10,7 +10,8 @@ namespace sorbelin {
 
 // --- enumerations ---
 
-TEnumType::TEnumType(std::string typeName, std::string_view names) : typeName_(std::move(typeName)) {
+TEnumType::TEnumType(std::string typeName, std::string_view names)
+    : typeName_(std::move(typeName)) {
   size_t start = 0;
   while (start <= names.size()) {
     size_t comma = names.find(',', start);
@@ -117,8 +118,8 @@ void TPersistent::Assign(const TPersistent* source) {
 }
 
 void TPersistent::AssignTo(TPersistent* dest) const {
-  throw EConvertError(TranslateFormat("Cannot assign a %s to a %s", ClassName(),
-                                      dest ? dest->ClassName() : "nil"));
+  throw EConvertError(
+      TranslateFormat("Cannot assign a %s to a %s", ClassName(), dest ? dest->ClassName() : "nil"));
 }
 
 void TPersistent::DefineProperties(TFiler&) {}

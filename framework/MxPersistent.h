@@ -49,11 +49,11 @@ const TEnumType& BooleanType();
 // Declares an enumeration whose values files store by name:
 //   MX_ENUM(TLinkType, ltOneToOne, ltOneToMany);
 // Values are numbered from 0 in order; give them no explicit values.
-#define MX_ENUM(Type, ...)                                                 \
-  enum Type : int { __VA_ARGS__ };                                         \
-  inline const ::sorbelin::TEnumType& EnumTypeOf(Type) {                   \
-    static const ::sorbelin::TEnumType info(#Type, #__VA_ARGS__);          \
-    return info;                                                           \
+#define MX_ENUM(Type, ...)                                        \
+  enum Type : int { __VA_ARGS__ };                                \
+  inline const ::sorbelin::TEnumType& EnumTypeOf(Type) {          \
+    static const ::sorbelin::TEnumType info(#Type, #__VA_ARGS__); \
+    return info;                                                  \
   }
 
 // A set over an enumeration of at most 32 values, stored as a bit mask.
@@ -221,18 +221,18 @@ class TPersistent : public TObject {
 
 // Declares the class machinery inside a persistent class's body. `Base` must be the
 // direct base class. The property declarations go in MX_PUBLISH in the source file.
-#define MX_CLASS(Class, Base)                                                   \
- public:                                                                        \
-  using inherited = Base;                                                       \
-  static const ::sorbelin::TMxClass& StaticClass();                             \
+#define MX_CLASS(Class, Base)                                                      \
+ public:                                                                           \
+  using inherited = Base;                                                          \
+  static const ::sorbelin::TMxClass& StaticClass();                                \
   const ::sorbelin::TMxClass& ClassType() const override { return StaticClass(); } \
-                                                                                \
- protected:                                                                     \
-  static void Publish(::sorbelin::TPropertyDeclarer<Class>& p);                 \
-  template <typename>                                                           \
-  friend class ::sorbelin::TPropertyDeclarer;                                   \
-  friend class ::sorbelin::TMxClass;                                            \
-                                                                                \
+                                                                                   \
+ protected:                                                                        \
+  static void Publish(::sorbelin::TPropertyDeclarer<Class>& p);                    \
+  template <typename>                                                              \
+  friend class ::sorbelin::TPropertyDeclarer;                                      \
+  friend class ::sorbelin::TMxClass;                                               \
+                                                                                   \
  private:
 
 }  // namespace sorbelin

@@ -74,7 +74,8 @@ class TPropertyDeclarer {
     } else if constexpr (!std::is_void_v<typename detail::Pointee<V>::type>) {
       // an object held through a pointer: a child list, a component or a reference
       using P = typename detail::Pointee<V>::type;
-      TPropInfo& p = Bind<V>(name, [field](const C& o) -> const V& { return o.*field; }, nullptr);
+      TPropInfo& p = Bind<V>(
+          name, [field](const C& o) -> const V& { return o.*field; }, nullptr);
       p.Writable = true;
       if constexpr (std::is_base_of_v<TComponent, P> && std::is_same_v<V, std::unique_ptr<P>>)
         p.SetObject = [field](TPersistent& o, TPersistent* v) {
@@ -111,7 +112,8 @@ class TPropertyDeclarer {
   template <typename R, typename Base>
   TPropInfo& ReadOnly(const char* name, R (Base::*getter)() const) {
     using V = std::remove_cvref_t<R>;
-    return Bind<V>(name, [getter](const C& o) -> V { return (o.*getter)(); }, nullptr);
+    return Bind<V>(
+        name, [getter](const C& o) -> V { return (o.*getter)(); }, nullptr);
   }
 
  private:
@@ -147,15 +149,20 @@ class TPropertyDeclarer {
     } else if constexpr (std::is_enum_v<V>) {
       p.Kind = TPropKind::pkEnumeration;
       p.Type = &EnumTypeOf(V{});
-      p.GetOrdinal = [get](const TPersistent& o) -> long long { return static_cast<long long>(get(Self(o))); };
+      p.GetOrdinal = [get](const TPersistent& o) -> long long {
+        return static_cast<long long>(get(Self(o)));
+      };
       if constexpr (kHasSetter)
         p.SetOrdinal = [set](TPersistent& o, long long v) { set(Self(o), static_cast<V>(v)); };
     } else if constexpr (std::is_integral_v<V>) {
       p.Kind = TPropKind::pkInteger;
-      p.Min = std::max<long long>(std::numeric_limits<V>::min(), std::numeric_limits<int32_t>::min());
+      p.Min =
+          std::max<long long>(std::numeric_limits<V>::min(), std::numeric_limits<int32_t>::min());
       p.Max = std::min<long long>(static_cast<long long>(std::numeric_limits<V>::max()),
                                   std::numeric_limits<int32_t>::max());
-      p.GetOrdinal = [get](const TPersistent& o) -> long long { return static_cast<long long>(get(Self(o))); };
+      p.GetOrdinal = [get](const TPersistent& o) -> long long {
+        return static_cast<long long>(get(Self(o)));
+      };
       if constexpr (kHasSetter)
         p.SetOrdinal = [set](TPersistent& o, long long v) { set(Self(o), static_cast<V>(v)); };
     } else if constexpr (std::is_floating_point_v<V>) {
@@ -178,8 +185,9 @@ class TPropertyDeclarer {
         };
     } else {
       using P = typename detail::Pointee<V>::type;
-      static_assert(std::is_base_of_v<TPersistent, P>,
-                    "a published property must be a number, text, enumeration, set or persistent object");
+      static_assert(
+          std::is_base_of_v<TPersistent, P>,
+          "a published property must be a number, text, enumeration, set or persistent object");
       p.ObjectClass = &P::StaticClass;
       p.GetObject = [get](const TPersistent& o) -> TPersistent* {
         return detail::RawPointer(get(Self(o)));
@@ -226,10 +234,10 @@ TMxClass::TMxClass(const char* name, const TMxClass* parent, TClassTag<C>)
 
 // Defines the class machinery declared by MX_CLASS and opens the body of its property
 // declarations, in which `p` is the declarer.
-#define MX_PUBLISH(Class)                                                         \
-  const ::sorbelin::TMxClass& Class::StaticClass() {                              \
+#define MX_PUBLISH(Class)                                                            \
+  const ::sorbelin::TMxClass& Class::StaticClass() {                                 \
     static const ::sorbelin::TMxClass info(#Class, &Class::inherited::StaticClass(), \
-                                           ::sorbelin::TClassTag<Class>{});       \
-    return info;                                                                  \
-  }                                                                               \
+                                           ::sorbelin::TClassTag<Class>{});          \
+    return info;                                                                     \
+  }                                                                                  \
   void Class::Publish([[maybe_unused]] ::sorbelin::TPropertyDeclarer<Class>& p)

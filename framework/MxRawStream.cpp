@@ -48,8 +48,8 @@ class RawParser {
 
  private:
   [[noreturn]] void Fail(const char* why) {
-    throw EReadError(TranslateFormat("Invalid stream format at byte %d: %s", static_cast<long long>(pos_),
-                                     why));
+    throw EReadError(
+        TranslateFormat("Invalid stream format at byte %d: %s", static_cast<long long>(pos_), why));
   }
   uint8_t Peek() {
     if (pos_ >= bytes_.size()) Fail("unexpected end of file");
@@ -76,7 +76,8 @@ class RawParser {
   uint32_t Length() {
     std::string b = Take(4);
     return static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8) |
-           (static_cast<uint8_t>(b[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24);
+           (static_cast<uint8_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24);
   }
 
   TRawValue Value(int depth) {
@@ -88,20 +89,27 @@ class RawParser {
         while (Peek() != 0) value.Items.push_back(Value(depth + 1));
         ++pos_;
         break;
-      case TValueTag::vaInt8: value.Integer = static_cast<int8_t>(Byte()); break;
+      case TValueTag::vaInt8:
+        value.Integer = static_cast<int8_t>(Byte());
+        break;
       case TValueTag::vaInt16: {
         std::string b = Take(2);
-        value.Integer = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8)));
+        value.Integer = static_cast<int16_t>(
+            static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | (static_cast<uint8_t>(b[1]) << 8)));
         break;
       }
-      case TValueTag::vaInt32: value.Integer = static_cast<int32_t>(Length()); break;
+      case TValueTag::vaInt32:
+        value.Integer = static_cast<int32_t>(Length());
+        break;
       case TValueTag::vaExtended: {
         std::string b = Take(10);
         std::memcpy(value.Extended.data(), b.data(), 10);
         break;
       }
       case TValueTag::vaString:
-      case TValueTag::vaIdent: value.Bytes = ShortString(); break;
+      case TValueTag::vaIdent:
+        value.Bytes = ShortString();
+        break;
       case TValueTag::vaBinary:
       case TValueTag::vaLString: {
         uint32_t length = Length();
@@ -109,12 +117,15 @@ class RawParser {
         break;
       }
       case TValueTag::vaSet:
-        for (std::string member; !(member = ShortString()).empty();) value.SetMembers.push_back(member);
+        for (std::string member; !(member = ShortString()).empty();)
+          value.SetMembers.push_back(member);
         break;
       case TValueTag::vaFalse:
       case TValueTag::vaTrue:
-      case TValueTag::vaNil: break;
-      default: Fail("unknown value tag");
+      case TValueTag::vaNil:
+        break;
+      default:
+        Fail("unknown value tag");
     }
     return value;
   }
@@ -129,7 +140,9 @@ class RawWriter {
   void Byte(uint8_t b) { out.push_back(b); }
   void Bytes(const std::string& b) { out.insert(out.end(), b.begin(), b.end()); }
   void ShortString(const std::string& b) {
-    if (b.size() > 255) throw EWriteError(TranslateFormat("A short string holds at most 255 bytes: '%s'", Cp1252ToUtf8(b)));
+    if (b.size() > 255)
+      throw EWriteError(
+          TranslateFormat("A short string holds at most 255 bytes: '%s'", Cp1252ToUtf8(b)));
     Byte(static_cast<uint8_t>(b.size()));
     Bytes(b);
   }
@@ -143,15 +156,23 @@ class RawWriter {
         for (const TRawValue& item : value.Items) Value(item);
         Byte(0);
         break;
-      case TValueTag::vaInt8: Byte(static_cast<uint8_t>(value.Integer)); break;
+      case TValueTag::vaInt8:
+        Byte(static_cast<uint8_t>(value.Integer));
+        break;
       case TValueTag::vaInt16:
         Byte(static_cast<uint8_t>(value.Integer));
         Byte(static_cast<uint8_t>(value.Integer >> 8));
         break;
-      case TValueTag::vaInt32: Length(static_cast<uint32_t>(value.Integer)); break;
-      case TValueTag::vaExtended: out.insert(out.end(), value.Extended.begin(), value.Extended.end()); break;
+      case TValueTag::vaInt32:
+        Length(static_cast<uint32_t>(value.Integer));
+        break;
+      case TValueTag::vaExtended:
+        out.insert(out.end(), value.Extended.begin(), value.Extended.end());
+        break;
       case TValueTag::vaString:
-      case TValueTag::vaIdent: ShortString(value.Bytes); break;
+      case TValueTag::vaIdent:
+        ShortString(value.Bytes);
+        break;
       case TValueTag::vaBinary:
       case TValueTag::vaLString:
         Length(static_cast<uint32_t>(value.Bytes.size()));
@@ -161,7 +182,8 @@ class RawWriter {
         for (const std::string& member : value.SetMembers) ShortString(member);
         Byte(0);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   void Record(const TRawRecord& record) {
@@ -203,7 +225,8 @@ TRawDocument ParseRawStream(const std::vector<uint8_t>& input) {
     document.Mask = bytes[0] ^ 0xFF;
     ScrambleBytes(bytes.data(), bytes.size(), document.Mask);
   }
-  if (bytes.size() < 3 || bytes[1] != 10 || bytes[2] != 0) throw EReadError(Translate("Invalid stream format"));
+  if (bytes.size() < 3 || bytes[1] != 10 || bytes[2] != 0)
+    throw EReadError(Translate("Invalid stream format"));
   size_t end = 3;
   while (end < bytes.size() && end < 3 + kMaxHeaderName + 1 && bytes[end] != 0) ++end;
   if (end >= bytes.size() || bytes[end] != 0 || end + 11 > bytes.size())
@@ -262,7 +285,8 @@ bool IsIdentifier(const std::string& text, bool allowDots = false) {
     char c = text[i];
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     bool digit = c >= '0' && c <= '9';
-    if (!(letter || (i > 0 && (digit || (allowDots && c == '.' && text[i - 1] != '.' && i + 1 < text.size())))))
+    if (!(letter || (i > 0 && (digit || (allowDots && c == '.' && text[i - 1] != '.' &&
+                                         i + 1 < text.size())))))
       return false;
   }
   return true;
@@ -280,7 +304,8 @@ std::string Quote(const std::string& bytes) {
   bool open = false;
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
-    bool special = b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    bool special =
+        b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
     if (special) {
       if (open) out += '\'';
       open = false;
@@ -288,8 +313,10 @@ std::string Quote(const std::string& bytes) {
     } else {
       if (!open) out += '\'';
       open = true;
-      if (c == '\'') out += "''";
-      else out += Cp1252ToUtf8(std::string(1, c));
+      if (c == '\'')
+        out += "''";
+      else
+        out += Cp1252ToUtf8(std::string(1, c));
     }
   }
   if (open) out += '\'';
@@ -351,8 +378,11 @@ class TextWriter {
         for (const TRawValue& item : value.Items) Value(indent + 1, "", item);
         Line(indent, ")");
         return;
-      case TValueTag::vaBinary: Binary(indent, head, value.Bytes); return;
-      default: Line(indent, head + Scalar(value));
+      case TValueTag::vaBinary:
+        Binary(indent, head, value.Bytes);
+        return;
+      default:
+        Line(indent, head + Scalar(value));
     }
   }
 
@@ -362,22 +392,32 @@ class TextWriter {
       case TValueTag::vaInt16:
       case TValueTag::vaInt32: {
         std::string text = std::to_string(value.Integer);
-        TValueTag canonical = value.Integer >= -128 && value.Integer <= 127       ? TValueTag::vaInt8
-                              : value.Integer >= -32768 && value.Integer <= 32767 ? TValueTag::vaInt16
-                                                                                  : TValueTag::vaInt32;
+        TValueTag canonical = value.Integer >= -128 && value.Integer <= 127 ? TValueTag::vaInt8
+                              : value.Integer >= -32768 && value.Integer <= 32767
+                                  ? TValueTag::vaInt16
+                                  : TValueTag::vaInt32;
         if (value.Tag != canonical)
-          text += value.Tag == TValueTag::vaInt8 ? ":i8" : value.Tag == TValueTag::vaInt16 ? ":i16" : ":i32";
+          text += value.Tag == TValueTag::vaInt8    ? ":i8"
+                  : value.Tag == TValueTag::vaInt16 ? ":i16"
+                                                    : ":i32";
         return text;
       }
-      case TValueTag::vaExtended: return ExtendedText(value.Extended);
-      case TValueTag::vaString: return Quote(value.Bytes);
-      case TValueTag::vaLString: return Quote(value.Bytes) + (value.Bytes.size() < 256 ? ":long" : "");
+      case TValueTag::vaExtended:
+        return ExtendedText(value.Extended);
+      case TValueTag::vaString:
+        return Quote(value.Bytes);
+      case TValueTag::vaLString:
+        return Quote(value.Bytes) + (value.Bytes.size() < 256 ? ":long" : "");
       case TValueTag::vaIdent:
-        return IsIdentifier(value.Bytes) && !IsReservedWord(value.Bytes) ? value.Bytes
-                                                                         : "ident " + Quote(value.Bytes);
-      case TValueTag::vaFalse: return "False";
-      case TValueTag::vaTrue: return "True";
-      case TValueTag::vaNil: return "nil";
+        return IsIdentifier(value.Bytes) && !IsReservedWord(value.Bytes)
+                   ? value.Bytes
+                   : "ident " + Quote(value.Bytes);
+      case TValueTag::vaFalse:
+        return "False";
+      case TValueTag::vaTrue:
+        return "True";
+      case TValueTag::vaNil:
+        return "nil";
       case TValueTag::vaSet: {
         std::string text = "[";
         for (size_t i = 0; i < value.SetMembers.size(); ++i) {
@@ -387,18 +427,21 @@ class TextWriter {
         }
         return text + "]";
       }
-      default: return "?";
+      default:
+        return "?";
     }
   }
 
   void Record(int indent, const TRawRecord& record) {
-    std::string head = "object " + (IsIdentifier(record.ClassName) ? record.ClassName : Quote(record.ClassName));
+    std::string head =
+        "object " + (IsIdentifier(record.ClassName) ? record.ClassName : Quote(record.ClassName));
     if (!record.ObjectName.empty()) head += " " + Quote(record.ObjectName);
     Line(indent, head);
     for (const TRawProperty& property : record.Properties) {
-      std::string path = IsIdentifier(property.Path, true) && property.Path != "object" && property.Path != "end"
-                             ? property.Path
-                             : Quote(property.Path);
+      std::string path =
+          IsIdentifier(property.Path, true) && property.Path != "object" && property.Path != "end"
+              ? property.Path
+              : Quote(property.Path);
       Value(indent + 1, path + " = ", property.Value);
     }
     for (const TRawRecord& child : record.Children) Record(indent + 1, child);
@@ -431,13 +474,15 @@ class Lexer {
     }
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       token.kind = Token::Word;
-      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' || text_[pos_] == '.'))
+      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                     text_[pos_] == '_' || text_[pos_] == '.'))
         token.text += text_[pos_++];
       return token;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') {
       token.kind = Token::Number;
-      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || std::strchr("+-.", text_[pos_])))
+      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                     std::strchr("+-.", text_[pos_])))
         token.text += text_[pos_++];
       return token;
     }
@@ -476,7 +521,8 @@ class Lexer {
     std::string bytes;
     auto flush = [&] {
       std::string converted;
-      if (!Utf8ToCp1252(utf8, converted)) Fail("the text holds a character code page 1252 cannot store");
+      if (!Utf8ToCp1252(utf8, converted))
+        Fail("the text holds a character code page 1252 cannot store");
       bytes += converted;
       utf8.clear();
     };
@@ -484,8 +530,10 @@ class Lexer {
       if (text_[pos_] == '#') {
         ++pos_;
         std::string digits;
-        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) digits += text_[pos_++];
-        if (digits.empty() || digits.size() > 3 || std::stoi(digits) > 255) Fail("bad #nn character");
+        while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+          digits += text_[pos_++];
+        if (digits.empty() || digits.size() > 3 || std::stoi(digits) > 255)
+          Fail("bad #nn character");
         flush();
         bytes += static_cast<char>(std::stoi(digits));
         continue;
@@ -544,7 +592,8 @@ class TextParser {
       Advance();
       document.Trailing = BinaryBlock();
     }
-    if (current_.kind != Token::EndOfText) lexer_.Fail("end of text expected after the root object");
+    if (current_.kind != Token::EndOfText)
+      lexer_.Fail("end of text expected after the root object");
     if (!header) {
       document.HeaderName = document.CanonicalHeaderName();
       document.Flags = kHeaderFlags;
@@ -562,7 +611,9 @@ class TextParser {
   [[noreturn]] void FailBack(const std::string& why) const {
     throw EConvertError(TranslateFormat("Line %d: %s", previous_.line, why));
   }
-  bool IsWord(const char* word) const { return current_.kind == Token::Word && current_.text == word; }
+  bool IsWord(const char* word) const {
+    return current_.kind == Token::Word && current_.text == word;
+  }
   bool IsSymbol(char c) const { return current_.kind == Token::Symbol && current_.text[0] == c; }
   void ExpectWord(const char* word) {
     if (!IsWord(word)) lexer_.Fail(std::string("'") + word + "' expected");
@@ -602,7 +653,8 @@ class TextParser {
     ExpectSymbol('{');
     std::string bytes;
     while (!IsSymbol('}')) {
-      if (current_.kind != Token::Number && current_.kind != Token::Word) lexer_.Fail("hexadecimal digits expected");
+      if (current_.kind != Token::Number && current_.kind != Token::Word)
+        lexer_.Fail("hexadecimal digits expected");
       const std::string& digits = current_.text;
       if (digits.size() % 2) lexer_.Fail("an even number of hexadecimal digits expected");
       for (size_t i = 0; i < digits.size(); i += 2) {
@@ -642,19 +694,23 @@ class TextParser {
         std::string member = Name();
         if (member.empty()) lexer_.Fail("an empty set member cannot be stored");
         value.SetMembers.push_back(member);
-        if (IsSymbol(',')) Advance();
-        else if (!IsSymbol(']')) lexer_.Fail("',' or ']' expected");
+        if (IsSymbol(','))
+          Advance();
+        else if (!IsSymbol(']'))
+          lexer_.Fail("',' or ']' expected");
       }
       Advance();
     } else if (current_.kind == Token::Text) {
       value.Bytes = current_.text;
       Advance();
       bool forcedLong = Suffix() == "long";
-      value.Tag = forcedLong || value.Bytes.size() >= 256 ? TValueTag::vaLString : TValueTag::vaString;
+      value.Tag =
+          forcedLong || value.Bytes.size() >= 256 ? TValueTag::vaLString : TValueTag::vaString;
     } else if (current_.kind == Token::Number) {
       std::string text = current_.text;
       Advance();
-      if (text.find_first_of(".eEn") != std::string::npos || text.find("inf") != std::string::npos) {
+      if (text.find_first_of(".eEn") != std::string::npos ||
+          text.find("inf") != std::string::npos) {
         value.Tag = TValueTag::vaExtended;
         char* end = nullptr;
         long double number = std::strtold(text.c_str(), &end);
@@ -664,26 +720,39 @@ class TextParser {
         char* end = nullptr;
         errno = 0;
         long long number = std::strtoll(text.c_str(), &end, 10);
-        if (errno || *end || number < INT32_MIN || number > INT32_MAX) lexer_.Fail("bad integer " + text);
+        if (errno || *end || number < INT32_MIN || number > INT32_MAX)
+          lexer_.Fail("bad integer " + text);
         value.Integer = number;
         std::string width = Suffix();
-        if (width == "i8") value.Tag = TValueTag::vaInt8;
-        else if (width == "i16") value.Tag = TValueTag::vaInt16;
-        else if (width == "i32") value.Tag = TValueTag::vaInt32;
-        else if (!width.empty()) FailBack("unknown width :" + width);
+        if (width == "i8")
+          value.Tag = TValueTag::vaInt8;
+        else if (width == "i16")
+          value.Tag = TValueTag::vaInt16;
+        else if (width == "i32")
+          value.Tag = TValueTag::vaInt32;
+        else if (!width.empty())
+          FailBack("unknown width :" + width);
         else
-          value.Tag = number >= -128 && number <= 127 ? TValueTag::vaInt8
+          value.Tag = number >= -128 && number <= 127       ? TValueTag::vaInt8
                       : number >= -32768 && number <= 32767 ? TValueTag::vaInt16
                                                             : TValueTag::vaInt32;
-        long long low = value.Tag == TValueTag::vaInt8 ? -128 : value.Tag == TValueTag::vaInt16 ? -32768 : INT32_MIN;
-        long long high = value.Tag == TValueTag::vaInt8 ? 127 : value.Tag == TValueTag::vaInt16 ? 32767 : INT32_MAX;
-        if (number < low || number > high) FailBack("the integer " + text + " does not fit :" + width);
+        long long low = value.Tag == TValueTag::vaInt8    ? -128
+                        : value.Tag == TValueTag::vaInt16 ? -32768
+                                                          : INT32_MIN;
+        long long high = value.Tag == TValueTag::vaInt8    ? 127
+                         : value.Tag == TValueTag::vaInt16 ? 32767
+                                                           : INT32_MAX;
+        if (number < low || number > high)
+          FailBack("the integer " + text + " does not fit :" + width);
       }
     } else if (current_.kind == Token::Word) {
       std::string word = TakeWord();
-      if (word == "False") value.Tag = TValueTag::vaFalse;
-      else if (word == "True") value.Tag = TValueTag::vaTrue;
-      else if (word == "nil") value.Tag = TValueTag::vaNil;
+      if (word == "False")
+        value.Tag = TValueTag::vaFalse;
+      else if (word == "True")
+        value.Tag = TValueTag::vaTrue;
+      else if (word == "nil")
+        value.Tag = TValueTag::vaNil;
       else if (word == "ident") {
         value.Tag = TValueTag::vaIdent;
         if (current_.kind != Token::Text) lexer_.Fail("quoted identifier expected after ident");
@@ -691,12 +760,14 @@ class TextParser {
         Advance();
       } else if (word == "ext") {
         ExpectSymbol(':');
-        std::string digits = current_.kind == Token::Number || current_.kind == Token::Word ? current_.text : "";
+        std::string digits =
+            current_.kind == Token::Number || current_.kind == Token::Word ? current_.text : "";
         if (digits.size() != 20) lexer_.Fail("ext: takes 20 hexadecimal digits");
         Advance();
         value.Tag = TValueTag::vaExtended;
         for (size_t i = 0; i < 10; ++i)
-          value.Extended[i] = static_cast<uint8_t>(HexDigit(digits[2 * i]) * 16 + HexDigit(digits[2 * i + 1]));
+          value.Extended[i] =
+              static_cast<uint8_t>(HexDigit(digits[2 * i]) * 16 + HexDigit(digits[2 * i + 1]));
       } else {
         if (word.find('.') != std::string::npos) lexer_.Fail("bad identifier " + word);
         value.Tag = TValueTag::vaIdent;
@@ -763,9 +834,15 @@ std::string RawStreamToText(const TRawDocument& document) {
   char mask[8];
   std::snprintf(mask, sizeof mask, "0x%02X", document.Mask);
   switch (document.Layout) {
-    case TStreamLayout::slPlain: writer.Line(0, "stream plain"); break;
-    case TStreamLayout::slScrambled: writer.Line(0, std::string("stream scrambled ") + mask); break;
-    case TStreamLayout::slMixed: writer.Line(0, std::string("stream mixed ") + mask); break;
+    case TStreamLayout::slPlain:
+      writer.Line(0, "stream plain");
+      break;
+    case TStreamLayout::slScrambled:
+      writer.Line(0, std::string("stream scrambled ") + mask);
+      break;
+    case TStreamLayout::slMixed:
+      writer.Line(0, std::string("stream mixed ") + mask);
+      break;
   }
   if (document.HeaderName != document.CanonicalHeaderName() || document.Flags != kHeaderFlags ||
       document.Size != document.CanonicalSize()) {

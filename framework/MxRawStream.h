@@ -14,11 +14,11 @@ namespace sorbelin {
 
 struct TRawValue {
   TValueTag Tag = TValueTag::vaNull;
-  long long Integer = 0;                 // vaInt8, vaInt16, vaInt32
-  std::array<uint8_t, 10> Extended{};    // vaExtended, as stored
-  std::string Bytes;                     // vaString, vaIdent, vaLString (code page 1252), vaBinary
-  std::vector<std::string> SetMembers;   // vaSet
-  std::vector<TRawValue> Items;          // vaList
+  long long Integer = 0;                // vaInt8, vaInt16, vaInt32
+  std::array<uint8_t, 10> Extended{};   // vaExtended, as stored
+  std::string Bytes;                    // vaString, vaIdent, vaLString (code page 1252), vaBinary
+  std::vector<std::string> SetMembers;  // vaSet
+  std::vector<TRawValue> Items;         // vaList
 };
 
 struct TRawProperty {

@@ -59,12 +59,14 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
   if (mode == TFileMode::fmOpenRead) {
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-      throw EFOpenError(TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+      throw EFOpenError(
+          TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
     struct stat info;
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd_);
       fd_ = -1;
-      throw EFOpenError(TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(EISDIR)));
+      throw EFOpenError(
+          TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(EISDIR)));
     }
   } else {
     fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -22,7 +22,9 @@ class TStream : public TObject {
   virtual uint64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
   virtual uint64_t Size() = 0;
   uint64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
-  void SetPosition(uint64_t position) { Seek(static_cast<int64_t>(position), TSeekOrigin::soBeginning); }
+  void SetPosition(uint64_t position) {
+    Seek(static_cast<int64_t>(position), TSeekOrigin::soBeginning);
+  }
   // Reads exactly `count` bytes or raises EReadError ("Stream read error").
   void ReadBuffer(void* buffer, size_t count);
 };

@@ -83,11 +83,16 @@ char32_t FoldUpper(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
   switch (c) {
-    case 0xFF: return 0x178;
-    case 0x161: return 0x160;
-    case 0x153: return 0x152;
-    case 0x17E: return 0x17D;
-    default: return c;
+    case 0xFF:
+      return 0x178;
+    case 0x161:
+      return 0x160;
+    case 0x153:
+      return 0x152;
+    case 0x17E:
+      return 0x17D;
+    default:
+      return c;
   }
 }
 
@@ -95,11 +100,16 @@ char32_t FoldLower(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
   switch (c) {
-    case 0x178: return 0xFF;
-    case 0x160: return 0x161;
-    case 0x152: return 0x153;
-    case 0x17D: return 0x17E;
-    default: return c;
+    case 0x178:
+      return 0xFF;
+    case 0x160:
+      return 0x161;
+    case 0x152:
+      return 0x153;
+    case 0x17D:
+      return 0x17E;
+    default:
+      return c;
   }
 }
 
@@ -121,7 +131,9 @@ std::string MapCase(std::string_view text, Fold fold) {
   return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -250,8 +262,8 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
   out.reserve(format.size() + 32);
   size_t next = 0;
   const auto fail = [&](const char* why) {
-    throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument (" +
-                        why + ")");
+    throw EConvertError("Format '" + std::string(format) +
+                        "' invalid or incompatible with argument (" + why + ")");
   };
   for (size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
@@ -267,7 +279,8 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
     std::string spec = "%";
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
       spec += format[i++];
-    while (i < format.size() && (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.'))
+    while (i < format.size() &&
+           (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.'))
       spec += format[i++];
     if (i >= format.size()) fail("unfinished directive");
     char kind = format[i];
@@ -292,7 +305,8 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
             size_t pos = 0, chars = 0;
             while (pos < text.size() && chars < precision) {
               ++pos;
-              while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+              while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+                ++pos;
               ++chars;
             }
             text.resize(pos);

@@ -17,7 +17,9 @@ class QuietMessages : public TMessageHandler {
  public:
   void ShowWarning(const std::string&) override {}
   void ShowError(const std::string&) override {}
-  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override { return TErrorChoice::ecIgnore; }
+  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override {
+    return TErrorChoice::ecIgnore;
+  }
 };
 }  // namespace
 

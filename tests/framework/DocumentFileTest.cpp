@@ -21,7 +21,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> Scrambled(std::vector<uint8_t> bytes, uint8_t mask, size_t from = 0) {
@@ -164,7 +165,8 @@ TEST_F(DocumentFileTest, MissingFileAsksTheHandlerUntilItDeclines) {
     EXPECT_EQ(error.Message(), "File not found " + Path("gone.MQR"));
   }
   FileNotFoundHandler = nullptr;
-  EXPECT_THROW(doc.LoadFromFile(Path("gone.MQR")), EFOpenError) << "without a handler no test is made";
+  EXPECT_THROW(doc.LoadFromFile(Path("gone.MQR")), EFOpenError)
+      << "without a handler no test is made";
 }
 
 }  // namespace sorbelin::testing

@@ -36,7 +36,9 @@ TEST(ErrorsTest, RunHandledAnswersWhetherTheActionRanThrough) {
 }
 
 TEST(ErrorsTest, CallersTellTheFamilyByClassMembership) {
-  auto isFamily = [](const Exception& e) { return dynamic_cast<const EMxException*>(&e) != nullptr; };
+  auto isFamily = [](const Exception& e) {
+    return dynamic_cast<const EMxException*>(&e) != nullptr;
+  };
   EXPECT_TRUE(isFamily(EMxBadDatamodel("x")));
   EXPECT_TRUE(isFamily(EMxFileNotFound("x")));
   EXPECT_FALSE(isFamily(EReadError("x")));

@@ -16,8 +16,10 @@ struct Recorder {
   void Watch(TMxItem& item, bool withAddRemove = true) {
     item.AddHook(
         this, [this](TMxItem* sender) { events.push_back("change:" + sender->Name()); },
-        withAddRemove ? TItemEvent([this](TMxItem* e) { events.push_back("add:" + e->Name()); }) : TItemEvent(),
-        withAddRemove ? TItemEvent([this](TMxItem* e) { events.push_back("remove:" + e->Name()); }) : TItemEvent());
+        withAddRemove ? TItemEvent([this](TMxItem* e) { events.push_back("add:" + e->Name()); })
+                      : TItemEvent(),
+        withAddRemove ? TItemEvent([this](TMxItem* e) { events.push_back("remove:" + e->Name()); })
+                      : TItemEvent());
   }
 };
 
@@ -94,7 +96,8 @@ TEST(ItemListTest, ChangeAndAddGoInRegistrationOrderRemoveInReverse) {
   TTestLeaf* leaf = list.Add();
   list.Changed();
   leaf->Free();
-  EXPECT_EQ(order, (std::vector<std::string>{"add0", "add1", "change0", "change1", "remove1", "remove0"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"add0", "add1", "change0", "change1", "remove1", "remove0"}));
 }
 
 TEST(ItemListTest, ClearNotifiesOwnedEntriesButNotReferences) {
@@ -125,7 +128,8 @@ TEST(ItemListTest, FreeLeavesTheOwnerWhoseHooksSeeTheRemoval) {
   recorder.Watch(*list);
   recorder.events.clear();
   int liveCountDuringRemoval = -1;
-  list->AddHook(&liveCountDuringRemoval, {}, {}, [&](TMxItem*) { liveCountDuringRemoval = list->LiveCount(); });
+  list->AddHook(&liveCountDuringRemoval, {}, {},
+                [&](TMxItem*) { liveCountDuringRemoval = list->LiveCount(); });
   list->Items(1)->Free();
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"remove:b"}));
   EXPECT_EQ(liveCountDuringRemoval, 2);
@@ -321,8 +325,11 @@ TEST(ItemListTest, TagNameIsClassIdAndName) {
 TEST(ItemListTest, ForEachAndFillStringsVisitEntriesInOrder) {
   std::unique_ptr<TTestLeafList> list(ListOfThree(nullptr));
   std::string visited, separator = "-";
-  list->ForEach([&](void* data, TMxItem* entry) { visited += *static_cast<std::string*>(data) + entry->Name(); },
-                &separator);
+  list->ForEach(
+      [&](void* data, TMxItem* entry) {
+        visited += *static_cast<std::string*>(data) + entry->Name();
+      },
+      &separator);
   EXPECT_EQ(visited, "-a-b-c");
   TStringList strings;
   strings.Add("old");

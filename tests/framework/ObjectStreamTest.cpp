@@ -195,7 +195,8 @@ TEST(ObjectStreamTest, TextThatCodePage1252CannotHoldIsRefusedNamingObjectAndPro
     RecordBytes(item);
     FAIL() << "a text with U+20B9 was written";
   } catch (const EMxException& error) {
-    EXPECT_NE(error.Message().find("TTextItem3-Ventes.Value"), std::string::npos) << error.Message();
+    EXPECT_NE(error.Message().find("TTextItem3-Ventes.Value"), std::string::npos)
+        << error.Message();
     EXPECT_NE(error.Message().find("U+20B9"), std::string::npos) << error.Message();
   }
 }
@@ -217,7 +218,8 @@ TEST(ObjectStreamTest, BooleansAreTheirOwnTagsAndOtherEnumerationsIdentifiers) {
 TEST(ObjectStreamTest, SetsListMemberNamesThenAnEmptyString) {
   TSetItem item(nullptr);
   item.Value = {tsStrikeOut};  // ordinal 3
-  EXPECT_EQ(RecordBytes(item), ValueRecord("TSetItem", Bytes().Raw({11}).Str("tsStrikeOut").Raw({0}).data));
+  EXPECT_EQ(RecordBytes(item),
+            ValueRecord("TSetItem", Bytes().Raw({11}).Str("tsStrikeOut").Raw({0}).data));
   item.Value = {};
   EXPECT_EQ(RecordBytes(item), ValueRecord("TSetItem", {11, 0}));
   item.Value = {tsWide, tsBold};
@@ -261,8 +263,18 @@ TEST(ObjectStreamTest, StringListIsStoredAsNameDotStringsWithAListOfTexts) {
       << "a list without lines writes nothing";
   item.X.Add("ab");
   item.X.Add("c");
-  EXPECT_EQ(RecordBytes(item),
-            Bytes().Str("TStringsItem").Str("").Str("X.Strings").Raw({1, 6}).Str("ab").Raw({6}).Str("c").End().End().End().data);
+  EXPECT_EQ(RecordBytes(item), Bytes()
+                                   .Str("TStringsItem")
+                                   .Str("")
+                                   .Str("X.Strings")
+                                   .Raw({1, 6})
+                                   .Str("ab")
+                                   .Raw({6})
+                                   .Str("c")
+                                   .End()
+                                   .End()
+                                   .End()
+                                   .data);
   TStringsItem back(nullptr);
   back.LoadFromVariant(StreamBytes(item));
   EXPECT_EQ(back.X.ToVector(), (std::vector<std::string>{"ab", "c"}));
@@ -278,7 +290,8 @@ TEST(ObjectStreamTest, HeaderHoldsUpperCaseClassNameFlagsAndSize) {
 TEST(ObjectStreamTest, ReadOnlyPropertiesAreNeitherWrittenNorRead) {
   TReadOnlyItem item(nullptr);
   EXPECT_EQ(RecordBytes(item), Bytes().Str("TReadOnlyItem").Str("").End().End().data);
-  std::vector<uint8_t> record = Bytes().Str("TReadOnlyItem").Str("").Str("Computed").Raw({2, 1}).End().End().data;
+  std::vector<uint8_t> record =
+      Bytes().Str("TReadOnlyItem").Str("").Str("Computed").Raw({2, 1}).End().End().data;
   EXPECT_EQ(LoadError(item, WithHeader("X", record)),
             "Error reading TReadOnlyItem.Computed: Property is read-only");
 }
@@ -291,7 +304,11 @@ TEST(ObjectStreamTest, SampleDocumentRoundTripsToTheSameBytesAndValues) {
   std::vector<uint8_t> bytes = StreamBytes(*doc);
 
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find(std::string("\x06" "Target" "\x07\x12" "TTestLeaf1-Clients")), std::string::npos)
+  EXPECT_NE(text.find(std::string("\x06"
+                                  "Target"
+                                  "\x07\x12"
+                                  "TTestLeaf1-Clients")),
+            std::string::npos)
       << "a reference is written as the identifier of its target's TagName";
 
   TTestDoc back;
@@ -319,7 +336,8 @@ TEST(ObjectStreamTest, SampleDocumentRoundTripsToTheSameBytesAndValues) {
   EXPECT_EQ(first->Lines.Count(), 2);
   EXPECT_EQ(first->Small, -300);
   EXPECT_EQ(back.Leaves->Items(1)->Text, std::string(300, 'x'));
-  EXPECT_EQ(back.Leaves->Items(1)->Target, nullptr) << "references are not restored through properties";
+  EXPECT_EQ(back.Leaves->Items(1)->Target, nullptr)
+      << "references are not restored through properties";
   ASSERT_EQ(back.Favourites->Count(), 2);
   EXPECT_EQ(back.Favourites->Items(0), back.Leaves->Items(1));
   EXPECT_EQ(back.Favourites->Items(1), back.Leaves->Items(0));
@@ -341,9 +359,19 @@ TEST(ObjectStreamTest, NestedObjectPropertiesUseDottedPaths) {
   leaf.Font.FaceName = "Arial";
   std::vector<uint8_t> bytes = RecordBytes(leaf);
   std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find("\x0B" "Font.Height"), std::string::npos);
-  EXPECT_NE(text.find("\x09" "Font.Name" "\x06\x05" "Arial"), std::string::npos);
-  EXPECT_NE(text.find("\x0A" "Font.Style" "\x0B\x00", 0, 13), std::string::npos);
+  EXPECT_NE(text.find("\x0B"
+                      "Font.Height"),
+            std::string::npos);
+  EXPECT_NE(text.find("\x09"
+                      "Font.Name"
+                      "\x06\x05"
+                      "Arial"),
+            std::string::npos);
+  EXPECT_NE(text.find("\x0A"
+                      "Font.Style"
+                      "\x0B\x00",
+                      0, 13),
+            std::string::npos);
 }
 
 TEST(ObjectStreamTest, ScalarsDeclaredAfterListsAreStillWrittenWithTheProperties) {
@@ -357,9 +385,18 @@ TEST(ObjectStreamTest, ScalarsDeclaredAfterListsAreStillWrittenWithTheProperties
                                       .Str("Version")
                                       .Raw({2, 9})
                                       .End()
-                                      .Str("TTestLeafList").Str("").End().End()
-                                      .Str("TTestRefList").Str("").End().End()
-                                      .Str("TTestGroupList").Str("").End().End()
+                                      .Str("TTestLeafList")
+                                      .Str("")
+                                      .End()
+                                      .End()
+                                      .Str("TTestRefList")
+                                      .Str("")
+                                      .End()
+                                      .End()
+                                      .Str("TTestGroupList")
+                                      .Str("")
+                                      .End()
+                                      .End()
                                       .End()
                                       .data;
   EXPECT_EQ(bytes, expected);
@@ -369,8 +406,17 @@ TEST(ObjectStreamTest, ListOfListsClosesWithTwoEndMarkers) {
   TTestGroupList groups(nullptr);
   groups.Add();
   std::vector<uint8_t> expected = Bytes()
-                                      .Str("TTestGroupList").Str("").End()
-                                      .Str("TTestGroup").Str("").Str("Id").Raw({2, 1}).Str("Weight").Raw({2, 0}).End().End()
+                                      .Str("TTestGroupList")
+                                      .Str("")
+                                      .End()
+                                      .Str("TTestGroup")
+                                      .Str("")
+                                      .Str("Id")
+                                      .Raw({2, 1})
+                                      .Str("Weight")
+                                      .Raw({2, 0})
+                                      .End()
+                                      .End()
                                       .End()  // the extra one
                                       .End()  // the list's own
                                       .data;
@@ -386,15 +432,36 @@ TEST(ObjectStreamTest, ReferenceEntriesAreTagNameRecords) {
   leaf->SetName("A");
   doc.Favourites->Append(leaf);
   std::vector<uint8_t> bytes = RecordBytes(*doc.Favourites);
-  EXPECT_EQ(bytes, Bytes().Str("TTestRefList").Str("").End().Str("TagName").Str("TTestLeaf1-A").End().End().End().data);
+  EXPECT_EQ(bytes, Bytes()
+                       .Str("TTestRefList")
+                       .Str("")
+                       .End()
+                       .Str("TagName")
+                       .Str("TTestLeaf1-A")
+                       .End()
+                       .End()
+                       .End()
+                       .data);
 }
 
 TEST(ObjectStreamTest, MissingFixupFailsWithItsTag) {
   TTestDoc doc;
   std::vector<uint8_t> record = Bytes()
-                                    .Str("TTestDoc").Str("").End()
-                                    .Str("TTestLeafList").Str("").End().End()
-                                    .Str("TTestRefList").Str("").End().Str("TagName").Str("TTestLeaf9-Nope").End().End().End()
+                                    .Str("TTestDoc")
+                                    .Str("")
+                                    .End()
+                                    .Str("TTestLeafList")
+                                    .Str("")
+                                    .End()
+                                    .End()
+                                    .Str("TTestRefList")
+                                    .Str("")
+                                    .End()
+                                    .Str("TagName")
+                                    .Str("TTestLeaf9-Nope")
+                                    .End()
+                                    .End()
+                                    .End()
                                     .End()
                                     .data;
   EXPECT_EQ(LoadError(doc, WithHeader("TTESTDOC", record)), "Fixup 'TTestLeaf9-Nope' not found.");
@@ -402,7 +469,8 @@ TEST(ObjectStreamTest, MissingFixupFailsWithItsTag) {
 
 TEST(ObjectStreamTest, ReferencesOutsideARootReadHaveNoFixups) {
   TTestRefList list(nullptr);
-  TMemoryStream memory(Bytes().Str("TTestRefList").Str("").End().Str("TagName").Str("T1-A").End().End().End().data);
+  TMemoryStream memory(
+      Bytes().Str("TTestRefList").Str("").End().Str("TagName").Str("T1-A").End().End().End().data);
   TMxReader reader(memory);
   try {
     list.ReadFrom(reader);
@@ -415,12 +483,26 @@ TEST(ObjectStreamTest, ReferencesOutsideARootReadHaveNoFixups) {
 TEST(ObjectStreamTest, UnknownPropertyInAListEntryFailsTheWholeLoad) {
   TTestLeafList list(nullptr);
   std::vector<uint8_t> record = Bytes()
-                                    .Str("TTestLeafList").Str("").End()
-                                    .Str("TTestLeaf").Str("").Str("Name").Raw({6}).Str("Clients").Str("Bogus").Raw({2, 1}).End().End()
-                                    .Str("TTestLeaf").Str("").End().End()
+                                    .Str("TTestLeafList")
+                                    .Str("")
+                                    .End()
+                                    .Str("TTestLeaf")
+                                    .Str("")
+                                    .Str("Name")
+                                    .Raw({6})
+                                    .Str("Clients")
+                                    .Str("Bogus")
+                                    .Raw({2, 1})
+                                    .End()
+                                    .End()
+                                    .Str("TTestLeaf")
+                                    .Str("")
+                                    .End()
+                                    .End()
                                     .End()
                                     .data;
-  EXPECT_EQ(LoadError(list, WithHeader("X", record)), "Error reading Clients.Bogus: Property does not exist");
+  EXPECT_EQ(LoadError(list, WithHeader("X", record)),
+            "Error reading Clients.Bogus: Property does not exist");
 }
 
 TEST(ObjectStreamTest, ReadErrorsNameObjectPathAndCause) {
@@ -428,15 +510,24 @@ TEST(ObjectStreamTest, ReadErrorsNameObjectPathAndCause) {
     std::vector<uint8_t> entry;
     std::string message;
   } cases[] = {
-      {Bytes().Str("Count").Raw({6}).Str("x").data, "Error reading TTestLeaf.Count: Invalid property value"},
-      {Bytes().Str("Kind").Raw({7}).Str("tkFourth").data, "Error reading TTestLeaf.Kind: Invalid property value"},
-      {Bytes().Str("Styles").Raw({11}).Str("tsNope").Raw({0}).data, "Error reading TTestLeaf.Styles: Invalid property value"},
-      {Bytes().Str("Letter").Raw({6}).Str("AB").data, "Error reading TTestLeaf.Letter: Invalid property value"},
-      {Bytes().Str("Small").Raw({4, 0, 0, 1, 0}).data, "Error reading TTestLeaf.Small: Invalid property value"},
-      {Bytes().Str("Text.Length").Raw({2, 1}).data, "Error reading TTestLeaf.Text.Length: Invalid property path"},
-      {Bytes().Str("Nothing.Length").Raw({2, 1}).data, "Error reading TTestLeaf.Nothing.Length: Property does not exist"},
-      {Bytes().Str("Font.Weight").Raw({2, 1}).data, "Error reading TTestLeaf.Font.Weight: Property does not exist"},
-      {Bytes().Str("Lines.Strings").Raw({6}).Str("x").data, "Error reading TTestLeaf.Lines.Strings: Invalid property value"},
+      {Bytes().Str("Count").Raw({6}).Str("x").data,
+       "Error reading TTestLeaf.Count: Invalid property value"},
+      {Bytes().Str("Kind").Raw({7}).Str("tkFourth").data,
+       "Error reading TTestLeaf.Kind: Invalid property value"},
+      {Bytes().Str("Styles").Raw({11}).Str("tsNope").Raw({0}).data,
+       "Error reading TTestLeaf.Styles: Invalid property value"},
+      {Bytes().Str("Letter").Raw({6}).Str("AB").data,
+       "Error reading TTestLeaf.Letter: Invalid property value"},
+      {Bytes().Str("Small").Raw({4, 0, 0, 1, 0}).data,
+       "Error reading TTestLeaf.Small: Invalid property value"},
+      {Bytes().Str("Text.Length").Raw({2, 1}).data,
+       "Error reading TTestLeaf.Text.Length: Invalid property path"},
+      {Bytes().Str("Nothing.Length").Raw({2, 1}).data,
+       "Error reading TTestLeaf.Nothing.Length: Property does not exist"},
+      {Bytes().Str("Font.Weight").Raw({2, 1}).data,
+       "Error reading TTestLeaf.Font.Weight: Property does not exist"},
+      {Bytes().Str("Lines.Strings").Raw({6}).Str("x").data,
+       "Error reading TTestLeaf.Lines.Strings: Invalid property value"},
   };
   for (const Case& c : cases) {
     TTestLeaf leaf(nullptr);
@@ -447,10 +538,12 @@ TEST(ObjectStreamTest, ReadErrorsNameObjectPathAndCause) {
 
 TEST(ObjectStreamTest, EnumerationAndBooleanNamesAreReadWithoutRegardToCase) {
   TKindItem kind(nullptr);
-  kind.LoadFromVariant(WithHeader("X", ValueRecord("TKindItem", Bytes().Raw({7}).Str("TKTHIRD").data)));
+  kind.LoadFromVariant(
+      WithHeader("X", ValueRecord("TKindItem", Bytes().Raw({7}).Str("TKTHIRD").data)));
   EXPECT_EQ(kind.Value, tkThird);
   TBoolItem flag(nullptr);
-  flag.LoadFromVariant(WithHeader("X", ValueRecord("TBoolItem", Bytes().Raw({7}).Str("false").data)));
+  flag.LoadFromVariant(
+      WithHeader("X", ValueRecord("TBoolItem", Bytes().Raw({7}).Str("false").data)));
   EXPECT_FALSE(flag.Value);
 }
 
@@ -458,8 +551,8 @@ TEST(ObjectStreamTest, HeaderAndSignatureFailuresSayInvalidStreamFormat) {
   TIntItem item(nullptr);
   std::vector<uint8_t> good = StreamBytes(item);
   std::vector<std::vector<uint8_t>> bad = {{}, {0xFF}, {0xFE, 0x0A, 0x00}, good, good, good};
-  bad[3][0] = 0x00;                  // damaged first byte
-  bad[4][1] = 0x0B;                  // other resource type
+  bad[3][0] = 0x00;                                            // damaged first byte
+  bad[4][1] = 0x0B;                                            // other resource type
   bad[5][good.size() - (RecordBytes(item).size() + 4)] = 'X';  // damaged signature
   for (const auto& bytes : bad) EXPECT_EQ(LoadError(item, bytes), "Invalid stream format");
   EXPECT_EQ(LoadError(item, WithHeader("TINTITEM", RecordBytes(item))), "(loaded)");
@@ -511,7 +604,14 @@ TEST(ObjectStreamTest, EveryDamagedByteEitherLoadsOrFailsWithAnError) {
 TEST(ObjectStreamTest, LengthsBeyondTheEndOfTheFileAreRefusedBeforeAllocating) {
   for (uint8_t tag : {10, 12}) {
     TTextItem item(nullptr);
-    std::vector<uint8_t> record = Bytes().Str("TTextItem").Str("").Str("Value").Raw({tag, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}).End().End().data;
+    std::vector<uint8_t> record = Bytes()
+                                      .Str("TTextItem")
+                                      .Str("")
+                                      .Str("Value")
+                                      .Raw({tag, 0xFF, 0xFF, 0xFF, 0xFF, 'a'})
+                                      .End()
+                                      .End()
+                                      .data;
     EXPECT_NE(LoadError(item, WithHeader("X", record)), "(loaded)");
   }
 }
@@ -521,7 +621,8 @@ TEST(ObjectStreamTest, DeepNestingIsRefused) {
   Bytes value;
   for (int i = 0; i < 100000; ++i) value.Raw({1});
   TIntItem item(nullptr);
-  std::vector<uint8_t> record = Bytes().Str("TIntItem").Str("").Str("Bogus").Append(value.data).data;
+  std::vector<uint8_t> record =
+      Bytes().Str("TIntItem").Str("").Str("Bogus").Append(value.data).data;
   EXPECT_NE(LoadError(item, WithHeader("X", record)), "(loaded)");
 
   TTestGroupList groups(nullptr);
@@ -535,7 +636,8 @@ TEST(ObjectStreamTest, InputsOfPastFuzzCrashesFailCleanly) {
   RegisterTestClasses();
   TRecordingMessages messages;
   int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_REGRESSIONS_DIR "/object_stream")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(FUZZ_REGRESSIONS_DIR "/object_stream")) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     TTestDoc doc;
@@ -562,12 +664,14 @@ TEST(ObjectStreamTest, UnknownComponentClassesAreReportedAndSkipped) {
   ASSERT_NE(at, std::string::npos);
   std::copy_n("TMysteryCtrl", 12, bytes.begin() + static_cast<long>(at));
   at = text.find("TTestControl", at + 1);
-  std::copy_n("TControlHandle", 12, bytes.begin() + static_cast<long>(at));  // "TControlHand": unknown too
+  std::copy_n("TControlHandle", 12,
+              bytes.begin() + static_cast<long>(at));  // "TControlHand": unknown too
 
   TTestDoc back;
   back.LoadFromVariant(bytes);
   EXPECT_EQ(back.Layout->ChildCount(), 0);
-  EXPECT_EQ(messages.warnings, (std::vector<std::string>{"Class TMysteryCtrl not found", "Class TControlHand not found"}));
+  EXPECT_EQ(messages.warnings, (std::vector<std::string>{"Class TMysteryCtrl not found",
+                                                         "Class TControlHand not found"}));
   EXPECT_EQ(back.Version, 3) << "reading went on after the skipped records";
 }
 
@@ -576,9 +680,21 @@ TEST(ObjectStreamTest, ControlHandleRecordsAreSkippedSilently) {
   TRecordingMessages messages;
   TTestPanel panel;
   std::vector<uint8_t> record = Bytes()
-                                    .Str("TTestPanel").Str("P").Str("Width").Raw({2, 5}).End()
-                                    .Str("TControlHandle").Str("H").Str("Any").Raw({2, 1}).End().End()
-                                    .Str("TTestControl").Str("C").End().End()
+                                    .Str("TTestPanel")
+                                    .Str("P")
+                                    .Str("Width")
+                                    .Raw({2, 5})
+                                    .End()
+                                    .Str("TControlHandle")
+                                    .Str("H")
+                                    .Str("Any")
+                                    .Raw({2, 1})
+                                    .End()
+                                    .End()
+                                    .Str("TTestControl")
+                                    .Str("C")
+                                    .End()
+                                    .End()
                                     .End()
                                     .data;
   TMemoryStream memory(record);
@@ -597,9 +713,17 @@ TEST(ObjectStreamTest, component_of_another_class_is_not_taken_for_the_property)
   TTestDoc doc;
   // a registered component class that the Layout property cannot hold
   std::vector<uint8_t> record = Bytes()
-                                    .Str("TTestDoc").Str("").End()
-                                    .Str("TTestLeafList").Str("").End().End()
-                                    .Str("TTestControl").Str("C").End().End()
+                                    .Str("TTestDoc")
+                                    .Str("")
+                                    .End()
+                                    .Str("TTestLeafList")
+                                    .Str("")
+                                    .End()
+                                    .End()
+                                    .Str("TTestControl")
+                                    .Str("C")
+                                    .End()
+                                    .End()
                                     .End()
                                     .data;
   EXPECT_THROW(doc.LoadFromVariant(WithHeader("TTESTDOC", record)), Exception);

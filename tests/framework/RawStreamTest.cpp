@@ -21,27 +21,46 @@ void ExpectLossless(const std::vector<uint8_t>& bytes, const char* what) {
   TRawDocument document = ParseRawStream(bytes);
   EXPECT_EQ(WriteRawStream(document), bytes) << what << ": binary -> binary";
   std::string text = RawStreamToText(document);
-  EXPECT_EQ(WriteRawStream(TextToRawStream(text)), bytes) << what << ": binary -> text -> binary\n" << text;
+  EXPECT_EQ(WriteRawStream(TextToRawStream(text)), bytes) << what << ": binary -> text -> binary\n"
+                                                          << text;
   EXPECT_EQ(RawStreamToText(TextToRawStream(text)), text) << what << ": text -> binary -> text";
 }
 
 // The sample with values that take unusual encodings, written by hand.
 std::vector<uint8_t> Unusual() {
   Bytes record;
-  record.Str("TTestLeaf").Str("odd name")
-      .Str("Count").Raw({4, 5, 0, 0, 0})          // a small integer in 32 bits
-      .Str("Small").Raw({3, 0xFF, 0xFF})          // -1 in 16 bits
-      .Str("Text").Raw({12, 3, 0, 0, 0, 'a', 'b', 'c'})  // a long text holding 3 characters
-      .Str("Ident").Raw({7}).Str("TMxTable12-ORDERS")
-      .Str("Word").Raw({7}).Str("True")          // an identifier spelt like a Boolean
-      .Str("Nil").Raw({13})
-      .Str("Controls").Raw({6, 6, 'a', 13, 10, '\'', 0x81, 0xE9})
-      .Str("Empty").Raw({6, 0})
-      .Str("NaN").Raw({5, 1, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F})
-      .Str("Weird.Path-1").Raw({11}).Str("a b").Raw({0})
-      .Str("Block").Raw({10, 0, 0, 0, 0})
-      .Str("Nested").Raw({1, 1, 0, 2, 1, 0})
-      .End().End();
+  record.Str("TTestLeaf")
+      .Str("odd name")
+      .Str("Count")
+      .Raw({4, 5, 0, 0, 0})  // a small integer in 32 bits
+      .Str("Small")
+      .Raw({3, 0xFF, 0xFF})  // -1 in 16 bits
+      .Str("Text")
+      .Raw({12, 3, 0, 0, 0, 'a', 'b', 'c'})  // a long text holding 3 characters
+      .Str("Ident")
+      .Raw({7})
+      .Str("TMxTable12-ORDERS")
+      .Str("Word")
+      .Raw({7})
+      .Str("True")  // an identifier spelt like a Boolean
+      .Str("Nil")
+      .Raw({13})
+      .Str("Controls")
+      .Raw({6, 6, 'a', 13, 10, '\'', 0x81, 0xE9})
+      .Str("Empty")
+      .Raw({6, 0})
+      .Str("NaN")
+      .Raw({5, 1, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F})
+      .Str("Weird.Path-1")
+      .Raw({11})
+      .Str("a b")
+      .Raw({0})
+      .Str("Block")
+      .Raw({10, 0, 0, 0, 0})
+      .Str("Nested")
+      .Raw({1, 1, 0, 2, 1, 0})
+      .End()
+      .End();
   std::string name = "ODD HEADER";
   Bytes bytes;
   bytes.Raw({0xFF, 0x0A, 0x00});
@@ -82,7 +101,9 @@ TEST(RawStreamTest, TextIsReadable) {
            "  Blob = {\n    0001FEFF\n  }\n",
            "  object TTestPanel 'Report'\n",
        })
-    EXPECT_NE(text.find(expected), std::string::npos) << "missing:\n" << expected << "\nin:\n" << text;
+    EXPECT_NE(text.find(expected), std::string::npos) << "missing:\n"
+                                                      << expected << "\nin:\n"
+                                                      << text;
   EXPECT_EQ(text.find("header"), std::string::npos) << "a usual header is not shown";
 }
 
@@ -131,12 +152,16 @@ TEST(RawStreamTest, BadTextIsRefusedWithItsLine) {
       {"stream plain\nobject X\n  Id = \n", "Line 4: a value expected"},
       {"stream plain\nobject X\n  Id = 300:i8\nend\n", "Line 3: the integer 300 does not fit :i8"},
       {"stream plain\nobject X\n  Name = 'abc\nend\n", "Line 3: unterminated text"},
-      {"stream plain\nobject X\n  Name = '✓'\nend\n", "Line 3: the text holds a character code page 1252 cannot store"},
-      {"stream plain\nobject X\n  object Y\n  end\n  Id = 1\nend\n", "Line 5: properties come before the child objects"},
+      {"stream plain\nobject X\n  Name = '✓'\nend\n",
+       "Line 3: the text holds a character code page 1252 cannot store"},
+      {"stream plain\nobject X\n  object Y\n  end\n  Id = 1\nend\n",
+       "Line 5: properties come before the child objects"},
       {"stream plain\nobject X\n", "Line 3: 'end' expected"},
-      {"stream plain\nobject X\nend\nobject Y\nend\n", "Line 4: end of text expected after the root object"},
+      {"stream plain\nobject X\nend\nobject Y\nend\n",
+       "Line 4: end of text expected after the root object"},
       {"stream odd\n", "Line 1: stream plain, scrambled or mixed expected"},
-      {"stream plain\nobject X\n  B = { ABC }\nend\n", "Line 3: an even number of hexadecimal digits expected"},
+      {"stream plain\nobject X\n  B = { ABC }\nend\n",
+       "Line 3: an even number of hexadecimal digits expected"},
   };
   for (const Case& c : cases) {
     try {

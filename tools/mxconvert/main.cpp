@@ -67,7 +67,8 @@ void WriteOutput(const std::string& name, const std::vector<uint8_t>& bytes) {
     return;
   }
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw EWriteError("Cannot write file \"" + name + "\"");
 }
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
       std::string text = RawStreamToText(ParseRawStream(input));
       WriteOutput(output, std::vector<uint8_t>(text.begin(), text.end()));
     } else {
-      std::vector<uint8_t> bytes = WriteRawStream(TextToRawStream(std::string(input.begin(), input.end())));
+      std::vector<uint8_t> bytes =
+          WriteRawStream(TextToRawStream(std::string(input.begin(), input.end())));
       WriteOutput(output, bytes);
     }
   } catch (const std::exception& error) {
