@@ -276,15 +276,15 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
       out += '%';
       continue;
     }
-    std::string spec = "%";
+    std::string directive = "%";
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-      spec += format[i++];
+      directive += format[i++];
     while (i < format.size() &&
            (std::isdigit(static_cast<unsigned char>(format[i])) || format[i] == '.'))
-      spec += format[i++];
+      directive += format[i++];
     if (i >= format.size()) fail("unfinished directive");
     char kind = format[i];
-    if (spec.size() > 12) fail("directive too long");
+    if (directive.size() > 12) fail("directive too long");
     if (next >= args.size()) fail("missing argument");
     const FormatArg& arg = args[next++];
     char buffer[512];
@@ -298,9 +298,9 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
         else
           fail("%s given a float");
         // width and precision count characters, as the messages expect
-        size_t dot = spec.find('.');
+        size_t dot = directive.find('.');
         if (dot != std::string::npos) {
-          size_t precision = std::stoul("0" + spec.substr(dot + 1));
+          size_t precision = std::stoul("0" + directive.substr(dot + 1));
           if (Utf8Length(text) > precision) {
             size_t pos = 0, chars = 0;
             while (pos < text.size() && chars < precision) {
@@ -311,11 +311,11 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
             }
             text.resize(pos);
           }
-          spec.resize(dot);
+          directive.resize(dot);
         }
-        bool left = spec.find('-') != std::string::npos;
-        size_t digits = spec.find_first_of("123456789");
-        size_t width = digits == std::string::npos ? 0 : std::stoul(spec.substr(digits));
+        bool left = directive.find('-') != std::string::npos;
+        size_t digits = directive.find_first_of("123456789");
+        size_t width = digits == std::string::npos ? 0 : std::stoul(directive.substr(digits));
         size_t length = Utf8Length(text);
         if (length < width) {
           std::string pad(width - length, ' ');
@@ -330,9 +330,9 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
       case 'X': {
         auto* n = std::get_if<long long>(&arg);
         if (!n) fail("integer directive given another kind");
-        spec += "ll";
-        spec += kind;
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), *n);
+        directive += "ll";
+        directive += kind;
+        std::snprintf(buffer, sizeof buffer, directive.c_str(), *n);
         out += buffer;
         break;
       }
@@ -355,8 +355,8 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
           value = static_cast<double>(*n);
         else
           fail("float directive given a text");
-        spec += (kind == 'n' ? 'f' : kind);
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        directive += (kind == 'n' ? 'f' : kind);
+        std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
         out += buffer;
         break;
       }
