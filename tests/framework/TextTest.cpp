@@ -1,0 +1,60 @@
+// Code page 1252 at the file boundary, comparisons without regard to case, and Format.
+#include <gtest/gtest.h>
+
+#include "MxExceptions.h"
+#include "MxText.h"
+
+namespace sorbelin::testing {
+
+TEST(TextTest, EveryCodePageByteReadsAndWritesBackUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string back;
+  ASSERT_TRUE(Utf8ToCp1252(Cp1252ToUtf8(all), back));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(Cp1252ToUtf8("\x80\x9C\xE9"), "€œé");
+}
+
+TEST(TextTest, TextsOutsideTheCodePageOrMalformedAreRefused) {
+  std::string out;
+  EXPECT_FALSE(Utf8ToCp1252("✓", out));
+  EXPECT_FALSE(Utf8ToCp1252("\xC3", out)) << "truncated sequence";
+  EXPECT_FALSE(Utf8ToCp1252("\xED\xA0\x80", out)) << "surrogate";
+  EXPECT_FALSE(Utf8ToCp1252("\xC0\xAF", out)) << "overlong";
+  char32_t code = 0;
+  EXPECT_EQ(FirstNonCp1252Char("abé✓", &code), 3);
+  EXPECT_EQ(code, U'✓');
+  EXPECT_EQ(FirstNonCp1252Char("abé"), -1);
+}
+
+TEST(TextTest, CaseFoldsTheLettersOfTheCodePage) {
+  EXPECT_TRUE(SameText("Élève Œuvre Ÿ", "élève œuvre ÿ"));
+  EXPECT_FALSE(SameText("e", "é"));
+  EXPECT_EQ(AnsiUpperCase("société"), "SOCIÉTÉ");
+  EXPECT_EQ(UpperCaseAscii("société"), "SOCIéTé");
+  EXPECT_LT(AnsiCompareText("abc", "ABD"), 0);
+  EXPECT_GT(AnsiCompareText("abcd", "ABC"), 0);
+}
+
+TEST(TextTest, FormatHandlesTheDirectivesMessagesUse) {
+  struct Case {
+    std::string result, expected;
+  } cases[] = {
+      {Format("%s%d-%s", "TMxTable", 12, "ORDERS"), "TMxTable12-ORDERS"},
+      {Format("%.3s", "éèàù"), "éèà"},
+      {Format("[%5s|%-5s]", "ab", "é"), "[   ab|é    ]"},
+      {Format("%x %X %u %%", 255, 255, 7), "ff FF 7 %"},
+      {Format("%.2f", 3.14159), "3.14"},
+      {Format("%d", -32769), "-32769"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected);
+}
+
+TEST(TextTest, FormatRefusesMissingOrMismatchedArguments) {
+  EXPECT_THROW(Format("%s %s", "one"), EConvertError);
+  EXPECT_THROW(Format("%d", "text"), EConvertError);
+  EXPECT_THROW(Format("%q", 1), EConvertError);
+  EXPECT_THROW(Format("100%"), EConvertError);
+}
+
+}  // namespace sorbelin::testing
