@@ -202,11 +202,13 @@ class TMxList : public TMxItem {
 
 // A list whose entries are of class T, with typed access. It adds no class of its own
 // to files: declare the concrete list class with MX_CLASS(TMyList, TMxListOf<TMyItem>).
-template <typename T>
-class TMxListOf : public TMxList {
+// `Base` is the list class it extends (for a list with a base of its own, name the
+// template through an alias: MX_CLASS takes no comma).
+template <typename T, typename Base = TMxList>
+class TMxListOf : public Base {
  public:
   using EntryType = T;
-  using TMxList::TMxList;
+  using Base::Base;
   T* Items(int index) const { return static_cast<T*>(TMxList::Items(index)); }
   T* Add() { return static_cast<T*>(TMxList::Add()); }
   T* Last() const { return static_cast<T*>(TMxList::Last()); }

@@ -1,0 +1,11 @@
+// The data model classes in one include: tables, fields and links, query fields,
+// entities and formulas, parameters, sets, users and groups, and the model itself.
+#pragma once
+
+#include "MxDataModel.h"
+#include "MxDomains.h"
+#include "MxEntities.h"
+#include "MxFormulas.h"
+#include "MxParams.h"
+#include "MxQueryFields.h"
+#include "MxTables.h"

@@ -1,0 +1,132 @@
+// The driver interfaces: every database operation of the system goes through the one
+// engine driver of the process (a TIMxDriver) and the datasets it hands out. Drivers live
+// in the program (the embedded engine) or in engine libraries (ODBC); callers see only
+// these classes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MxClass.h"
+#include "MxGlobTypes.h"
+#include "MxTypes.h"
+
+namespace sorbelin {
+
+// Field type codes, in the order the type names below are given.
+enum TFieldType : int {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
+};
+
+// The type name a dataset answers for a field type code ("ALPHA", "NUMBER"...).
+std::string FieldTypeNameOf(int dataType);
+
+// One column of a dataset.
+struct TIMxField {
+  std::string Name;
+  int DataType = ftUnknown;
+  int Size = 0;
+};
+
+// An opaque mark of a row, released by GotoBookmark.
+using TBookmark = std::shared_ptr<void>;
+
+// A result set or a table description handed out by the driver; released through the
+// driver's FreeDataset.
+class TIMxDataset : public TMxItem {
+ public:
+  TIMxDataset() : TMxItem(nullptr) {}
+  const char* ClassName() const override { return "TIMxDataset"; }
+
+  virtual int FieldCount() const = 0;
+  virtual std::string FieldValue(int index) = 0;
+  virtual std::string FieldValueByName(const std::string& name) = 0;
+  virtual std::string FieldName(int index) const = 0;
+  virtual int FieldDisplayWidth(int index) = 0;
+  virtual int FieldSize(int index) const = 0;
+  virtual int RecordCount() = 0;
+  virtual bool Active() = 0;
+  virtual int KeyFieldCount() const { return KeyFields.Count(); }
+  virtual std::string KeyFieldName(int index) const {
+    return index >= 0 && index < KeyFields.Count() ? KeyFields[index] : std::string();
+  }
+  virtual std::string FieldTypeName(int index) const = 0;
+  virtual void First() = 0;
+  virtual void Last() = 0;
+  virtual void Next() = 0;
+  virtual void Prior() = 0;
+  virtual bool Bof() = 0;
+  virtual bool Eof() = 0;
+  virtual void Close() = 0;
+  virtual void MoveBy(int distance) = 0;
+  virtual TBookmark GetBookmark() = 0;
+  virtual void GotoBookmark(TBookmark bookmark) = 0;
+  virtual void DumpTable(const std::string& fileName) = 0;
+
+  TStringList KeyFields;           // names of the table's key fields, in key order
+  std::vector<TIMxField> Fields;  // one entry per column, in column order
+};
+
+// The engine driver.
+class TIMxDriver : public TMxItem {
+ public:
+  TIMxDriver() : TMxItem(nullptr) {}
+  const char* ClassName() const override { return "TIMxDriver"; }
+
+  virtual std::string GetDriverName() = 0;
+  virtual std::string GetDriverVersion() = 0;
+  virtual bool OpenDatabase(const std::string& databaseName, const std::string& userName,
+                            const std::string& password) = 0;
+  // `sql` is a string-list buffer of `sqlSize` bytes.
+  virtual TIMxDataset* OpenQuery(const uint8_t* sql, size_t sqlSize, const std::string& databaseName,
+                                 const std::string& viewName, const std::string& userName,
+                                 const std::string& password) = 0;
+  virtual TIMxDataset* GetFieldVar(const std::string& databaseName, const std::string& tableName,
+                                   const std::string& fieldName, const std::string& userName,
+                                   const std::string& password, TSQLSyntaxProperties syntax) = 0;
+  virtual TIMxDataset* GetQueryField(const std::string& databaseName, const std::string& tableName,
+                                     const std::string& fieldName, const std::string& userName,
+                                     const std::string& password, TSQLSyntaxProperties syntax) = 0;
+  virtual void FreeDataset(TIMxDataset* dataset) = 0;
+  virtual TIMxDataset* GetTable(const std::string& databaseName, const std::string& tableName) = 0;
+  virtual void DropView(const std::string& databaseName, const std::string& viewName,
+                        const std::string& userName, const std::string& password) = 0;
+  virtual void GetTableNames(const std::string& databaseName, uint8_t* buffer, size_t bufferSize) = 0;
+  virtual void GetDatabaseNames(uint8_t* buffer, size_t bufferSize) = 0;
+  virtual void GetDriverNames(uint8_t* buffer, size_t bufferSize) = 0;
+  virtual std::string GetDatabaseDriver(const std::string& databaseName) = 0;
+  virtual std::string GetPassword(const std::string& databaseName) = 0;
+  virtual std::string GetUserName(const std::string& databaseName) = 0;
+};
+
+// Releases a dataset through its driver when the holder goes out of scope.
+class TDatasetHolder {
+ public:
+  TDatasetHolder(TIMxDriver& driver, TIMxDataset* dataset) : driver_(driver), dataset_(dataset) {}
+  ~TDatasetHolder() { driver_.FreeDataset(dataset_); }
+  TDatasetHolder(const TDatasetHolder&) = delete;
+  TDatasetHolder& operator=(const TDatasetHolder&) = delete;
+  TIMxDataset* operator->() const { return dataset_; }
+  TIMxDataset* get() const { return dataset_; }
+  explicit operator bool() const { return dataset_ != nullptr; }
+
+ private:
+  TIMxDriver& driver_;
+  TIMxDataset* dataset_;
+};
+
+// --- the engine driver of the process ---
+
+// Makes sure the engine driver exists and answers it. It is made by the installed
+// factory (the engine selection of the programs; tests install their own driver).
+TIMxDriver& EnsureDriver();
+// The engine driver when it exists, else nullptr.
+TIMxDriver* EngineDriver();
+// Installs the factory that EnsureDriver calls once; resets the current driver.
+void SetDriverFactory(std::function<std::unique_ptr<TIMxDriver>()> factory);
+
+}  // namespace sorbelin
