@@ -41,8 +41,11 @@ fuzz:
 	@cmake --build build/fuzz -j $(JOBS)
 	@bash scripts/run-fuzzers.sh build/fuzz $(SECONDS)
 
-bench: build
-	@echo "No benchmark yet."
+bench:
+	@bash scripts/install-deps.sh bench
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORBELIN_BENCH=ON > /dev/null
+	@cmake --build build/release -j $(JOBS)
+	@bash bench/run-benchmarks.sh build/release
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -98,6 +98,8 @@ class TMxDataModel : public TMxFile {
   TMxDomainList& AccessibleSets() const { return *accessibleSets_; }
   TMxEntityList& CurrentEntities() const { return *currentEntities_; }
   TMxQueryFieldList& AllFields() const { return *allFields_; }
+  // The calculation table: its field list refers to the query fields of the sets, so
+  // read it through TMxList (its entries are no TDmField).
   TMxTable& CalcTable() const { return *calcTable_; }
   // The query field of the all-fields list with that display name (indexed).
   TMxQueryField* FindAllField(std::string_view fullName) const;

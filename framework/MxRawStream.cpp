@@ -293,7 +293,8 @@ bool IsIdentifier(const std::string& text, bool allowDots = false) {
 }
 
 bool IsReservedWord(const std::string& word) {
-  return word == "False" || word == "True" || word == "nil" || word == "ident" || word == "ext";
+  return word == "False" || word == "True" || word == "nil" || word == "ident" || word == "ext" ||
+         word == "hidden";
 }
 
 // A code page 1252 text as a quoted UTF-8 literal; bytes that would not show or would
@@ -353,6 +354,7 @@ std::string ExtendedText(const std::array<uint8_t, 10>& stored) {
 class TextWriter {
  public:
   std::string out;
+  bool hideSecrets = false;
 
   void Line(int indent, const std::string& text) {
     out.append(static_cast<size_t>(indent) * 2, ' ');
@@ -442,7 +444,10 @@ class TextWriter {
           IsIdentifier(property.Path, true) && property.Path != "object" && property.Path != "end"
               ? property.Path
               : Quote(property.Path);
-      Value(indent + 1, path + " = ", property.Value);
+      if (hideSecrets && IsSecretProperty(property.Path, property.Value))
+        Line(indent + 1, path + " = hidden");
+      else
+        Value(indent + 1, path + " = ", property.Value);
     }
     for (const TRawRecord& child : record.Children) Record(indent + 1, child);
     Line(indent, "end");
@@ -758,6 +763,8 @@ class TextParser {
         if (current_.kind != Token::Text) lexer_.Fail("quoted identifier expected after ident");
         value.Bytes = current_.text;
         Advance();
+      } else if (word == "hidden") {
+        FailBack("a hidden secret cannot be written back: convert the file with --show-secrets");
       } else if (word == "ext") {
         ExpectSymbol(':');
         std::string digits =
@@ -828,8 +835,17 @@ class TextParser {
 
 }  // namespace
 
-std::string RawStreamToText(const TRawDocument& document) {
+bool IsSecretProperty(const std::string& path, const TRawValue& value) {
+  if (value.Tag != TValueTag::vaString && value.Tag != TValueTag::vaLString) return false;
+  if (!EndsWithText(path, "Password")) return false;
+  bool hashed = value.Bytes.size() > 3 && value.Bytes[0] == '$' &&
+                value.Bytes.find('$', 1) != std::string::npos;
+  return !hashed && !value.Bytes.empty();
+}
+
+std::string RawStreamToText(const TRawDocument& document, bool hideSecrets) {
   TextWriter writer;
+  writer.hideSecrets = hideSecrets;
   writer.Line(0, "// Sorbelin object stream: mxconvert turns this text back into the file");
   char mask[8];
   std::snprintf(mask, sizeof mask, "0x%02X", document.Mask);

@@ -57,8 +57,12 @@ std::vector<uint8_t> WriteRawStream(const TRawDocument& document);
 // Size in bytes of a record as written.
 uint64_t RawRecordSize(const TRawRecord& record);
 
-// The readable text form.
-std::string RawStreamToText(const TRawDocument& document);
+// The readable text form. With `hideSecrets`, clear passwords (texts of a property whose
+// name ends with "Password" and that is no password hash) show as `hidden`: such a text
+// is for reading only and does not convert back.
+std::string RawStreamToText(const TRawDocument& document, bool hideSecrets = false);
+// True when a property holds a secret that display must hide.
+bool IsSecretProperty(const std::string& path, const TRawValue& value);
 TRawDocument TextToRawStream(const std::string& text);
 
 }  // namespace sorbelin

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
 # Quiet when everything is there; runs apt-get update only when something must be installed.
-# Usage: scripts/install-deps.sh [build|fuzz|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|all]   (default: build)
 set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ make pkg-config
-  libgtest-dev googletest
+  libgtest-dev googletest libcrypt-dev
 )
 fuzz_packages=(clang libclang-rt-14-dev)
+bench_packages=(libbenchmark-dev python3)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" clang-format) ;;
-  *) echo "usage: $0 [build|fuzz|all]" >&2; exit 2 ;;
+  bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" "${bench_packages[@]}" clang-format) ;;
+  *) echo "usage: $0 [build|fuzz|bench|all]" >&2; exit 2 ;;
 esac
 
 missing=()

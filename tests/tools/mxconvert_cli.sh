@@ -39,5 +39,18 @@ check "no output file is left for bad text" test ! -e "$work/bad.MXF"
 check "a missing file exits 1" test $status -eq 1
 check "a missing file is named" grep -q "missing.MXF" "$work/err.txt"
 
+printf "stream plain\nobject TMxDatabaseList\n  object TMxDatabaseItem\n    Name = 'SALES'\n    Password = 'tiger'\n    UserName = 'scott'\n  end\nend\n" > "$work/db.mxt"
+"$mxconvert" --to-binary "$work/db.mxt" "$work/db.MXF"
+"$mxconvert" "$work/db.MXF" > "$work/shown.mxt"
+check "database passwords are hidden when shown" grep -q "Password = hidden" "$work/shown.mxt"
+check "the clear password appears nowhere" bash -c "! grep -q tiger \"$work/shown.mxt\""
+check "other values stay visible" grep -q "UserName = 'scott'" "$work/shown.mxt"
+"$mxconvert" --to-binary "$work/shown.mxt" "$work/back.MXF" 2> "$work/err.txt"; status=$?
+check "a text with hidden secrets does not convert back" test $status -eq 1
+check "the refusal says how to get a full text" grep -q -- "--show-secrets" "$work/err.txt"
+"$mxconvert" --show-secrets "$work/db.MXF" "$work/full.mxt"
+"$mxconvert" "$work/full.mxt" "$work/full.MXF"
+check "--show-secrets keeps the round trip" cmp "$work/db.MXF" "$work/full.MXF"
+
 echo "$passes passed, $failures failed"
 test $failures -eq 0

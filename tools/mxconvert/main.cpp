@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MxClassRegistry.h"
+#include "MxDataModel.h"
 #include "MxRawStream.h"
 #include "MxStreams.h"
 #include "MxText.h"
@@ -20,13 +21,17 @@ using namespace sorbelin;
 namespace {
 
 const char* kUsage =
-    "Usage: mxconvert [--to-text | --to-binary] INPUT [OUTPUT]\n"
+    "Usage: mxconvert [--to-text | --to-binary] [--show-secrets] INPUT [OUTPUT]\n"
     "\n"
     "Converts an object stream file (.MDD data model, .MQR query, .MXF reference file,\n"
     "scrambled or plain) to its readable text form, or such a text back to the file.\n"
     "Without --to-text or --to-binary the direction follows from INPUT: a file that\n"
     "starts like an object stream becomes text, anything else is read as text.\n"
     "OUTPUT defaults to standard output; \"-\" as INPUT reads standard input.\n"
+    "\n"
+    "Clear passwords (database logins of a model) are shown as `hidden` unless\n"
+    "--show-secrets is given; a text with hidden values does not convert back, so use\n"
+    "--show-secrets for texts kept under version control (and keep those texts safe).\n"
     "\n"
     "The conversion keeps everything the file holds: binary -> text -> binary gives the\n"
     "same bytes (including the scrambling and any unusual header), and a text written by\n"
@@ -74,7 +79,7 @@ void WriteOutput(const std::string& name, const std::vector<uint8_t>& bytes) {
 }
 
 // Every class library this build has; a later library adds its registration here.
-void RegisterKnownClasses() { RegisterFrameworkClasses(); }
+void RegisterKnownClasses() { RegisterDataModelClasses(); }
 
 bool LooksLikeObjectStream(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 3) return false;
@@ -86,6 +91,7 @@ bool LooksLikeObjectStream(const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   enum { kAuto, kToText, kToBinary } direction = kAuto;
+  bool showSecrets = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -96,6 +102,8 @@ int main(int argc, char** argv) {
       direction = kToText;
     } else if (arg == "--to-binary") {
       direction = kToBinary;
+    } else if (arg == "--show-secrets") {
+      showSecrets = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "mxconvert: unknown option %s\n%s", arg.c_str(), kUsage);
       return 2;
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> input = ReadInput(files[0]);
     if (direction == kAuto) direction = LooksLikeObjectStream(input) ? kToText : kToBinary;
     if (direction == kToText) {
-      std::string text = RawStreamToText(ParseRawStream(input));
+      std::string text = RawStreamToText(ParseRawStream(input), !showSecrets);
       WriteOutput(output, std::vector<uint8_t>(text.begin(), text.end()));
     } else {
       std::vector<uint8_t> bytes =
