@@ -53,7 +53,9 @@ class TMxPicture : public TPersistent {
   void DefineProperties(TFiler& filer) override;
   bool Empty() const { return ImageBytes.empty(); }
   void Clear();
-  bool operator==(const TMxPicture& other) const = default;
+  bool operator==(const TMxPicture& other) const {
+    return ImageClass == other.ImageClass && ImageBytes == other.ImageBytes;
+  }
 
   std::string ImageClass;
   std::vector<uint8_t> ImageBytes;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "MxDm.h"
 #include "MxFiler.h"
 #include "MxRawStream.h"
 #include "TestClasses.h"
@@ -37,5 +38,30 @@ int main(int argc, char** argv) {
   Write(dir + "/sample-scrambled.bin", WriteRawStream(document));
   std::string text = RawStreamToText(ParseRawStream(plain));
   Write(dir + "/sample-text.mxt", std::vector<uint8_t>(text.begin(), text.end()));
+  // a new data model, and one with a table, an entity and a set
+  RegisterDataModelClasses();
+  TMxDataModel model;
+  TMemoryStream empty;
+  {
+    TMxWriter writer(empty);
+    writer.WriteRoot(model);
+  }
+  Write(dir + "/model-new.bin", empty.Data());
+  TMxTable* table = model.Tables->Add();
+  table->SetId(2);
+  table->SetName("CUSTOMER.DBF");
+  TDmField* field = table->Fields->Add();
+  field->SetName("CUSTNO");
+  field->SetFullName("Client");
+  TMxEntity* entity = table->Entities->NewEntity();
+  entity->SetId(1);
+  entity->AddField(field);
+  model.RebuildAllFields();
+  TMemoryStream full;
+  {
+    TMxWriter writer(full);
+    writer.WriteRoot(model);
+  }
+  Write(dir + "/model-table.bin", full.Data());
   return 0;
 }
