@@ -66,7 +66,8 @@ void TMxUser::Assign(const TPersistent* source) {
   ViewPrefix = s.ViewPrefix;
 }
 
-TMxUserGroup::TMxUserGroup(TMxItem* owner) : TMxItem(owner), Users(std::make_unique<TMxList>(this)) {}
+TMxUserGroup::TMxUserGroup(TMxItem* owner)
+    : TMxItem(owner), Users(std::make_unique<TMxList>(this)) {}
 
 TMxUserGroup::~TMxUserGroup() = default;
 

@@ -86,7 +86,8 @@ class TMxUserGroupList : public TMxListOf<TMxUserGroup> {
 };
 
 // Asks who opens a model: answers false when the user refuses.
-using TLoginHandler = std::function<bool(const std::string& caption, std::string& userName, std::string& password)>;
+using TLoginHandler =
+    std::function<bool(const std::string& caption, std::string& userName, std::string& password)>;
 extern TLoginHandler LoginHandler;
 
 }  // namespace sorbelin

@@ -53,7 +53,8 @@ TMxField* TMxEntity::GetField(int index) const {
     TMxList* list = OwnerList();
     TMxItem* holder = list ? list->Owner() : nullptr;
     if (entry->Id() != 0) {
-      if (auto* table = dynamic_cast<TMxTable*>(holder)) return table->Fields->FindByName(entry->GetName());
+      if (auto* table = dynamic_cast<TMxTable*>(holder))
+        return table->Fields->FindByName(entry->GetName());
       if (auto* model = dynamic_cast<TMxDataModel*>(holder)) {
         TMxTable* table = model->Tables->FindById(entry->Id());
         return table ? table->Fields->FindByName(entry->GetName()) : nullptr;

@@ -26,7 +26,9 @@ MX_PUBLISH(TMxSQLFunctionParam) {
   p.Property("SQLCode", &TMxSQLFunctionParam::SQLCode);
 }
 
-MX_PUBLISH(TMxSQLFunctionParamList) { p.Property("ParamCount", &TMxSQLFunctionParamList::ParamCount); }
+MX_PUBLISH(TMxSQLFunctionParamList) {
+  p.Property("ParamCount", &TMxSQLFunctionParamList::ParamCount);
+}
 
 MX_PUBLISH(TMxSQLFunction) {
   p.Property("SQLCode", &TMxSQLFunction::SQLCode);
@@ -38,10 +40,10 @@ MX_PUBLISH(TMxSQLFunction) {
 MX_PUBLISH(TMxSQLFunctionList) {}
 
 const char* OperatorCode(TOperator op) {
-  static const char* const codes[] = {"CONST", "VAR", "SYSV",  "FIELD", "AND",   "OR",   "NOT",
-                                      "+",     "-",   "*",     "/",     "=",     "START", "END",
-                                      "CONT",  "BLANK", "(",   ")",     "<",     "<=",   ">",
-                                      ">=",    "COUNT", "SUM", "AVERAGE"};
+  static const char* const codes[] = {"CONST", "VAR",   "SYSV", "FIELD",  "AND", "OR",    "NOT",
+                                      "+",     "-",     "*",    "/",      "=",   "START", "END",
+                                      "CONT",  "BLANK", "(",    ")",      "<",   "<=",    ">",
+                                      ">=",    "COUNT", "SUM",  "AVERAGE"};
   int index = static_cast<int>(op);
   return index >= 0 && index < static_cast<int>(std::size(codes)) ? codes[index] : "";
 }
@@ -53,7 +55,8 @@ char ParamTypeLetter(TParamType type) {
 }
 
 const char* ParamTypeName(TParamType type) {
-  static const char* const names[] = {"Date Heure", "Chaîne", "Date", "Logique", "Numérique", "Heure"};
+  static const char* const names[] = {"Date Heure", "Chaîne",    "Date",
+                                      "Logique",    "Numérique", "Heure"};
   int index = static_cast<int>(type);
   return index >= 0 && index < 6 ? names[index] : "";
 }

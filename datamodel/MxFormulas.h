@@ -14,8 +14,8 @@ class TDmField;
 class TMxFieldList;
 
 MX_ENUM(TOperator, foConst, foVar, foSysVar, foField, foAnd, foOr, foNotEqual, foPlus, foMinus,
-        foMult, foDiv, foEqual, foStarting, foEnding, foContaining, foBlank, foOpenPar,
-        foClosePar, foInf, foEqualInf, foSup, foEqualSup, foCount, foSum, foAverage);
+        foMult, foDiv, foEqual, foStarting, foEnding, foContaining, foBlank, foOpenPar, foClosePar,
+        foInf, foEqualInf, foSup, foEqualSup, foCount, foSum, foAverage);
 
 // The operator code of the formula language and the SQL generator ("CONST", "<=", ...).
 const char* OperatorCode(TOperator op);

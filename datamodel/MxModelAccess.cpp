@@ -74,7 +74,8 @@ void TMxDataModel::CheckUsersInGroups() const {
     for (TMxItem* member : *group->Users) members.insert(member->GetName());
   for (TMxUser* user : *Users)
     if (!members.count(user->StoredName()))
-      throw EMxException(TranslateFormat("L'utilisateur %s n'appartient à aucun groupe", user->StoredName()));
+      throw EMxException(
+          TranslateFormat("L'utilisateur %s n'appartient à aucun groupe", user->StoredName()));
 }
 
 }  // namespace sorbelin

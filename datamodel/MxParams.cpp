@@ -56,7 +56,8 @@ MX_PUBLISH(TMxParamControl) {
   p.Property("TableId", &TMxParamControl::TableId, &TMxParamControl::SetTableId);
   p.Property("FieldName", &TMxParamControl::FieldName, &TMxParamControl::SetFieldName);
   p.Property("FieldFullName", &TMxParamControl::FieldFullName, &TMxParamControl::SetFieldFullName);
-  p.Property("AllowMultiSelect", &TMxParamControl::AllowMultiSelect, &TMxParamControl::SetAllowMultiSelect);
+  p.Property("AllowMultiSelect", &TMxParamControl::AllowMultiSelect,
+             &TMxParamControl::SetAllowMultiSelect);
   p.Property("Picture", &TMxParamControl::Picture, &TMxParamControl::SetPicture);
 }
 
@@ -73,13 +74,17 @@ void TMxFont::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
     return;
   }
-  Charset = font->Charset;
-  Color = font->Color;
-  Height = font->Height;
-  Name = font->Name;
-  Pitch = font->Pitch;
-  Style = font->Style;
+  CopyValues(*font);
   if (OnChange) OnChange();
+}
+
+void TMxFont::CopyValues(const TMxFont& other) {
+  Charset = other.Charset;
+  Color = other.Color;
+  Height = other.Height;
+  Name = other.Name;
+  Pitch = other.Pitch;
+  Style = other.Style;
 }
 
 bool TMxFont::operator==(const TMxFont& other) const {
@@ -137,7 +142,8 @@ void TMxParamValue::Assign(const TPersistent* source) {
   Caption2 = s.Caption2;
 }
 
-TMxParam::TMxParam(TMxItem* owner) : TMxItem(owner), VarVal(std::make_unique<TMxParamValueList>(this)) {}
+TMxParam::TMxParam(TMxItem* owner)
+    : TMxItem(owner), VarVal(std::make_unique<TMxParamValueList>(this)) {}
 
 void TMxParam::Assign(const TPersistent* source) {
   TMxItem::Assign(source);
@@ -155,7 +161,8 @@ void TMxParam::Assign(const TPersistent* source) {
 std::string TMxParam::SQLName() const {
   std::string out;
   for (char c : GetName())
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out += c;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+      out += c;
   return out;
 }
 
@@ -198,7 +205,9 @@ void TMxParamControl::SetFont(const TMxFont& value) {
 
 void TMxParamControl::SetTableId(int value) { SetValue(tableId_, value); }
 void TMxParamControl::SetFieldName(const std::string& value) { SetValue(fieldName_, value); }
-void TMxParamControl::SetFieldFullName(const std::string& value) { SetValue(fieldFullName_, value); }
+void TMxParamControl::SetFieldFullName(const std::string& value) {
+  SetValue(fieldFullName_, value);
+}
 void TMxParamControl::SetAllowMultiSelect(bool value) { SetValue(allowMultiSelect_, value); }
 
 void TMxParamControl::SetPicture(const TMxPicture& value) {

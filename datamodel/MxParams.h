@@ -28,6 +28,13 @@ class TMxFont : public TPersistent {
   MX_CLASS(TMxFont, TPersistent)
  public:
   TMxFont() = default;
+  // A copy takes the values, never the change event: that belongs to the font's holder,
+  // which the copy may outlive.
+  TMxFont(const TMxFont& other) : TPersistent(other) { CopyValues(other); }
+  TMxFont& operator=(const TMxFont& other) {
+    CopyValues(other);
+    return *this;
+  }
   void Assign(const TPersistent* source) override;
   bool operator==(const TMxFont& other) const;
   // Size in points at 96 dots per inch, derived from Height (-11 is size 8).
@@ -41,6 +48,9 @@ class TMxFont : public TPersistent {
   TFontPitch Pitch = fpDefault;
   TFontStyles Style;
   std::function<void()> OnChange;  // a change inside the font
+
+ private:
+  void CopyValues(const TMxFont& other);
 };
 
 // A picture kept as the bytes of its image file with its class name (TBitmap, TIcon,
@@ -184,8 +194,8 @@ class TMxParamControlList : public TMxListOf<TMxParamControl> {
 };
 
 // The prompt dialog of the programs (installed at start).
-using TPromptHandler =
-    std::function<bool(TMxDataModel* model, const std::string& caption, TMxParamControlList& controls, bool test)>;
+using TPromptHandler = std::function<bool(TMxDataModel* model, const std::string& caption,
+                                          TMxParamControlList& controls, bool test)>;
 extern TPromptHandler PromptHandler;
 
 }  // namespace sorbelin

@@ -14,8 +14,8 @@
 namespace sorbelin {
 namespace {
 
-// Hashes from crypt start with "$<method>$"; clear passwords of old files do not.
-bool IsHashed(const std::string& stored) { return stored.size() > 3 && stored[0] == '$' && stored.find('$', 1) != std::string::npos; }
+// Our hashes are yescrypt ("$y$..."); anything else is a clear password of an older file.
+bool IsHashed(const std::string& stored) { return stored.rfind("$y$", 0) == 0; }
 
 // Constant-time comparison, so that timing tells nothing about a hash.
 bool SameBytes(const std::string& a, const std::string& b) {

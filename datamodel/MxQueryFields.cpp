@@ -101,7 +101,8 @@ TMxQueryField* TMxQueryFieldList::FindByFullName(std::string_view fullName) cons
   return nullptr;
 }
 
-TMxQueryField* TMxQueryFieldList::FindByTable(int tableId, std::string_view name, int sourceStepId) const {
+TMxQueryField* TMxQueryFieldList::FindByTable(int tableId, std::string_view name,
+                                              int sourceStepId) const {
   for (TMxItem* entry : *this) {
     auto* field = static_cast<TMxQueryField*>(entry);
     if (field->Table() && field->Table()->Id() == tableId && field->GetName() == name &&
@@ -114,7 +115,8 @@ TMxQueryField* TMxQueryFieldList::FindByTable(int tableId, std::string_view name
 TMxQueryField* TMxQueryFieldList::FindByQueryTable(int queryTableId, std::string_view name) const {
   for (TMxItem* entry : *this) {
     auto* field = static_cast<TMxQueryField*>(entry);
-    if (field->QueryTable() && field->QueryTable()->Id() == queryTableId && field->GetName() == name)
+    if (field->QueryTable() && field->QueryTable()->Id() == queryTableId &&
+        field->GetName() == name)
       return field;
   }
   return nullptr;
@@ -125,10 +127,12 @@ std::unique_ptr<TMxQueryFieldList> TMxQueryFieldList::SortedFields() const {
   sorted->SetOwnsItems(false);
   std::vector<TMxQueryField*> fields;
   for (TMxItem* entry : *this)
-    if (static_cast<TMxQueryField*>(entry)->SortRange >= 0) fields.push_back(static_cast<TMxQueryField*>(entry));
+    if (static_cast<TMxQueryField*>(entry)->SortRange >= 0)
+      fields.push_back(static_cast<TMxQueryField*>(entry));
   // equal ranges keep their list order
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](const TMxQueryField* a, const TMxQueryField* b) { return a->SortRange < b->SortRange; });
+  std::stable_sort(
+      fields.begin(), fields.end(),
+      [](const TMxQueryField* a, const TMxQueryField* b) { return a->SortRange < b->SortRange; });
   for (TMxQueryField* field : fields) sorted->Append(field);
   return sorted;
 }

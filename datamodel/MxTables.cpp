@@ -136,7 +136,9 @@ void TMxLink::Assign(const TPersistent* source) {
 }
 
 TMxFLink::TMxFLink(TMxItem* owner)
-    : TMxItem(owner), TablesLink(std::make_unique<TMxLink>(this)), FieldsLink(std::make_unique<TMxLink>(this)) {}
+    : TMxItem(owner),
+      TablesLink(std::make_unique<TMxLink>(this)),
+      FieldsLink(std::make_unique<TMxLink>(this)) {}
 
 void TMxFLink::Assign(const TPersistent* source) {
   TMxItem::Assign(source);
@@ -159,7 +161,8 @@ void TMxFLink::WriteItems(TMxWriter& writer) {
 
 bool IsDirectoryDatabase(std::string_view database) {
   // Paths here hold "/"; files written elsewhere may hold a drive letter or "\\".
-  return database.find('/') != std::string_view::npos || database.find('\\') != std::string_view::npos ||
+  return database.find('/') != std::string_view::npos ||
+         database.find('\\') != std::string_view::npos ||
          database.find(':') != std::string_view::npos;
 }
 
@@ -172,7 +175,8 @@ std::string TableRef(const TMxTable& table) {
 }
 
 std::string TableAlias(int tableId) {
-  return tableId < 0 ? "DT" + std::to_string(-static_cast<long long>(tableId)) : "D" + std::to_string(tableId);
+  return tableId < 0 ? "DT" + std::to_string(-static_cast<long long>(tableId))
+                     : "D" + std::to_string(tableId);
 }
 
 std::string TableAlias(const TMxTable& table) { return TableAlias(table.Id()); }

@@ -54,8 +54,8 @@ class TDmField : public TMxField {
   TMxTable* Table() const override;
   int TableId() const override;
 
-  int Idx = 0;             // 1-based position in the primary index, 0 when not part of it
-  bool Duplicate = false;  // set by MarkDuplicateFullNames; not stored
+  int Idx = 0;                 // 1-based position in the primary index, 0 when not part of it
+  bool DuplicateMark = false;  // set by MarkDuplicateFullNames; not stored
 };
 
 using TDmFieldListBase = TMxListOf<TDmField, TMxFieldList>;
@@ -110,8 +110,8 @@ class TMxLink : public TMxItem {
   ~TMxLink() override;
   void Assign(const TPersistent* source) override;
 
-  int Master = 0;  // Id of the master table
-  int Detail = 0;  // Id of the detail table
+  int Master = 0;                      // Id of the master table
+  int Detail = 0;                      // Id of the detail table
   std::string MasterName, DetailName;  // field names inside a field pair
   TLinkType LinkType = ltOneToOne;
   bool LeftOuter = false, LeftDefault = false;

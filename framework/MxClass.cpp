@@ -271,8 +271,9 @@ void TMxList::Remove(TMxItem* item) {
     SetState(kRemoving, false);
     throw;
   }
-  auto it = std::find(items_.begin(), items_.end(), item);
-  if (it != items_.end()) items_.erase(it);
+  // Search from the end: entries are destroyed last to first, so this stays linear.
+  auto it = std::find(items_.rbegin(), items_.rend(), item);
+  if (it != items_.rend()) items_.erase(std::next(it).base());
   SetState(kRemoving, false);
 }
 

@@ -838,8 +838,7 @@ class TextParser {
 bool IsSecretProperty(const std::string& path, const TRawValue& value) {
   if (value.Tag != TValueTag::vaString && value.Tag != TValueTag::vaLString) return false;
   if (!EndsWithText(path, "Password")) return false;
-  bool hashed = value.Bytes.size() > 3 && value.Bytes[0] == '$' &&
-                value.Bytes.find('$', 1) != std::string::npos;
+  bool hashed = value.Bytes.rfind("$y$", 0) == 0;  // a password hash shows as it is
   return !hashed && !value.Bytes.empty();
 }
 

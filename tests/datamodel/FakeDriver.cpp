@@ -20,7 +20,9 @@ std::string FakeDataset::FieldName(int index) const {
   return index >= 0 && index < FieldCount() ? Fields[index].Name : std::string();
 }
 
-int FakeDataset::FieldSize(int index) const { return index >= 0 && index < FieldCount() ? Fields[index].Size : 0; }
+int FakeDataset::FieldSize(int index) const {
+  return index >= 0 && index < FieldCount() ? Fields[index].Size : 0;
+}
 
 std::string FakeDataset::FieldTypeName(int index) const {
   return index >= 0 && index < FieldCount() ? FieldTypeNameOf(Fields[index].DataType) : "UNKNOWN";
@@ -33,7 +35,8 @@ FakeTable* FakeDriver::Find(const std::string& database, const std::string& tabl
   return t == db->second.end() ? nullptr : &t->second;
 }
 
-bool FakeDriver::OpenDatabase(const std::string& database, const std::string& user, const std::string&) {
+bool FakeDriver::OpenDatabase(const std::string& database, const std::string& user,
+                              const std::string&) {
   Log.push_back("OpenDatabase " + database + " " + user);
   return Databases.count(database) > 0;
 }
@@ -43,15 +46,16 @@ TIMxDataset* FakeDriver::GetTable(const std::string& database, const std::string
   FakeTable* table = Find(database, tableName);
   if (!table) return nullptr;
   auto* dataset = new FakeDataset({});
-  for (const FakeColumn& column : table->Columns) dataset->Fields.push_back({column.Name, column.DataType, column.Size});
+  for (const FakeColumn& column : table->Columns)
+    dataset->Fields.push_back({column.Name, column.DataType, column.Size});
   for (const std::string& key : table->KeyFields) dataset->KeyFields.Add(key);
   ++OpenDatasets;
   return dataset;
 }
 
 TIMxDataset* FakeDriver::GetQueryField(const std::string& database, const std::string& tableName,
-                                       const std::string& field, const std::string& user, const std::string&,
-                                       TSQLSyntaxProperties) {
+                                       const std::string& field, const std::string& user,
+                                       const std::string&, TSQLSyntaxProperties) {
   Log.push_back("GetQueryField " + database + " " + tableName + " " + field + " " + user);
   FakeTable* table = Find(database, tableName);
   if (!table) return nullptr;
@@ -70,9 +74,9 @@ TIMxDataset* FakeDriver::GetQueryField(const std::string& database, const std::s
   return dataset;
 }
 
-TIMxDataset* FakeDriver::GetFieldVar(const std::string& database, const std::string& table, const std::string& field,
-                                     const std::string& user, const std::string& password,
-                                     TSQLSyntaxProperties syntax) {
+TIMxDataset* FakeDriver::GetFieldVar(const std::string& database, const std::string& table,
+                                     const std::string& field, const std::string& user,
+                                     const std::string& password, TSQLSyntaxProperties syntax) {
   TIMxDataset* dataset = GetQueryField(database, table, field, user, password, syntax);
   if (dataset) dataset->First();
   return dataset;

@@ -18,7 +18,7 @@ struct FakeColumn {
 
 struct FakeTable {
   std::vector<FakeColumn> Columns;
-  std::vector<std::string> KeyFields;       // names in key order
+  std::vector<std::string> KeyFields;  // names in key order
   std::vector<std::vector<std::string>> Rows;
 };
 
@@ -36,8 +36,12 @@ class FakeDataset : public TIMxDataset {
   std::string FieldTypeName(int index) const override;
   void First() override { row_ = 0; }
   void Last() override { row_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1; }
-  void Next() override { if (row_ < static_cast<int>(rows_.size())) ++row_; }
-  void Prior() override { if (row_ > 0) --row_; }
+  void Next() override {
+    if (row_ < static_cast<int>(rows_.size())) ++row_;
+  }
+  void Prior() override {
+    if (row_ > 0) --row_;
+  }
   bool Bof() override { return row_ == 0; }
   bool Eof() override { return row_ >= static_cast<int>(rows_.size()); }
   void Close() override { open_ = false; }
@@ -66,19 +70,22 @@ class FakeDriver : public TIMxDriver {
 
   std::string GetDriverName() override { return "Fake"; }
   std::string GetDriverVersion() override { return "1"; }
-  bool OpenDatabase(const std::string& database, const std::string& user, const std::string&) override;
-  TIMxDataset* OpenQuery(const uint8_t*, size_t, const std::string&, const std::string&, const std::string&,
-                         const std::string&) override {
+  bool OpenDatabase(const std::string& database, const std::string& user,
+                    const std::string&) override;
+  TIMxDataset* OpenQuery(const uint8_t*, size_t, const std::string&, const std::string&,
+                         const std::string&, const std::string&) override {
     return nullptr;
   }
-  TIMxDataset* GetFieldVar(const std::string& database, const std::string& table, const std::string& field,
-                           const std::string& user, const std::string& password, TSQLSyntaxProperties syntax) override;
-  TIMxDataset* GetQueryField(const std::string& database, const std::string& table, const std::string& field,
-                             const std::string& user, const std::string& password,
-                             TSQLSyntaxProperties syntax) override;
+  TIMxDataset* GetFieldVar(const std::string& database, const std::string& table,
+                           const std::string& field, const std::string& user,
+                           const std::string& password, TSQLSyntaxProperties syntax) override;
+  TIMxDataset* GetQueryField(const std::string& database, const std::string& table,
+                             const std::string& field, const std::string& user,
+                             const std::string& password, TSQLSyntaxProperties syntax) override;
   void FreeDataset(TIMxDataset* dataset) override;
   TIMxDataset* GetTable(const std::string& database, const std::string& table) override;
-  void DropView(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  void DropView(const std::string&, const std::string&, const std::string&,
+                const std::string&) override {}
   void GetTableNames(const std::string&, uint8_t*, size_t) override {}
   void GetDatabaseNames(uint8_t*, size_t) override {}
   void GetDriverNames(uint8_t*, size_t) override {}

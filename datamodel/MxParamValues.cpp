@@ -1,0 +1,71 @@
+// The selectable values of a prompt control, read from the database field it is bound to.
+#include "F_Errors.h"
+#include "MxDataModel.h"
+#include "MxIntf.h"
+#include "MxParams.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// Appends the values to `values`; warns and appends nothing when the model cannot say
+// where the field lives.
+void ReadFieldValues(const TMxParamControl& control, TMxDataModel& model, int maxCount,
+                     TStrings& values) {
+  TMxQueryField* field = nullptr;
+  for (TMxQueryField* candidate : model.AllFields())
+    if (candidate->GetName() == control.FieldName()) {
+      field = candidate;
+      break;
+    }
+  if (!field) {
+    Messages().ShowWarning(TranslateFormat("Le champ %s n'existe pas dans le modèle de données",
+                                           control.FieldFullName()));
+    return;
+  }
+  // Without its table or the database entry there is nothing to ask the driver for, nor
+  // the login to ask it with: say which one is missing rather than query blindly.
+  TMxTable* table = model.Tables->FindById(control.TableId());
+  if (!table) {
+    Messages().ShowWarning(TranslateFormat(
+        "La table du champ %s n'existe pas dans le modèle de données", control.FieldFullName()));
+    return;
+  }
+  TMxDatabaseItem* database = model.Databases->FindDatabase(table->Database);
+  if (!database) {
+    Messages().ShowWarning(TranslateFormat(
+        "La base de données %s n'existe pas dans le modèle de données", table->Database));
+    return;
+  }
+  TIMxDriver& driver = EnsureDriver();
+  // Default syntax until the engine descriptions of the installation are read.
+  TSQLSyntaxProperties syntax;
+  TDatasetHolder dataset(driver,
+                         driver.GetQueryField(table->Database, table->GetName(), field->GetName(),
+                                              database->UserName, database->Password, syntax));
+  if (!dataset) return;
+  dataset->First();
+  for (int read = 0; read < maxCount && !dataset->Eof(); ++read) {
+    values.Add(dataset->FieldValue(0));
+    dataset->Next();
+  }
+  dataset->Close();
+}
+
+}  // namespace
+
+void TMxParamControl::FillValues(TMxDataModel& model, int maxCount) {
+  // One notification for the whole refill, also when the driver fails.
+  BeginUpdate();
+  try {
+    values_.Clear();
+    ReadFieldValues(*this, model, maxCount, values_);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+}  // namespace sorbelin
