@@ -44,7 +44,7 @@ fuzz:
 bench:
 	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORBELIN_BENCH=ON > /dev/null
-	@cmake --build build/release -j $(JOBS)
+	@cmake --build build/release -j $(JOBS) --target benchmarks
 	@bash bench/run-benchmarks.sh build/release
 
 format:

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "MxExceptions.h"
 
@@ -300,7 +301,7 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
         // width and precision count characters, as the messages expect
         size_t dot = directive.find('.');
         if (dot != std::string::npos) {
-          size_t precision = std::stoul("0" + directive.substr(dot + 1));
+          size_t precision = std::strtoul(directive.c_str() + dot + 1, nullptr, 10);
           if (Utf8Length(text) > precision) {
             size_t pos = 0, chars = 0;
             while (pos < text.size() && chars < precision) {
