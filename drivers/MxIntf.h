@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +18,29 @@ namespace sorbelin {
 
 // Field type codes, in the order the type names below are given.
 enum TFieldType : int {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor,
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftBCD,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftBytes,
+  ftVarBytes,
+  ftAutoInc,
+  ftBlob,
+  ftMemo,
+  ftGraphic,
+  ftFmtMemo,
+  ftParadoxOle,
+  ftDBaseOle,
+  ftTypedBinary,
+  ftCursor,
 };
 
 // The type name a dataset answers for a field type code ("ALPHA", "NUMBER"...).
@@ -67,7 +88,7 @@ class TIMxDataset : public TMxItem {
   virtual void GotoBookmark(TBookmark bookmark) = 0;
   virtual void DumpTable(const std::string& fileName) = 0;
 
-  TStringList KeyFields;           // names of the table's key fields, in key order
+  TStringList KeyFields;          // names of the table's key fields, in key order
   std::vector<TIMxField> Fields;  // one entry per column, in column order
 };
 
@@ -82,9 +103,9 @@ class TIMxDriver : public TMxItem {
   virtual bool OpenDatabase(const std::string& databaseName, const std::string& userName,
                             const std::string& password) = 0;
   // `sql` is a string-list buffer of `sqlSize` bytes.
-  virtual TIMxDataset* OpenQuery(const uint8_t* sql, size_t sqlSize, const std::string& databaseName,
-                                 const std::string& viewName, const std::string& userName,
-                                 const std::string& password) = 0;
+  virtual TIMxDataset* OpenQuery(const uint8_t* sql, size_t sqlSize,
+                                 const std::string& databaseName, const std::string& viewName,
+                                 const std::string& userName, const std::string& password) = 0;
   virtual TIMxDataset* GetFieldVar(const std::string& databaseName, const std::string& tableName,
                                    const std::string& fieldName, const std::string& userName,
                                    const std::string& password, TSQLSyntaxProperties syntax) = 0;
@@ -95,7 +116,8 @@ class TIMxDriver : public TMxItem {
   virtual TIMxDataset* GetTable(const std::string& databaseName, const std::string& tableName) = 0;
   virtual void DropView(const std::string& databaseName, const std::string& viewName,
                         const std::string& userName, const std::string& password) = 0;
-  virtual void GetTableNames(const std::string& databaseName, uint8_t* buffer, size_t bufferSize) = 0;
+  virtual void GetTableNames(const std::string& databaseName, uint8_t* buffer,
+                             size_t bufferSize) = 0;
   virtual void GetDatabaseNames(uint8_t* buffer, size_t bufferSize) = 0;
   virtual void GetDriverNames(uint8_t* buffer, size_t bufferSize) = 0;
   virtual std::string GetDatabaseDriver(const std::string& databaseName) = 0;
@@ -121,12 +143,36 @@ class TDatasetHolder {
 
 // --- the engine driver of the process ---
 
-// Makes sure the engine driver exists and answers it. It is made by the installed
-// factory (the engine selection of the programs; tests install their own driver).
+// A driver class compiled into the program, registered at start (the embedded engine).
+struct TMxDriverClass {
+  std::string ClassName;
+  std::function<bool(const std::string& engineName)> IsDriverFor;
+  std::function<std::unique_ptr<TIMxDriver>()> Create;
+  std::function<std::string()> DatasourceFile;  // the engine's SQL dialect descriptions file
+  std::function<std::string()> DestFile;        // the engine's destination catalogue file
+};
+void RegisterDriverClass(TMxDriverClass driverClass);
+// The first registered class that serves the engine name, or nullptr.
+const TMxDriverClass* GetClassByName(const std::string& engineName);
+
+// "QD32" + the start parameter dbeng, else the installation's [Config] DbEngine32,
+// else "QD32BDE"; read anew at every call.
+std::string EngineName();
+// Makes sure the engine driver exists (a registered class, else the engine library of
+// that name loaded from the installation) and answers it.
 TIMxDriver& EnsureDriver();
 // The engine driver when it exists, else nullptr.
 TIMxDriver* EngineDriver();
-// Installs the factory that EnsureDriver calls once; resets the current driver.
+// File names of the engine's dialect descriptions and destination catalogue: from the
+// registered class without creating the driver, else from the engine library.
+std::string DatasourceFileName();
+std::string DestFileName();
+// Program end: the engine driver first, then the driver classes, the compiled-in
+// destination registry and the loaded libraries.
+void DestroyDrivers();
+
+// Tests and tools: a factory that EnsureDriver uses instead of the engine name (nullptr
+// removes it); the current driver is dropped.
 void SetDriverFactory(std::function<std::unique_ptr<TIMxDriver>()> factory);
 
 }  // namespace sorbelin
