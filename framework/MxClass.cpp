@@ -12,6 +12,7 @@
 
 #include "MxFiler.h"
 #include "MxPublish.h"
+#include "MxSafeWrite.h"
 #include "MxText.h"
 #include "MxTools.h"
 #include "MxTranslate.h"
@@ -543,44 +544,10 @@ std::string BackupFileName(const std::string& fileName) {
 }
 
 void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  namespace fs = std::filesystem;
-  fs::path target(fileName);
-  fs::path directory = target.parent_path();
-  if (directory.empty()) directory = ".";
-  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0)
-    throw EFCreateError(
-        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
-  // The new file gets the permissions of the one it replaces, else the usual ones.
-  struct stat previous;
-  mode_t mode;
-  if (::stat(fileName.c_str(), &previous) == 0) {
-    mode = previous.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  ::close(fd);
-  try {
-    TCryptedStream stream(temporary, TFileMode::fmCreate);
-    stream.SetScramble(true);
-    stream.Write(bytes.data(), bytes.size());
-    stream.Close();
-  } catch (const Exception& error) {
-    ::unlink(temporary.c_str());
-    throw EFCreateError(TranslateFormat("Cannot write file \"%s\". %s", fileName, error.Message()));
-  }
-  // Keep the previous file as backup, unless a backup of that name already exists.
-  MakeBackup(fileName);
-  if (::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    throw EFCreateError(
-        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(error)));
-  }
+  std::vector<uint8_t> scrambled = bytes;
+  ScrambleBytes(scrambled.data(), scrambled.size(), ScrambleMask());
+  // The previous file becomes the backup, unless a backup of that name already exists.
+  WriteFileReplacing(fileName, scrambled.data(), scrambled.size(), [&] { MakeBackup(fileName); });
 }
 
 }  // namespace sorbelin

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "MxSafeWrite.h"
 #include "MxText.h"
 #include "MxTools.h"
 #include "MxTranslate.h"
@@ -365,42 +366,7 @@ void TIniFile::UpdateFile() {
     fs::path resolved = fs::canonical(target, ignored);
     if (!ignored) target = resolved.string();
   }
-  fs::path path(target);
-  fs::path directory = path.parent_path();
-  if (directory.empty()) directory = ".";
-  std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0)
-    throw EFCreateError(
-        TranslateFormat("Cannot create file \"%s\". %s", fileName_, std::strerror(errno)));
-  struct stat previous;
-  mode_t mode;
-  if (::stat(target.c_str(), &previous) == 0) {
-    mode = previous.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  int error = 0;
-  size_t written = 0;
-  while (written < bytes.size() && error == 0) {
-    ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0) {
-      if (errno != EINTR) error = errno;
-    } else {
-      written += static_cast<size_t>(count);
-    }
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    throw EFCreateError(
-        TranslateFormat("Cannot write file \"%s\". %s", fileName_, std::strerror(error)));
-  }
+  WriteFileReplacing(target, bytes.data(), bytes.size());
   modified_ = false;
   struct stat info;
   if (::stat(target.c_str(), &info) == 0) {

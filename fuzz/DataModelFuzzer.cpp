@@ -3,26 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "F_Errors.h"
+#include "FuzzSupport.h"
 #include "MxDm.h"
 
 using namespace sorbelin;
 
-namespace {
-class QuietMessages : public TMessageHandler {
- public:
-  void ShowWarning(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override {
-    return TErrorChoice::ecIgnore;
-  }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietMessages quiet;
   static bool ready = [] {
-    SetMessageHandler(&quiet);
+    fuzzing::SilenceMessages();
     RegisterDataModelClasses();
     LoginHandler = [](const std::string&, std::string& user, std::string& password) {
       user = "admin";

@@ -5,28 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "F_Errors.h"
+#include "FuzzSupport.h"
 #include "MxFiler.h"
 #include "TestClasses.h"
 
 using namespace sorbelin;
 using namespace sorbelin::testing;
 
-namespace {
-class QuietMessages : public TMessageHandler {
- public:
-  void ShowWarning(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override {
-    return TErrorChoice::ecIgnore;
-  }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietMessages quiet;
   static bool ready = [] {
-    SetMessageHandler(&quiet);
+    fuzzing::SilenceMessages();
     RegisterTestClasses();
     return true;
   }();

@@ -1,0 +1,23 @@
+// What every fuzz target shares: messages go nowhere, so that reports of skipped records
+// and the like do not flood the run.
+#pragma once
+
+#include "F_Errors.h"
+
+namespace sorbelin::fuzzing {
+
+class QuietMessages : public TMessageHandler {
+ public:
+  void ShowWarning(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override {
+    return TErrorChoice::ecIgnore;
+  }
+};
+
+inline void SilenceMessages() {
+  static QuietMessages quiet;
+  SetMessageHandler(&quiet);
+}
+
+}  // namespace sorbelin::fuzzing
