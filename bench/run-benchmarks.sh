@@ -10,18 +10,33 @@ for program in "$build_dir"/sorbelin/bench_*; do
 done
 python3 - "$root/bench/goals.txt" "$results".bench_* <<'PY'
 import json, sys
+# A goal is a time in ms, a ratio to another benchmark's time ("x1.1:BM_OTHER"), or a peak
+# memory in MB ("64MB", read from the benchmark's peak_MB counter).
 goals = {}
 for line in open(sys.argv[1]):
     if line.strip() and not line.startswith('#'):
         name, goal, *_ = line.split()
-        goals[name] = float(goal)
-print(f"{'benchmark':28} {'measured ms':>12} {'goal ms':>8}  verdict")
-for path in sys.argv[2:]:
-    for run in json.load(open(path))['benchmarks']:
-        name = run['name']
-        ms = run['real_time'] * {'ms': 1, 'us': 1e-3, 'ns': 1e-6, 's': 1e3}[run['time_unit']]
-        goal = goals.get(name)
-        verdict = '-' if goal is None else ('met' if ms <= goal else 'MISSED')
-        print(f"{name:28} {ms:12.2f} {goal if goal else '':>8}  {verdict}")
+        goals[name] = goal
+runs = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']]
+unit = {'ms': 1, 'us': 1e-3, 'ns': 1e-6, 's': 1e3}
+times = {run['name']: run['real_time'] * unit[run['time_unit']] for run in runs}
+print(f"{'benchmark':28} {'measured':>12} {'goal':>8}  verdict")
+for run in runs:
+    name, ms = run['name'], times[run['name']]
+    goal = goals.get(name)
+    if goal is None:
+        print(f"{name:28} {ms:10.2f}ms {'':>8}  -")
+    elif goal.startswith('x'):
+        factor, other = goal[1:].split(':')
+        ratio = ms / times[other] if times.get(other) else float('inf')
+        verdict = 'met' if ratio <= float(factor) else 'MISSED'
+        print(f"{name:28} {ratio:11.2f}x {factor + 'x':>8}  {verdict} (against {other})")
+    elif goal.endswith('MB'):
+        peak = run.get('peak_MB', float('inf'))
+        verdict = 'met' if peak < float(goal[:-2]) else 'MISSED'
+        print(f"{name:28} {peak:10.1f}MB {goal:>8}  {verdict}")
+    else:
+        verdict = 'met' if ms <= float(goal) else 'MISSED'
+        print(f"{name:28} {ms:10.2f}ms {goal + 'ms':>8}  {verdict}")
 PY
 rm -f "$results".bench_*

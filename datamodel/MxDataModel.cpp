@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "MxClassRegistry.h"
+#include "MxGlob.h"
 #include "MxIntf.h"
 #include "MxPublish.h"
 #include "MxText.h"
@@ -319,6 +320,19 @@ void RegisterDataModelClasses() {
   TMxSQLFunctionList::StaticClass();
   TMxSQLFunction::StaticClass();
   TMxSQLFunctionParamList::StaticClass();
+  TMxSQLFunctionParam::StaticClass();
+  // the reference tables of the installation (MxGlob.h)
+  TMxQueryGlobal::StaticClass();
+  TFormulaCheckList::StaticClass();
+  TFormulaCheckItem::StaticClass();
+  TFilterCheckList::StaticClass();
+  TFilterCheckItem::StaticClass();
+  TFormulaOperatorList::StaticClass();
+  TFormulaOperator::StaticClass();
+  TFieldTypeList::StaticClass();
+  TFieldTypeItem::StaticClass();
+  TDbEngDatasourceList::StaticClass();
+  TDbEngDatasource::StaticClass();
 }
 
 }  // namespace sorbelin

@@ -170,6 +170,9 @@ std::string DestFileName();
 // Program end: the engine driver first, then the driver classes, the compiled-in
 // destination registry and the loaded libraries.
 void DestroyDrivers();
+// The clean-up of the compiled-in destination registry, which DestroyDrivers runs in its
+// place (set by the destinations module; nullptr removes it).
+void SetDestRegistryCleanup(void (*cleanup)());
 
 // Tests and tools: a factory that EnsureDriver uses instead of the engine name (nullptr
 // removes it); the current driver is dropped.

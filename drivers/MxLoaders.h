@@ -91,7 +91,11 @@ class TDllLoaderList : public TMxListOf<TDllLoader> {
   TDllLoader* FindLoader(const std::string& name) const;
 };
 
-// The list of loaded libraries of the process.
+// The list of loaded libraries of the process, created on first use.
 TDllLoaderList& LoadedLibraries();
+// Program end: destroys the list, which releases every library (last loaded first).
+void DestroyLoadedLibraries();
+// The engine library's loader when one exists (loaded or not), else nullptr.
+TMxDBEngDllLoader* EngineLoader();
 
 }  // namespace sorbelin

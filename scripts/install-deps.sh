@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ make pkg-config
-  libgtest-dev googletest libcrypt-dev
+  libgtest-dev googletest libcrypt-dev libsqlite3-dev
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev python3)

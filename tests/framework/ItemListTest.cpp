@@ -135,6 +135,7 @@ TEST(ItemListTest, FreeLeavesTheOwnerWhoseHooksSeeTheRemoval) {
   EXPECT_EQ(liveCountDuringRemoval, 2);
   EXPECT_EQ(list->Count(), 2);
   EXPECT_EQ(list->Items(1)->Name(), "c");
+  list->RemoveHook(&liveCountDuringRemoval);  // the counter lives shorter than the list
 }
 
 TEST(ItemListTest, UpdatesNestAndNotifyOnceAtTheEnd) {

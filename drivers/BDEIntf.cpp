@@ -1,0 +1,267 @@
+#include "BDEIntf.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "BdeAliases.h"
+#include "BdeSession.h"
+#include "F_Errors.h"
+#include "MxText.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+#include "MxTypes.h"
+
+namespace sorbelin {
+
+namespace {
+
+std::string JoinLines(const TStrings& lines) {
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+void ListToBuffer(const TStrings& list, uint8_t* buffer, size_t bufferSize) {
+  constexpr size_t kCountBytes = 4;
+  if (!buffer || bufferSize < kCountBytes) return;
+  TStringList kept;
+  size_t used = kCountBytes;
+  for (int i = 0; i < list.Count(); ++i) {
+    std::string bytes;
+    if (!Utf8ToCp1252(list[i], bytes)) continue;
+    size_t needed = 1 + std::min<size_t>(bytes.size(), 255);
+    if (used + needed > bufferSize) break;
+    used += needed;
+    kept.Add(list[i]);
+  }
+  std::vector<uint8_t> bytes = StringsToBuffer(kept);
+  if (bytes.size() < kCountBytes || bytes.size() > bufferSize) bytes.assign(kCountBytes, 0);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+}
+
+// --- TMxBdeDataset ---
+
+void TMxBdeDataset::SetDataset(std::unique_ptr<TDataCursor> cursor) {
+  TMxDataset::SetDataset(std::move(cursor));
+  if (dataset_ && dataset_->IsTable()) GetKeyIndex();
+}
+
+std::string TMxBdeDataset::GetKeyIndex() {
+  try {
+    if (!dataset_ || !dataset_->IsTable()) return {};
+    std::vector<TDataCursor::IndexDef> indexes = dataset_->IndexDefs();
+    auto winner = std::find_if(indexes.begin(), indexes.end(),
+                               [](const TDataCursor::IndexDef& index) { return index.Primary; });
+    if (winner == indexes.end())
+      winner = std::find_if(indexes.begin(), indexes.end(),
+                            [](const TDataCursor::IndexDef& index) { return index.Unique; });
+    if (winner == indexes.end()) return {};
+    SplitString(winner->Fields, KeyFields, ";");
+    return winner->Name;
+  } catch (...) {
+    return {};
+  }
+}
+
+void TMxBdeDataset::DumpTable(const std::string& fileName) {
+  try {
+    const TLocalTableFormats& formats = LocalTableFormats();
+    if (!formats.DumpTable)
+      throw EMxException(TranslateFormat(
+          "The table file %s cannot be written: the table formats are not available yet",
+          fileName));
+    if (!dataset_) throw EMxInternal(Translate("The dataset has no result attached"));
+    formats.DumpTable(*dataset_, fileName);
+  } catch (const std::exception& error) {
+    ErrorReport("TMxBdeDataset.DumpTable", error);
+  }
+}
+
+// --- TMxBdeDriver ---
+
+TMxBdeDriver::TMxBdeDriver() : session_(std::make_unique<TBdeSession>()) {}
+
+TMxBdeDriver::~TMxBdeDriver() = default;
+
+bool TMxBdeDriver::IsDriverFor(const std::string& engineName) {
+  std::string name = UpperCaseAscii(engineName);
+  return name == "QD32BDE" || name == "MXDBBDE";
+}
+
+std::string TMxBdeDriver::GetDriverName() { return "SQLite Database Engine Driver"; }
+
+std::string TMxBdeDriver::GetDriverVersion() { return sqlite3_libversion(); }
+
+TObject* TMxBdeDriver::Connect(const std::string& databaseName, const std::string& userName,
+                               const std::string& password) {
+  return &session_->Connect(databaseName, userName, password);
+}
+
+TIMxDataset* TMxBdeDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
+                                     const std::string& databaseName, const std::string& viewName,
+                                     const std::string& userName, const std::string& password) {
+  std::string dropReport = Translate("Drop view error = ");
+  try {
+    TBdeDatabase& database = session_->Connect(databaseName, userName, password);
+    auto answer = std::make_unique<TMxBdeDataset>();
+    TStringList lines;
+    BufferToStrings(sql, sqlSize, lines);
+    std::string text = JoinLines(lines);
+    if (viewName.empty()) {
+      answer->SetDataset(session_->OpenStatement(database, text));
+    } else {
+      // A view of that name from an earlier run goes first; its absence is no error.
+      try {
+        session_->DropView(database, viewName);
+      } catch (const std::exception& error) {
+        dropReport += ExceptionMessage(error);
+      }
+      try {
+        session_->CreateView(database, viewName, text);
+        answer->SetDataset(session_->OpenView(database, viewName));
+      } catch (const std::exception& error) {
+        throw EMxException(Translate("Error : ") + ExceptionMessage(error) + "\r" + dropReport);
+      }
+    }
+    return answer.release();
+  } catch (const std::exception& error) {
+    Messages().ShowError(Translate("Erreur lors de l'éxecution de la requête : ") +
+                         ExceptionMessage(error));
+    return nullptr;
+  }
+}
+
+TIMxDataset* TMxBdeDriver::DistinctValues(const char* procedure, bool positioned,
+                                          const std::string& databaseName,
+                                          const std::string& tableName,
+                                          const std::string& fieldName, const std::string& userName,
+                                          const std::string& password,
+                                          const TSQLSyntaxProperties& syntax) {
+  try {
+    std::string sql = DistinctSQL(fieldName, tableName, syntax);
+    TBdeDatabase& database = session_->Connect(databaseName, userName, password);
+    auto answer = std::make_unique<TMxBdeDataset>();
+    answer->SetDataset(session_->OpenStatement(database, sql));
+    if (positioned) answer->First();
+    return answer.release();
+  } catch (const std::exception& error) {
+    ErrorReport(procedure, error);
+    return nullptr;
+  }
+}
+
+TIMxDataset* TMxBdeDriver::GetFieldVar(const std::string& databaseName,
+                                       const std::string& tableName, const std::string& fieldName,
+                                       const std::string& userName, const std::string& password,
+                                       TSQLSyntaxProperties syntax) {
+  return DistinctValues("TMxBdeDataset.GetFieldVar", true, databaseName, tableName, fieldName,
+                        userName, password, syntax);
+}
+
+TIMxDataset* TMxBdeDriver::GetQueryField(const std::string& databaseName,
+                                         const std::string& tableName, const std::string& fieldName,
+                                         const std::string& userName, const std::string& password,
+                                         TSQLSyntaxProperties syntax) {
+  return DistinctValues("TMxBdeDataset.GetQueryField", false, databaseName, tableName, fieldName,
+                        userName, password, syntax);
+}
+
+TIMxDataset* TMxBdeDriver::GetTable(const std::string& databaseName, const std::string& tableName) {
+  try {
+    TBdeDatabase& database = session_->Connect(databaseName, {}, {});
+    auto answer = std::make_unique<TMxBdeDataset>();
+    answer->SetDataset(session_->DescribeTable(database, tableName));
+    return answer.release();
+  } catch (const std::exception& error) {
+    ErrorReport("TMxBdeDriver.GetTable", error);
+    return nullptr;
+  }
+}
+
+void TMxBdeDriver::DropView(const std::string& databaseName, const std::string& viewName,
+                            const std::string& userName, const std::string& password) {
+  TBdeDatabase& database = session_->Connect(databaseName, userName, password);
+  try {
+    session_->DropView(database, viewName);
+  } catch (const std::exception&) {
+    // A view that is not there any more is what the caller wants.
+  }
+}
+
+void TMxBdeDriver::GetTableNames(const std::string& databaseName, uint8_t* buffer,
+                                 size_t bufferSize) {
+  TStringList names;
+  try {
+    TBdeDatabase& database = session_->Connect(databaseName, {}, {});
+    session_->TableNames(database, names);
+  } catch (const std::exception& error) {
+    Messages().ShowError(ExceptionMessage(error));
+  }
+  ListToBuffer(names, buffer, bufferSize);
+}
+
+void TMxBdeDriver::GetDatabaseNames(uint8_t* buffer, size_t bufferSize) {
+  TStringList names;
+  for (const TBdeAlias& alias : LoadAliases()) names.Add(alias.Name);
+  ListToBuffer(names, buffer, bufferSize);
+}
+
+void TMxBdeDriver::GetDriverNames(uint8_t* buffer, size_t bufferSize) {
+  TStringList names;
+  names.Add(kStandardDriverType);
+  names.Add(kSqliteDriverType);
+  ListToBuffer(names, buffer, bufferSize);
+}
+
+std::string TMxBdeDriver::GetDatabaseDriver(const std::string& databaseName) {
+  try {
+    if (TBdeDatabase* database = session_->Find(databaseName)) return database->Type;
+    if (IsDirectoryName(databaseName)) return kStandardDriverType;
+    std::optional<TBdeAlias> alias = FindAlias(databaseName);
+    return alias ? alias->Type : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string TMxBdeDriver::GetPassword(const std::string& databaseName) {
+  try {
+    TBdeDatabase* database = session_->Find(databaseName);
+    if (database && !database->Password.empty()) return database->Password;
+    if (database) return database->AliasPassword;
+    std::optional<TBdeAlias> alias = FindAlias(databaseName);
+    return alias ? alias->Password : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string TMxBdeDriver::GetUserName(const std::string& databaseName) {
+  try {
+    TBdeDatabase* database = session_->Find(databaseName);
+    if (database && !database->UserName.empty()) return database->UserName;
+    if (database) return database->AliasUserName;
+    std::optional<TBdeAlias> alias = FindAlias(databaseName);
+    return alias ? alias->UserName : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+void RegisterBdeDriver() {
+  const TMxDriverClass* existing = GetClassByName("QD32BDE");
+  if (existing && existing->ClassName == "TMxBdeDriver") return;
+  RegisterDriverClass(TMxDriverClass{
+      "TMxBdeDriver", &TMxBdeDriver::IsDriverFor,
+      [] { return std::unique_ptr<TIMxDriver>(std::make_unique<TMxBdeDriver>()); },
+      [] { return std::string("BDEDRIV.MXF"); }, [] { return std::string("BDEDST32.MXF"); }});
+}
+
+}  // namespace sorbelin

@@ -1,0 +1,114 @@
+// The one SQLite session of the embedded engine. Its main database is an empty in-memory
+// one; every SQLite database the driver connects to is attached under a schema name of
+// its own (the alias name when it is a plain identifier), so that one statement can join
+// tables of several databases. Statements are rewritten before SQLite sees them
+// (BdeSqlText.h): ":ALIAS:TABLE" and the bare table names of the statement's database
+// become schema-qualified names, and "dir/TABLE.EXT" goes to the readers of local table
+// files once they are installed (SetLocalTableFormats).
+//
+// Views: a view made for a database is stored in that database when its statement reads
+// that database only (SQLite keeps no view across files); otherwise it is a temporary
+// view of the session, which lasts until the program ends or the view is dropped.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BdeCursors.h"
+#include "MxExceptions.h"
+
+namespace sorbelin {
+
+class TStrings;
+
+// Tuning of every attached database. Reading through a memory map saves the copy of
+// each page, and a larger page cache keeps the pages that a join revisits (the looked-up
+// table of a join). The map is bounded so that mapped pages, which count as memory of
+// the process, stay well within what a desktop tool may take.
+inline constexpr long long kEngineMmapBytes = 32ll << 20;
+inline constexpr int kEngineCacheKiB = 8 << 10;
+
+// The readers and writers of local table files (dBASE, Paradox, text), installed by the
+// module that implements them. Until then directory databases answer a clear error.
+struct TLocalTableFormats {
+  // Makes the table file `fileName` of `directory` readable in the session (for example
+  // as a virtual table) and answers the SQL text that names it.
+  std::function<std::string(sqlite3* session, const std::string& directory,
+                            const std::string& fileName)>
+      OpenTable;
+  // Writes every row of `rows` into the table file `fileName`, whose extension gives the
+  // format (.DB Paradox, .DBF dBASE, .TXT text).
+  std::function<void(TDataCursor& rows, const std::string& fileName)> DumpTable;
+};
+void SetLocalTableFormats(TLocalTableFormats formats);
+const TLocalTableFormats& LocalTableFormats();
+
+// A database of the session: the connection object that Connect answers.
+class TBdeDatabase : public TObject {
+ public:
+  const char* ClassName() const override { return "TBdeDatabase"; }
+  bool IsDirectory() const { return Type == "STANDARD"; }
+
+  std::string Name;                          // as first asked for
+  std::string Type;                          // SQLITE or STANDARD
+  std::string Path;                          // the database file or the directory
+  std::string Schema;                        // schema name in the session (SQLite databases)
+  std::string UserName, Password;            // the login of the first Connect
+  std::string AliasUserName, AliasPassword;  // the login of the alias file
+  bool Attached = false;
+  unsigned long long LastUse = 0;
+};
+
+class TBdeSession {
+ public:
+  TBdeSession();
+  ~TBdeSession();
+  TBdeSession(const TBdeSession&) = delete;
+  TBdeSession& operator=(const TBdeSession&) = delete;
+
+  // The database of that name (without regard to case), opened on first use whatever the
+  // login; raises EMxException when it cannot be opened (nothing is kept then).
+  TBdeDatabase& Connect(const std::string& name, const std::string& userName,
+                        const std::string& password);
+  TBdeDatabase* Find(const std::string& name) const;
+
+  // A statement run against a database, positioned on its first row.
+  std::unique_ptr<TSqliteCursor> OpenStatement(TBdeDatabase& database, const std::string& sql);
+  // Replaces nothing: raises when the view does not exist.
+  void DropView(TBdeDatabase& database, const std::string& viewName);
+  // Runs a view definition ("CREATE VIEW name ... AS SELECT ..."; a bare SELECT gets the
+  // header) under the name `viewName`.
+  void CreateView(TBdeDatabase& database, const std::string& viewName, const std::string& sql);
+  // The rows of a view made by CreateView.
+  std::unique_ptr<TSqliteCursor> OpenView(TBdeDatabase& database, const std::string& viewName);
+  // Columns and indexes of a table or view; an empty name gives an empty description.
+  std::unique_ptr<TTableCursor> DescribeTable(TBdeDatabase& database, const std::string& tableName);
+  // Table and view names (with their extensions for directories), sorted; raises on
+  // failure with the names gathered so far in `names`.
+  void TableNames(TBdeDatabase& database, TStrings& names);
+
+  const TSqliteHandle& Handle() const { return db_; }
+
+ private:
+  friend class TSessionResolver;
+
+  void EnsureAttached(TBdeDatabase& database, const std::set<const TBdeDatabase*>& inUse);
+  void DetachOne(const std::set<const TBdeDatabase*>& inUse);
+  std::string ChooseSchema(const std::string& name);
+  bool SchemaHolds(const std::string& schema, const std::string& name) const;
+  bool IsTempView(const TBdeDatabase& database, const std::string& viewName) const;
+  std::string ViewKey(const TBdeDatabase& database, const std::string& viewName) const;
+  std::string DirectoryTable(const std::string& directory, const std::string& fileName);
+  void Execute(const std::string& sql, const std::vector<std::string>& parameters = {}) const;
+
+  TSqliteHandle db_;
+  std::vector<std::unique_ptr<TBdeDatabase>> databases_;
+  std::set<std::string> tempViews_;  // ViewKey of the views made temporary
+  unsigned long long clock_ = 0;
+  int schemaCounter_ = 0;
+};
+
+}  // namespace sorbelin
