@@ -62,6 +62,10 @@ void TMxDatabaseItem::FillFromEngine() {
   UserName = driver.GetUserName(GetName());
 }
 
+TDbEngDatasource* TMxDatabaseItem::Datasource() const {
+  return DbEngDatasources().FindDatasource(DriverName);
+}
+
 TMxDatabaseItem* TMxDatabaseList::FindDatabase(std::string_view name) const {
   // Names are compared without regard to case, whatever kind of database they name.
   std::string key = DatabaseKey(name);

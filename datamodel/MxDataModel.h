@@ -26,6 +26,8 @@ class TMxDatabaseItem : public TMxItem {
   void FillFromEngine();
   // A server database rather than local files.
   bool NeedsLogin() const { return !DriverName.empty() && DriverName != "STANDARD"; }
+  // The SQL dialect of the entry's driver (STANDARD for an empty driver name), or none.
+  TDbEngDatasource* Datasource() const;
 
   std::string DriverName;
   std::string UserName;

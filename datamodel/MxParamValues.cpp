@@ -1,6 +1,7 @@
 // The selectable values of a prompt control, read from the database field it is bound to.
 #include "F_Errors.h"
 #include "MxDataModel.h"
+#include "MxGlob.h"
 #include "MxIntf.h"
 #include "MxParams.h"
 #include "MxTranslate.h"
@@ -39,8 +40,9 @@ void ReadFieldValues(const TMxParamControl& control, TMxDataModel& model, int ma
     return;
   }
   TIMxDriver& driver = EnsureDriver();
-  // Default syntax until the engine descriptions of the installation are read.
+  // The dialect of the database's engine; the neutral syntax when none is described.
   TSQLSyntaxProperties syntax;
+  if (TDbEngDatasource* dialect = database->Datasource()) SyntaxFromDatasource(*dialect, syntax);
   TDatasetHolder dataset(driver,
                          driver.GetQueryField(table->Database, table->GetName(), field->GetName(),
                                               database->UserName, database->Password, syntax));

@@ -6,6 +6,7 @@
 
 #include "FakeDriver.h"
 #include "MxDm.h"
+#include "MxGlob.h"
 #include "MxRawStream.h"
 #include "StreamTestSupport.h"
 
@@ -184,6 +185,22 @@ TEST_F(DataModelTest, NeedsLoginOnlyForServerDatabases) {
     item.DriverName = driver;
     EXPECT_EQ(item.NeedsLogin(), needs) << driver;
   }
+}
+
+TEST_F(DataModelTest, DatasourceIsTheDialectOfTheEntrysDriver) {
+  TDbEngDatasourceList& dialects = DbEngDatasources();
+  dialects.Clear();
+  auto* standard = static_cast<TDbEngDatasource*>(dialects.Add());
+  standard->SetName("STANDARD");
+  auto* sqlite = static_cast<TDbEngDatasource*>(dialects.Add());
+  sqlite->SetName("SQLITE");
+  TMxDatabaseItem item(nullptr);
+  EXPECT_EQ(item.Datasource(), standard) << "no driver name: the STANDARD dialect";
+  item.DriverName = "sqlite";
+  EXPECT_EQ(item.Datasource(), sqlite);
+  item.DriverName = "Oracle";
+  EXPECT_EQ(item.Datasource(), nullptr) << "no fallback";
+  dialects.Clear();
 }
 
 TEST_F(DataModelTest, CreateMissingDatabasesAsksTheEngineForAliases) {
