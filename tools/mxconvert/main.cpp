@@ -12,6 +12,7 @@
 
 #include "MxClassRegistry.h"
 #include "MxDataModel.h"
+#include "MxDest.h"
 #include "MxRawStream.h"
 #include "MxStreams.h"
 #include "MxText.h"
@@ -79,7 +80,7 @@ void WriteOutput(const std::string& name, const std::vector<uint8_t>& bytes) {
 }
 
 // Every class library this build has; a later library adds its registration here.
-void RegisterKnownClasses() { RegisterDataModelClasses(); }
+void RegisterKnownClasses() { RegisterDestinationClasses(); }
 
 bool LooksLikeObjectStream(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 3) return false;

@@ -1,0 +1,436 @@
+#include "MxDest.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "MxDataModel.h"
+#include "MxFiler.h"
+#include "MxGlob.h"
+#include "MxLoaders.h"
+#include "MxPublish.h"
+#include "MxStreams.h"
+#include "MxText.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+// ================================================================ properties
+
+MX_PUBLISH(TIMxDestProperties) {}
+
+void TIMxDestProperties::SaveToBuffer(uint8_t*& buffer, size_t& size) {
+  buffer = nullptr;
+  size = 0;
+  try {
+    TMemoryStream stream;
+    {
+      TMxWriter writer(stream);
+      writer.WriteRoot(*this);
+    }
+    const std::vector<uint8_t>& data = stream.Data();
+    if (data.empty()) return;
+    buffer = new uint8_t[data.size()];
+    std::memcpy(buffer, data.data(), data.size());
+    size = data.size();
+  } catch (const std::exception&) {
+    // The caller sees an empty block; the query file refuses to store it.
+    delete[] buffer;
+    buffer = nullptr;
+    size = 0;
+  }
+}
+
+void TIMxDestProperties::FreeBuffer(uint8_t* buffer, size_t) { delete[] buffer; }
+
+void TIMxDestProperties::LoadFromBuffer(const uint8_t* buffer, size_t size) {
+  if (!buffer || size == 0) return;
+  try {
+    TMemoryStream stream(std::vector<uint8_t>(buffer, buffer + size));
+    stream.SetPosition(0);
+    LoadFromStream(stream);
+  } catch (const std::exception&) {
+    // What was read before the failure stays; the defaults cover the rest.
+  }
+}
+
+// ================================================================ registry
+
+namespace {
+
+struct TGetterEntry {
+  std::string LibraryName;
+  TDestDriverGetter Getter;
+};
+
+std::unique_ptr<std::vector<TGetterEntry>>& Registry() {
+  static std::unique_ptr<std::vector<TGetterEntry>> registry;
+  return registry;
+}
+
+TDestinationList*& CatalogueInstance() {
+  static TDestinationList* catalogue = nullptr;
+  return catalogue;
+}
+
+// Run by DestroyDrivers before the libraries go: drivers made by a library must be
+// destroyed while its code is still loaded.
+void CleanUpDestinations() {
+  ClearDestDriverRegistry();
+  DestroyDestinationCatalogue();
+}
+
+std::string WithDllName(const std::string& name) {
+  return name.find('.') == std::string::npos ? name + ".DLL" : name;
+}
+
+}  // namespace
+
+void RegisterDestDriverGetter(const std::string& libraryName, TDestDriverGetter getter) {
+  auto& registry = Registry();
+  if (!registry) {
+    registry = std::make_unique<std::vector<TGetterEntry>>();
+    SetDestRegistryCleanup(&CleanUpDestinations);
+  }
+  registry->push_back({libraryName, std::move(getter)});
+}
+
+void ClearDestDriverRegistry() { Registry().reset(); }
+
+TIMxDestDriver* ResolveDestDriver(const std::string& libraryName,
+                                  const std::string& destinationName) {
+  if (const auto& registry = Registry()) {
+    for (const TGetterEntry& entry : *registry) {
+      if (!SameText(entry.LibraryName, libraryName) || !entry.Getter) continue;
+      if (TIMxDestDriver* driver = entry.Getter(destinationName)) return driver;
+    }
+  }
+  TDllLoaderList& libraries = LoadedLibraries();
+  TDllLoader* loader = libraries.FindLoader(libraryName);
+  if (!loader) {
+    // A loader that fails stays in the list, so the library is never tried twice.
+    auto* fresh = new TMxDestDllLoader(&libraries);
+    fresh->SetName(WithDllName(libraryName));
+    loader = fresh;
+    fresh->Load();
+  }
+  auto* destLoader = dynamic_cast<TMxDestDllLoader*>(loader);
+  if (!destLoader)
+    throw EMxException(TranslateFormat("Function not initialized : %s", "MxDestDriver"));
+  return destLoader->GetDestDriver(destinationName);
+}
+
+// ================================================================ catalogue
+
+MX_PUBLISH(TDestinationItem) {
+  p.Property("Versions", &TDestinationItem::Versions);
+  p.Property("Output", &TDestinationItem::Output);
+  p.Property("Extension", &TDestinationItem::Extension);
+  p.Property("DllName", &TDestinationItem::DllName);
+}
+
+TDestinationItem::~TDestinationItem() { delete driver_; }
+
+void TDestinationItem::Assign(const TPersistent* source) {
+  const auto& s = SourceAs<TDestinationItem>(source);
+  TMxItem::Assign(source);
+  Versions = s.Versions;
+  Output = s.Output;
+  Extension = s.Extension;
+  DllName = s.DllName;
+}
+
+TIMxDestDriver& TDestinationItem::GetDriver() {
+  if (!driver_) {
+    driver_ = ResolveDestDriver(DllName, Name());
+    if (!driver_) throw EMxException(TranslateFormat("Driver %s not found in %s", Name(), DllName));
+  }
+  return *driver_;
+}
+
+MX_PUBLISH(TDestinationList) {}
+
+TQueryDestinationList* TDestinationList::CreateQueryDestinations(TMxItem* step) const {
+  auto* list = new TQueryDestinationList(step);
+  for (TDestinationItem* entry : *this) {
+    auto* item = new TQueryDestinationItem(list);
+    item->SetName(entry->Name());
+  }
+  return list;
+}
+
+void TDestinationList::AddMissingDestinations(
+    const std::vector<TQueryDestinationList*>& stepLists) const {
+  for (TDestinationItem* entry : *this)
+    for (TQueryDestinationList* list : stepLists)
+      if (list && !list->FindByName(entry->Name())) list->Add()->SetName(entry->Name());
+}
+
+TDestinationList& DestinationCatalogue() {
+  TDestinationList*& catalogue = CatalogueInstance();
+  if (!catalogue) catalogue = new TDestinationList(nullptr);
+  return *catalogue;
+}
+
+void DestroyDestinationCatalogue() {
+  TDestinationList*& catalogue = CatalogueInstance();
+  TDestinationList* doomed = catalogue;
+  catalogue = nullptr;
+  delete doomed;
+}
+
+// ================================================================ step items
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Splits at the last separator: the directory keeps its separator.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t at = path.size();
+  while (at > 0 && !IsSeparator(path[at - 1])) --at;
+  return {path.substr(0, at), path.substr(at)};
+}
+
+std::string WithSeparator(const std::string& directory) {
+  if (directory.empty() || IsSeparator(directory.back())) return directory;
+  return directory + "/";
+}
+
+std::string PrivateQueryDir() {
+  TMxQueryGlobal* global = QueryGlobal();
+  return global ? WithSeparator(global->PrivateQueryPath) : std::string();
+}
+
+}  // namespace
+
+MX_PUBLISH(TQueryDestinationItem) { p.Property("FileName", &TQueryDestinationItem::FileName); }
+
+TQueryDestinationItem::~TQueryDestinationItem() {
+  ReleaseProperties(saved_);
+  ReleaseProperties(properties_);
+}
+
+void TQueryDestinationItem::ReleaseProperties(TIMxDestProperties*& properties) {
+  TIMxDestProperties* doomed = properties;
+  properties = nullptr;
+  if (!doomed) return;
+  // The driver that made the object releases it; without a catalogue entry (the
+  // catalogue was reloaded or is gone) the shared heap lets us delete it here.
+  TDestinationItem* entry = CatalogueInstance() ? CatalogueInstance()->FindByName(Name()) : nullptr;
+  if (entry && entry->ResolvedDriver())
+    entry->ResolvedDriver()->FreeProperties(doomed);
+  else
+    delete doomed;
+}
+
+void TQueryDestinationItem::Assign(const TPersistent* source) {
+  const auto& s = SourceAs<TQueryDestinationItem>(source);
+  TMxItem::Assign(source);
+  FileName = s.FileName;
+}
+
+void TQueryDestinationItem::DefineProperties(TFiler& filer) {
+  TMxItem::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "BinProp", [this](std::span<const uint8_t> bytes) { ReadBinProp(bytes); },
+      [this](std::vector<uint8_t>& out) { WriteBinProp(out); },
+      properties_ && properties_->HasData());
+}
+
+void TQueryDestinationItem::ReadBinProp(std::span<const uint8_t> bytes) {
+  GetDestination();
+  properties_->LoadFromBuffer(bytes.data(), bytes.size());
+}
+
+void TQueryDestinationItem::WriteBinProp(std::vector<uint8_t>& out) {
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  properties_->SaveToBuffer(buffer, size);
+  if (buffer && size > 0) out.assign(buffer, buffer + size);
+  properties_->FreeBuffer(buffer, size);
+  // An empty block would load as the driver's defaults: the user's settings would be
+  // lost without a word, so the save fails instead.
+  if (out.empty())
+    throw EMxException(
+        TranslateFormat("The properties of the destination %s could not be saved", Name()));
+}
+
+TDestinationItem& TQueryDestinationItem::Entry() const {
+  TDestinationItem* entry = DestinationCatalogue().FindByName(Name());
+  if (!entry) throw EMxException(TranslateFormat("Unknown destination %s", Name()));
+  return *entry;
+}
+
+TDestinationItem& TQueryDestinationItem::GetDestination() {
+  TDestinationItem& entry = Entry();
+  if (!properties_) properties_ = entry.GetDriver().CreateProperties();
+  return entry;
+}
+
+TQueryDestinationList* TQueryDestinationItem::DestinationList() const {
+  return dynamic_cast<TQueryDestinationList*>(OwnerList());
+}
+
+std::string TQueryDestinationItem::GetFullFileName() {
+  std::string result = FileName;
+  if (result.empty()) return result;
+  TQueryDestinationList* list = DestinationList();
+  bool generateView = list && list->GenerateView;
+  auto [directory, name] = SplitPath(result);
+  if (directory.empty() && !generateView) result = PrivateQueryDir() + result;
+  if (name.find('.') == std::string::npos) result += "." + Entry().Extension;
+  return result;
+}
+
+std::string TQueryDestinationItem::DriverFileName() {
+  auto [directory, name] = SplitPath(GetFullFileName());
+  if (directory.empty()) directory = PrivateQueryDir();
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return directory + name + "." + Entry().Extension;
+}
+
+void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
+  GetDestination();
+  std::string fileName = DriverFileName();
+  TIMxDestDriver& driver = Entry().GetDriver();
+  TBookmark mark = dataset ? dataset->GetBookmark() : nullptr;
+  try {
+    (driver.*call)(properties_, fileName, dataset);
+  } catch (...) {
+    // The driver's error is what the caller must see; a failing return to the row
+    // cannot replace it.
+    if (dataset) {
+      try {
+        dataset->GotoBookmark(std::move(mark));
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (dataset) dataset->GotoBookmark(std::move(mark));
+}
+
+void TQueryDestinationItem::Print(TIMxDataset* dataset) {
+  CallDriver(&TIMxDestDriver::Print, dataset);
+}
+void TQueryDestinationItem::Edit(TIMxDataset* dataset) {
+  CallDriver(&TIMxDestDriver::Edit, dataset);
+}
+void TQueryDestinationItem::View(TIMxDataset* dataset) {
+  CallDriver(&TIMxDestDriver::View, dataset);
+}
+void TQueryDestinationItem::Dump(TIMxDataset* dataset) {
+  CallDriver(&TIMxDestDriver::Dump, dataset);
+}
+
+void TQueryDestinationItem::Backup() {
+  if (FileName.empty()) return;
+  GetDestination();
+  ReleaseProperties(saved_);
+  saved_ = properties_->Clone();
+}
+
+void TQueryDestinationItem::Restore() {
+  if (!saved_) return;
+  ReleaseProperties(properties_);
+  properties_ = std::exchange(saved_, nullptr);
+}
+
+// ================================================================ step lists
+
+MX_PUBLISH(TQueryDestinationList) {
+  p.Property("GenerateView", &TQueryDestinationList::GenerateView);
+}
+
+void TQueryDestinationList::Assign(const TPersistent* source) {
+  const auto& s = SourceAs<TQueryDestinationList>(source);
+  TMxList::Assign(source);
+  GenerateView = s.GenerateView;
+}
+
+void TQueryDestinationList::BackupAll() {
+  for (int i = 0; i < Count(); ++i) Items(i)->Backup();
+}
+
+void TQueryDestinationList::RestoreAll() {
+  for (int i = 0; i < Count(); ++i) Items(i)->Restore();
+}
+
+namespace {
+// The catalogue entry's Output of an active item; nothing for inactive or unknown items.
+bool ActiveWithOutput(TQueryDestinationItem& item,
+                      std::initializer_list<TDestinationOutput> outputs) {
+  if (item.FileName.empty()) return false;
+  TDestinationItem* entry = DestinationCatalogue().FindByName(item.Name());
+  if (!entry) return false;
+  for (TDestinationOutput output : outputs)
+    if (entry->Output == output) return true;
+  return false;
+}
+
+// A view name goes into SQL statements as it is: its prefixes may hold only the
+// characters of an SQL name.
+void CheckViewPrefix(const std::string& prefix) {
+  for (char c : prefix) {
+    bool valid =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!valid)
+      throw EMxException(TranslateFormat(
+          "The view prefix %s may hold only letters, digits and underscores", prefix));
+  }
+}
+}  // namespace
+
+void TQueryDestinationList::RunFileDestinations(TIMxDataset* dataset) {
+  for (int i = 0; i < Count(); ++i)
+    if (ActiveWithOutput(*Items(i), {doFile, doTable})) Items(i)->Dump(dataset);
+}
+
+void TQueryDestinationList::RunReportDestinations(TIMxDataset* dataset) {
+  for (int i = 0; i < Count(); ++i)
+    if (ActiveWithOutput(*Items(i), {doReport})) Items(i)->Print(dataset);
+}
+
+void TQueryDestinationList::RunDestinations(TIMxDataset* dataset) {
+  RunFileDestinations(dataset);
+  RunReportDestinations(dataset);
+}
+
+std::string TQueryDestinationList::GetResultTableName() {
+  if (GenerateView) {
+    CheckViewPrefix(QueryViewPrefix);
+    CheckViewPrefix(UserViewPrefix);
+    return Format("_MX_%s_%s_%d", QueryViewPrefix, UserViewPrefix, Owner() ? Owner()->Id() : 0);
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (ActiveWithOutput(*Items(i), {doTable})) return Items(i)->GetFullFileName();
+  return std::string();
+}
+
+void RunStepDestinations(TQueryDestinationList& destinations, TIMxDataset* dataset,
+                         bool interactive, bool printAuto, bool dumpTables) {
+  if (!interactive || printAuto)
+    destinations.RunDestinations(dataset);
+  else if (dumpTables)
+    destinations.RunFileDestinations(dataset);
+}
+
+// ================================================================ start
+
+void RegisterDestinationClasses() {
+  RegisterDataModelClasses();
+  TIMxDestProperties::StaticClass();
+  TDestinationList::StaticClass();
+  TDestinationItem::StaticClass();
+  TQueryDestinationList::StaticClass();
+  TQueryDestinationItem::StaticClass();
+  SetDestinationCatalogueLoader([](const std::string& path) {
+    TDestinationList& catalogue = DestinationCatalogue();
+    catalogue.LoadFromFile(path);
+  });
+  SetDestRegistryCleanup(&CleanUpDestinations);
+}
+
+}  // namespace sorbelin
