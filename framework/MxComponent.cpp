@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "MxFiler.h"
 #include "MxPublish.h"
 
 namespace sorbelin {
@@ -12,6 +13,18 @@ MX_PUBLISH(TComponent) { p.Property("Name", &TComponent::Name, &TComponent::SetN
 void TComponent::AddChild(std::unique_ptr<TComponent> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
+}
+
+void TComponent::ReadOwnRecord(TMxReader& reader, const std::string&) {
+  reader.ReadComponent(*this);
+}
+
+// A component that keeps its record overrides both; these keep the record format.
+void TComponent::WriteOwnRecord(TMxWriter& writer) {
+  writer.WriteShortString(ClassName());
+  writer.WriteShortText(Name());
+  writer.WriteEndMarker();
+  writer.WriteEndMarker();
 }
 
 namespace {

@@ -12,6 +12,9 @@
 
 namespace sorbelin {
 
+class TMxReader;
+class TMxWriter;
+
 class TComponent : public TPersistent {
   MX_CLASS(TComponent, TPersistent)
  public:
@@ -27,6 +30,13 @@ class TComponent : public TPersistent {
   // Takes ownership of the child.
   void AddChild(std::unique_ptr<TComponent> child);
   void ClearChildren() { children_.clear(); }
+
+  // A component that keeps its record as stored (the layout of a report kit this build
+  // cannot interpret) answers true: the reader then hands it the record after its class
+  // name, and the writer lets it write the whole record, so no byte is lost.
+  virtual bool KeepsOwnRecord() const { return false; }
+  virtual void ReadOwnRecord(TMxReader& reader, const std::string& className);
+  virtual void WriteOwnRecord(TMxWriter& writer);
 
  private:
   std::string name_;

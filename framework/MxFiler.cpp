@@ -190,6 +190,10 @@ void TMxWriter::WriteObject(TPersistent& object) {
 }
 
 void TMxWriter::WriteComponent(TComponent& component) {
+  if (component.KeepsOwnRecord()) {
+    component.WriteOwnRecord(*this);
+    return;
+  }
   WriteShortString(component.ClassName());
   WriteShortText(component.Name());
   WriteProperties(component);
@@ -391,6 +395,7 @@ void TMxReader::ReadBytes(void* out, size_t count) {
     Fill(count);
     std::memcpy(bytes, buffer_.data() + bufferPos_, count);
     bufferPos_ += count;
+    if (capture_) capture_->insert(capture_->end(), bytes, bytes + count);
     return;
   }
   // large blocks: what is buffered, then straight from the stream
@@ -400,11 +405,14 @@ void TMxReader::ReadBytes(void* out, size_t count) {
   size_t got = stream_.Read(bytes + available, count - available);
   streamPos_ += got;
   if (got != count - available) ReadErrorText("Stream read error");
+  if (capture_) capture_->insert(capture_->end(), bytes, bytes + count);
 }
 
 uint8_t TMxReader::ReadByte() {
   Fill(1);
-  return buffer_[bufferPos_++];
+  uint8_t byte = buffer_[bufferPos_++];
+  if (capture_) capture_->push_back(byte);
+  return byte;
 }
 
 TValueTag TMxReader::NextValue() {
@@ -609,6 +617,22 @@ void TMxReader::SkipRecordRest(const std::string& className) {
   if (children > 0 && cls && cls->IsListOfLists()) ReadEndMarker();
 }
 
+std::vector<uint8_t> TMxReader::ReadRecordRestBytes(const std::string& className) {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>* outer = capture_;
+  capture_ = &bytes;
+  try {
+    SkipRecordRest(className);
+  } catch (...) {
+    capture_ = outer;
+    throw;
+  }
+  capture_ = outer;
+  // an enclosing capture sees these bytes too
+  if (outer) outer->insert(outer->end(), bytes.begin(), bytes.end());
+  return bytes;
+}
+
 void TMxReader::ReadRoot(TMxItem* root) {
   if (!root) throw EReadError(Translate("Not implemented : Can not read NIL item"));
   // --- header, read straight from the stream ---
@@ -659,8 +683,8 @@ void TMxReader::ReadObject(TPersistent* object) {
   if (auto* item = dynamic_cast<TMxItem*>(object)) {
     item->ReadFrom(*this);
   } else if (auto* component = dynamic_cast<TComponent*>(object)) {
-    ReadShortString();
-    ReadComponent(*component);
+    std::string className = ReadShortString();
+    ReadComponentRecord(*component, className);
   } else {
     DepthScope depth(depth_);
     ReadShortString();
@@ -696,14 +720,21 @@ void TMxReader::ReadChildren(TPersistent& object) {
     if (!cls || (prop->ObjectClass && !cls->InheritsFrom(prop->ObjectClass()))) continue;
     if (child && &child->ClassType() == cls) {
       ReadShortString();
-      ReadComponent(*static_cast<TComponent*>(child));
+      ReadComponentRecord(*static_cast<TComponent*>(child), className);
     } else if (prop->SetObject && cls->CanCreate()) {
       auto* created = static_cast<TComponent*>(cls->CreateInstance(nullptr));
       prop->SetObject(object, created);
       ReadShortString();
-      ReadComponent(*created);
+      ReadComponentRecord(*created, className);
     }
   }
+}
+
+void TMxReader::ReadComponentRecord(TComponent& component, const std::string& className) {
+  if (component.KeepsOwnRecord())
+    component.ReadOwnRecord(*this, className);
+  else
+    ReadComponent(component);
 }
 
 void TMxReader::ReadComponent(TComponent& component) {
@@ -726,7 +757,7 @@ void TMxReader::ReadComponent(TComponent& component) {
     std::unique_ptr<TComponent> child(static_cast<TComponent*>(cls->CreateInstance(nullptr)));
     TComponent* raw = child.get();
     component.AddChild(std::move(child));
-    ReadComponent(*raw);
+    ReadComponentRecord(*raw, className);
   }
   ReadEndMarker();
 }

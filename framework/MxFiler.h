@@ -133,6 +133,8 @@ class TMxReader : public TFiler {
   void SkipValue();
   // Skips a whole object record whose class name has already been read.
   void SkipRecordRest(const std::string& className);
+  // The same, returning the skipped bytes exactly as stored (plain, never scrambled).
+  std::vector<uint8_t> ReadRecordRestBytes(const std::string& className);
 
   // --- fixups: items created during this read, for references of non-owning lists ---
   bool HasFixups() const { return fixups_ != nullptr; }
@@ -150,6 +152,8 @@ class TMxReader : public TFiler {
   void ReadProperty(TPersistent& object, const std::string& objectName);
   void ReadPropertyValue(TPersistent& object, const TPropInfo& prop);
   void ReadChildren(TPersistent& object);
+  // A component's record after its class name, or the component's own reading of it.
+  void ReadComponentRecord(TComponent& component, const std::string& className);
   void Fill(size_t count);
   uint64_t Remaining();
   void CheckLength(uint64_t length);
@@ -164,7 +168,8 @@ class TMxReader : public TFiler {
   uint64_t streamEnd_ = 0;  // size of the stream, for length checks
   int depth_ = 0;
   std::unique_ptr<Fixups> fixups_;
-  std::string pending_;  // name of the custom value being read
+  std::string pending_;                      // name of the custom value being read
+  std::vector<uint8_t>* capture_ = nullptr;  // receives every byte consumed, when set
   bool claimed_ = false;
 };
 

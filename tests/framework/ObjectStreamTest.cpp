@@ -730,6 +730,69 @@ TEST(ObjectStreamTest, component_of_another_class_is_not_taken_for_the_property)
   EXPECT_EQ(doc.Layout, nullptr);
 }
 
+// A panel of a layout kit this build cannot interpret: it keeps its record as read.
+class TKeptPanel : public TTestPanel {
+  MX_CLASS(TKeptPanel, TTestPanel)
+ public:
+  bool KeepsOwnRecord() const override { return true; }
+  void ReadOwnRecord(TMxReader& reader, const std::string& className) override {
+    readClass = className;
+    kept = reader.ReadRecordRestBytes(className);
+  }
+  void WriteOwnRecord(TMxWriter& writer) override {
+    writer.WriteShortString(readClass);
+    writer.WriteBytes(kept.data(), kept.size());
+  }
+  std::string readClass;
+  std::vector<uint8_t> kept;
+};
+
+MX_PUBLISH(TKeptPanel) {}
+
+TEST(ObjectStreamTest, ComponentKeepingItsRecordWritesBackTheBytesItRead) {
+  RegisterTestClasses();
+  RegisterComponentClass(TKeptPanel::StaticClass());
+  TRecordingMessages messages;
+  TTestDoc doc;
+  doc.Version = 2;
+  std::vector<uint8_t> record = RecordBytes(doc);
+  // properties and children no class of this build knows, a nested list value included
+  std::vector<uint8_t> layout = Bytes()
+                                    .Str("TKeptPanel")
+                                    .Str("Report")
+                                    .Str("Frame.Width")
+                                    .Raw({2, 7})
+                                    .Str("Columns")
+                                    .Raw({1, 6, 1, 'a', 8})
+                                    .End()
+                                    .End()
+                                    .Str("TNobodyBand")
+                                    .Str("Band1")
+                                    .Str("Height")
+                                    .Raw({3, 0x10, 0x01})
+                                    .End()
+                                    .Str("TNobodyLabel")
+                                    .Str("")
+                                    .End()
+                                    .End()
+                                    .End()
+                                    .End()
+                                    .data;
+  record.insert(record.end() - 1, layout.begin(), layout.end());  // before the doc's end marker
+  std::vector<uint8_t> file = WithHeader("TTESTDOC", record);
+
+  TTestDoc back;
+  back.LoadFromVariant(file);
+  ASSERT_NE(back.Layout, nullptr);
+  auto* kept = dynamic_cast<TKeptPanel*>(back.Layout.get());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->readClass, "TKeptPanel");
+  EXPECT_EQ(kept->kept.size(), layout.size() - 11) << "everything after the class name";
+  EXPECT_TRUE(messages.warnings.empty()) << "unknown children are not reported: they are kept";
+  EXPECT_EQ(back.Version, 2);
+  EXPECT_EQ(StreamBytes(back), file);
+}
+
 TEST(ObjectStreamTest, DocumentWithoutComponentRecordLoadsAndKeepsNoLayout) {
   RegisterTestClasses();
   TTestDoc doc;

@@ -13,6 +13,7 @@
 #include "MxClassRegistry.h"
 #include "MxDataModel.h"
 #include "MxDest.h"
+#include "MxQuery.h"
 #include "MxRawStream.h"
 #include "MxStreams.h"
 #include "MxText.h"
@@ -80,7 +81,7 @@ void WriteOutput(const std::string& name, const std::vector<uint8_t>& bytes) {
 }
 
 // Every class library this build has; a later library adds its registration here.
-void RegisterKnownClasses() { RegisterDestinationClasses(); }
+void RegisterKnownClasses() { RegisterQueryClasses(); }
 
 bool LooksLikeObjectStream(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 3) return false;

@@ -1,0 +1,488 @@
+#include "MxQuery.h"
+
+#include <filesystem>
+
+#include "MxExceptions.h"
+#include "MxFiler.h"
+#include "MxPublish.h"
+#include "MxText.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+MX_PUBLISH(TMxReportRecord) {}
+MX_PUBLISH(TQuickRep) {}
+MX_PUBLISH(TMxQueryEntity) {}
+MX_PUBLISH(TMxQueryEntityList) {}
+
+MX_PUBLISH(TMxSqlJoin) {
+  p.Property("Master", &TMxSqlJoin::Master);
+  p.Property("Detail", &TMxSqlJoin::Detail);
+  p.Property("LeftOuter", &TMxSqlJoin::LeftOuter);
+  p.Property("RightOuter", &TMxSqlJoin::RightOuter);
+  p.Property("LeftValue", &TMxSqlJoin::LeftValue);
+  p.Property("RightValue", &TMxSqlJoin::RightValue);
+  p.Property("LeftCaption", &TMxSqlJoin::LeftCaption);
+  p.Property("RightCaption", &TMxSqlJoin::RightCaption);
+}
+
+MX_PUBLISH(TMxSqlJoinList) {}
+
+MX_PUBLISH(TMxQueryStep) {
+  p.Property("DistinctSelect", &TMxQueryStep::DistinctSelect);
+  p.Property("Entities", &TMxQueryStep::Entities);
+  p.Property("Destinations", &TMxQueryStep::Destinations);
+  p.Property("SQLJoins", &TMxQueryStep::SQLJoins);
+  p.Property("QuickReport", &TMxQueryStep::QuickReport);
+  p.Property("StepCriteria", &TMxQueryStep::StepCriteria);
+}
+
+MX_PUBLISH(TMxQueryStepList) {}
+
+MX_PUBLISH(TMxQuery) {
+  p.Property("DmFilename", &TMxQuery::DmFilename);
+  p.Property("DomId", &TMxQuery::DomId, &TMxQuery::SetDomId);
+  p.Property("User", &TMxQuery::User);
+  p.Property("OptionsDumpTables", &TMxQuery::OptionsDumpTables);
+  p.Property("OptionsPrintAuto", &TMxQuery::OptionsPrintAuto);
+  p.Property("Informations", &TMxQuery::Informations);
+  p.Property("ViewPrefix", &TMxQuery::ViewPrefix);
+  p.Property("PositionStrings", &TMxQuery::PositionStrings);
+  p.Property("Params", &TMxQuery::Params);
+  p.Property("ParamControls", &TMxQuery::ParamControls);
+  p.Property("Steps", &TMxQuery::steps_);
+}
+
+// ================================================================ report record
+
+void TMxReportRecord::ReadOwnRecord(TMxReader& reader, const std::string& className) {
+  className_ = className;
+  bytes_ = reader.ReadRecordRestBytes(className);
+  // the object name leads the bytes: it names the component for the windows
+  if (!bytes_.empty() && bytes_.size() > bytes_[0])
+    SetName(Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(bytes_.data()) + 1,
+                                     static_cast<size_t>(bytes_[0]))));
+}
+
+void TMxReportRecord::WriteOwnRecord(TMxWriter& writer) {
+  if (className_.empty()) {
+    // nothing was read: an empty layout of the class
+    TComponent::WriteOwnRecord(writer);
+    return;
+  }
+  writer.WriteShortString(className_);
+  writer.WriteBytes(bytes_.data(), bytes_.size());
+}
+
+// ================================================================ query entities
+
+TMxQueryStep* TMxQueryEntity::Step() const {
+  TMxList* list = OwnerList();
+  return list ? dynamic_cast<TMxQueryStep*>(list->Owner()) : nullptr;
+}
+
+void TMxQueryEntity::SetCriteria(TMxEntityCriteria* value) {
+  if (value == criteria_) return;
+  criteria_ = value;
+  Changed();
+}
+
+void TMxQueryEntity::NotifyAdd(TMxItem* item) {
+  if (auto* field = dynamic_cast<TMxQueryField*>(item))
+    if (TMxQueryStep* step = Step()) step->AllFields().AppendIfAbsent(field);
+  TMxQueryFieldList::NotifyAdd(item);
+}
+
+void TMxQueryEntity::NotifyRemove(TMxItem* item) {
+  if (auto* field = dynamic_cast<TMxQueryField*>(item)) {
+    TMxQueryStep* step = Step();
+    if (step && !step->IsDestroying() && step->AllFields().IndexOf(field) >= 0)
+      step->AllFields().Remove(field);
+  }
+  TMxQueryFieldList::NotifyRemove(item);
+}
+
+void TMxQueryEntity::Remove(TMxItem* item) {
+  TMxQueryFieldList::Remove(item);
+  // an entity without fields has no reason to stay in the step
+  if (Count() == 0 && !IsDestroying() && OwnerList() && !OwnerList()->IsDestroying()) Free();
+}
+
+// ================================================================ joins
+
+void TMxSqlJoin::Assign(const TPersistent* source) {
+  TMxItem::Assign(source);
+  const auto& s = SourceAs<TMxSqlJoin>(source);
+  Master = s.Master;
+  Detail = s.Detail;
+  LeftOuter = s.LeftOuter;
+  RightOuter = s.RightOuter;
+  LeftValue = s.LeftValue;
+  RightValue = s.RightValue;
+  LeftCaption = s.LeftCaption;
+  RightCaption = s.RightCaption;
+}
+
+TMxSqlJoin* TMxSqlJoinList::FindJoin(int master, int detail) const {
+  for (TMxSqlJoin* join : *this)
+    if (join->Master == master && join->Detail == detail) return join;
+  return nullptr;
+}
+
+bool TMxSqlJoinList::IsInner(int master, int detail) const {
+  TMxSqlJoin* join = FindJoin(master, detail);
+  return !join || !(join->LeftValue || join->RightValue);
+}
+
+// ================================================================ steps
+
+TMxQueryStep::TMxQueryStep(TMxItem* owner)
+    : TMxItem(owner),
+      allFields_(std::make_unique<TMxQueryFieldList>(this)),
+      Entities(std::make_unique<TMxQueryEntityList>(this)),
+      Destinations(DestinationCatalogue().CreateQueryDestinations(this)),
+      SQLJoins(std::make_unique<TMxSqlJoinList>(this)),
+      StepCriteria(std::make_unique<TMxFormulaList>(this)) {
+  allFields_->SetOwnsItems(false);
+}
+
+TMxQueryStep::~TMxQueryStep() {
+  // the entities go first, while the model copy their fields point into is whole
+  Destroying();
+  Entities.reset();
+  allFields_->Clear();
+}
+
+std::string TMxQueryStep::GetName() const {
+  const std::string& stored = StoredName();
+  return stored.empty() ? TranslateFormat("Etape %d", Id()) : stored;
+}
+
+TMxQuery* TMxQueryStep::Query() const {
+  TMxItem* list = Owner();
+  return list ? dynamic_cast<TMxQuery*>(list->Owner()) : nullptr;
+}
+
+void TMxQueryStep::ReadItems(TMxReader& reader) {
+  TMxItem::ReadItems(reader);
+  allFields_->Clear();
+  for (TMxQueryEntity* entity : *Entities)
+    for (TMxQueryField* field : *entity) allFields_->Append(field);
+}
+
+void TMxQueryStep::SetModelCopy(std::unique_ptr<TMxDataModel> copy) {
+  // the fields keep pointing into the old copy until rebound
+  std::swap(model_, copy);
+}
+
+void TMxQueryStep::Rebind(const TMxDataModel& source) {
+  std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source.Duplicate(nullptr)));
+  auto tableOf = [&copy](int id) -> TMxTable* {
+    return id == 0 ? &copy->CalcTable() : copy->Tables->FindById(id);
+  };
+  // every table is looked up before any field changes, so that a stored Id naming no
+  // table fails the load without leaving fields bound to a copy that is gone
+  std::vector<std::pair<TMxTable*, TMxTable*>> tables;
+  for (TMxQueryField* field : *allFields_) {
+    tables.emplace_back(tableOf(field->TableId()), tableOf(field->QueryTableId()));
+    if (!tables.back().first) field->SetTable(nullptr);  // raises the field's message
+    if (!tables.back().second) field->SetQueryTable(nullptr);
+  }
+  for (int i = 0; i < allFields_->Count(); ++i) {
+    allFields_->Items(i)->SetTable(tables[i].first);
+    allFields_->Items(i)->SetQueryTable(tables[i].second);
+  }
+  SetModelCopy(std::move(copy));
+}
+
+TMxParam* TMxQueryStep::FindParam(bool inSet, int varId) const {
+  TMxQuery* query = Query();
+  if (!query) return nullptr;
+  if (inSet) {
+    TMxDomain* set = query->ActiveSet();
+    return set ? set->Variables->FindById(varId) : nullptr;
+  }
+  return query->Params->FindById(varId);
+}
+
+bool TMxQueryStep::HasCheckedField() const {
+  for (TMxQueryField* field : *allFields_)
+    if (field->Checked()) return true;
+  return false;
+}
+
+void TMxQueryStep::AddToStep(TMxEntity* entity, TMxField* field) {
+  BeginUpdate();
+  try {
+    if (field) {
+      AddOneField(entity, *field);
+    } else if (entity) {
+      entity->BeginUpdate();
+      try {
+        for (int i = 0; i < entity->WFields->Count(); ++i)
+          if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
+      } catch (...) {
+        entity->EndUpdate();
+        throw;
+      }
+      entity->EndUpdate();
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
+  // --- the group the field goes to ---
+  TMxQueryEntity* group = nullptr;
+  if (entity) {
+    for (TMxQueryEntity* candidate : *Entities)
+      if (candidate->StoredName() == entity->Name()) {
+        group = candidate;
+        break;
+      }
+  } else {
+    group = Entities->FindById(-1);
+  }
+  if (!group) {
+    group = new TMxQueryEntity(Entities.get());
+    group->SetId(entity ? Entities->Count() : -1);
+    group->SetName(entity ? entity->Name() : Translate("Autres champs"));
+    group->SourceEntity = entity;
+    Entities->NotifyAdd(group);
+  }
+  // --- once per table and name ---
+  TMxTable* table = source.Table();
+  int tableId = table ? table->Id() : source.TableId();
+  if (group->FindByQueryTable(tableId, source.Name())) return;
+
+  auto* added = new TMxQueryField(group);
+  try {
+    if (auto* calculated = dynamic_cast<TMxQueryField*>(&source)) {
+      added->Assign(calculated);
+    } else {
+      added->SetTable(table);
+      added->SetQueryTable(table);
+      added->SetName(source.Name());
+      added->SetFullName(source.FullName());
+      added->BaseName = source.FullName();
+      added->SourceName = source.Name();
+      added->FieldType = source.ShortType;
+      added->ExtPath.clear();
+      added->Calculated = false;
+    }
+    added->SetChecked(true);
+    added->StepId = Id();
+  } catch (...) {
+    added->Free();
+    throw;
+  }
+  group->NotifyAdd(added);
+}
+
+// ================================================================ query
+
+TMxQuery::TMxQuery(TMxItem* owner)
+    : TMxFile(owner),
+      steps_(std::make_unique<TMxQueryStepList>(this)),
+      Params(std::make_unique<TMxParamList>(this)),
+      ParamControls(std::make_unique<TMxParamControlList>(this)) {}
+
+TMxQuery::~TMxQuery() {
+  // prompt controls, parameters, description and layout, then the steps
+  ParamControls.reset();
+  Params.reset();
+  Informations.Clear();
+  PositionStrings.Clear();
+  steps_.reset();
+}
+
+void TMxQuery::SetDomId(int value) {
+  domId_ = value;
+  for (TMxQueryStep* step : *steps_)
+    if (step->DataModel()) step->DataModel()->SetCurrentSetById(value);
+}
+
+std::string TMxQuery::Caption() const {
+  if (!StoredName().empty()) return StoredName();
+  if (!FileName().empty()) return FileName();
+  return Translate("Nouvelle Requête");
+}
+
+TMxDomain* TMxQuery::ActiveSet() const {
+  return model_ ? model_->Domains->FindById(domId_) : nullptr;
+}
+
+void TMxQuery::CheckNotEmpty() const {
+  if (steps_->Count() == 0) throw EMxAbort(Translate("Query is empty"));
+}
+
+void TMxQuery::SetLogin(const std::string& userName, const std::string& password) {
+  loginUser_ = userName;
+  loginPassword_ = password;
+}
+
+TMxQueryStep* TMxQuery::AddStep() {
+  if (!model_) throw EMxInternal("DataModel not assigned");
+  BeginUpdate();
+  try {
+    const TMxDataModel* source = model_;
+    if (steps_->Count() > 0 && steps_->Last()->DataModel()) source = steps_->Last()->DataModel();
+    auto* step = new TMxQueryStep(steps_.get());
+    step->SetId(steps_->Count());
+    std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source->Duplicate(nullptr)));
+    copy->SetCurrentSetById(domId_);
+    step->SetModelCopy(std::move(copy));
+    steps_->NotifyAdd(step);
+    EndUpdate();
+    return step;
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+}
+
+void TMxQuery::RebindSteps() {
+  if (!model_) return;
+  const TMxDataModel* previous = model_;
+  for (TMxQueryStep* step : *steps_) {
+    step->Rebind(*previous);
+    previous = step->DataModel();
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file name of a path written on either platform.
+std::string BareName(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+fs::path FullDirectory(const std::string& path) {
+  std::error_code error;
+  fs::path full = fs::weakly_canonical(fs::absolute(fs::path(path), error), error);
+  return full.parent_path();
+}
+
+}  // namespace
+
+void TMxQuery::LoadFromFile(const std::string& fileName) {
+  InstallFileRelocator();
+  TMxFile::LoadFromFile(fileName);
+  // destinations installed after the query was saved
+  std::vector<TQueryDestinationList*> lists;
+  for (TMxQueryStep* step : *steps_) lists.push_back(step->Destinations.get());
+  DestinationCatalogue().AddMissingDestinations(lists);
+
+  if (!DmFilename.empty() && !model_) {
+    auto model = std::make_unique<TMxDataModel>();
+    std::string directory = FullDirectory(FileName()).string();
+    FileRelocator().SwitchOn(directory);
+    // a bare name was stored for a model beside the query: that is where it is
+    std::string path = DmFilename;
+    if (BareName(path) == path) path = (fs::path(directory) / path).string();
+    if (!loginUser_.empty())
+      model->LoadFromFileAs(path, loginUser_, loginPassword_);
+    else
+      model->LoadFromFile(path);
+    ownModel_ = std::move(model);
+    model_ = ownModel_.get();
+    if (model_->FileName() != path) {
+      DmFilename = model_->FileName();
+      SetModified(true);
+    }
+  }
+  RebindSteps();
+  SetDomId(domId_);
+}
+
+void TMxQuery::SaveToFile(const std::string& fileName) {
+  if (model_) {
+    DmFilename = model_->FileName();
+    if (!DmFilename.empty() && FullDirectory(DmFilename) == FullDirectory(fileName))
+      DmFilename = BareName(DmFilename);
+  }
+  if (StoredName() == kDefaultQueryName && steps_->Count() > 0)
+    steps_->Items(0)->Destinations->Clear();
+  TMxFile::SaveToFile(fileName);
+}
+
+// ================================================================ relocation
+
+void TFileRelocator::SwitchOn(const std::string& directory) {
+  on_ = true;
+  directory_ = directory;
+  InstallFileRelocator();
+}
+
+bool TFileRelocator::Relocate(TMxFile& file, std::string& path) {
+  if (!on_) return false;
+  std::error_code error;
+  std::string name = BareName(path);
+  if (!name.empty() && !directory_.empty()) {
+    fs::path beside = fs::path(directory_) / name;
+    if (fs::is_regular_file(beside, error) && beside.string() != path) {
+      path = beside.string();
+      return true;
+    }
+    // names written on a platform that ignores case
+    for (const auto& entry : fs::directory_iterator(directory_, error))
+      if (entry.is_regular_file(error) && SameTextAscii(entry.path().filename().string(), name)) {
+        path = entry.path().string();
+        return true;
+      }
+  }
+  return AskUser(file, path);
+}
+
+bool TFileRelocator::AskUser(TMxFile&, std::string&) { return false; }
+
+namespace {
+std::unique_ptr<TFileRelocator>& RelocatorInstance() {
+  static std::unique_ptr<TFileRelocator> relocator;
+  return relocator;
+}
+
+bool AnswerFromRelocator(TMxFile& file, std::string& path) {
+  return FileRelocator().Relocate(file, path);
+}
+}  // namespace
+
+TFileRelocator& FileRelocator() {
+  auto& relocator = RelocatorInstance();
+  if (!relocator) relocator = std::make_unique<TFileRelocator>();
+  return *relocator;
+}
+
+void SetFileRelocator(std::unique_ptr<TFileRelocator> relocator) {
+  RelocatorInstance() = std::move(relocator);
+  InstallFileRelocator();
+}
+
+void InstallFileRelocator() {
+  auto* installed = FileNotFoundHandler.target<bool (*)(TMxFile&, std::string&)>();
+  if (installed && *installed == &AnswerFromRelocator) return;
+  FileNotFoundHandler = &AnswerFromRelocator;
+}
+
+// ================================================================ registration
+
+void RegisterQueryClasses() {
+  RegisterDestinationClasses();
+  TMxQuery::StaticClass();
+  TMxQueryStepList::StaticClass();
+  TMxQueryStep::StaticClass();
+  TMxQueryEntityList::StaticClass();
+  TMxQueryEntity::StaticClass();
+  TMxSqlJoinList::StaticClass();
+  TMxSqlJoin::StaticClass();
+  TMxReportRecord::StaticClass();
+  RegisterComponentClass(TQuickRep::StaticClass());
+}
+
+}  // namespace sorbelin
