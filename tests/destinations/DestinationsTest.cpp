@@ -26,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The build lays the reference files and the test library out beside the test program.
-std::string InstallDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 class CapturedMessages : public TMessageHandler {
  public:

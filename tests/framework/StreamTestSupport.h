@@ -68,4 +68,7 @@ class TRecordingMessages : public TMessageHandler {
 
 std::string TempDir();  // a fresh directory for one test
 
+// The installation directory the build lays out (reference files, plug-in libraries).
+inline std::string InstallDir() { return SORBELIN_TEST_INSTALL_DIR; }
+
 }  // namespace sorbelin::testing

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The build lays the generated reference files out beside the test programs.
-std::string InstallDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 // --- items ---
 
