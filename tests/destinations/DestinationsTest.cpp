@@ -25,18 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The build lays the reference files and the test library out beside the test program.
-
-class CapturedMessages : public TMessageHandler {
- public:
-  void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  TErrorChoice ShowErrorWindow(const std::string&, const std::string&) override {
-    return TErrorChoice::ecIgnore;
-  }
-  std::vector<std::string> Warnings, Errors;
-};
-
 // The settings of the test's destinations.
 class TestProperties : public TIMxDestProperties {
   MX_CLASS(TestProperties, TIMxDestProperties)
@@ -140,7 +128,6 @@ class DestinationsTest : public ::testing::Test {
   void SetUp() override {
     RegisterDestinationClasses();
     TestProperties::StaticClass();
-    SetMessageHandler(&messages_);
     SetProgramDir(InstallDir());
     SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
     QueryGlobal()->PrivateQueryPath = "/home/jd/queries";
@@ -200,7 +187,7 @@ class DestinationsTest : public ::testing::Test {
     return "(no error)";
   }
 
-  CapturedMessages messages_;
+  TRecordingMessages messages_;  // keeps what the drivers report off standard error
   DriverState state_;
   TMxItem step_{nullptr};
   std::unique_ptr<TQueryDestinationList> list_;
