@@ -142,13 +142,19 @@ TMxQueryStep::TMxQueryStep(TMxItem* owner)
       Entities(std::make_unique<TMxQueryEntityList>(this)),
       Destinations(DestinationCatalogue().CreateQueryDestinations(this)),
       SQLJoins(std::make_unique<TMxSqlJoinList>(this)),
-      StepCriteria(std::make_unique<TMxFormulaList>(this)) {
+      StepCriteria(std::make_unique<TMxFormulaList>(this)),
+      queryFields_(std::make_unique<TMxQueryFieldList>(this)),
+      tables_(std::make_unique<TMxTableList>(this)) {
   allFields_->SetOwnsItems(false);
+  tables_->SetOwnsItems(false);
 }
 
 TMxQueryStep::~TMxQueryStep() {
   // the entities go first, while the model copy their fields point into is whole
   Destroying();
+  ReleaseAnswer();
+  queryFields_->Clear();
+  tables_->Clear();
   Entities.reset();
   allFields_->Clear();
 }
@@ -171,6 +177,12 @@ void TMxQueryStep::ReadItems(TMxReader& reader) {
 }
 
 void TMxQueryStep::SetModelCopy(std::unique_ptr<TMxDataModel> copy) {
+  // the working state of SQL generation points into the old copy
+  queryFields_->Clear();
+  tables_->Clear();
+  fieldLinks_.clear();
+  databases_.clear();
+  entityCriteria_.clear();
   // the fields keep pointing into the old copy until rebound
   std::swap(model_, copy);
 }

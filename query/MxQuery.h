@@ -11,6 +11,8 @@
 #include "MxComponent.h"
 #include "MxDest.h"
 #include "MxDm.h"
+#include "MxGlobTypes.h"
+#include "MxIntf.h"
 
 namespace sorbelin {
 
@@ -140,6 +142,75 @@ class TMxQueryStep : public TMxItem {
   // Rebuilds the all-fields list from the entities just read.
   void ReadItems(TMxReader& reader) override;
 
+  // --- SQL generation (the working state below is rebuilt by every Prepare) ---
+
+  // Binds the result tables, then CollectFields, LinkTables and BuildSQL. Nothing
+  // happens while the step is being destroyed.
+  void Prepare();
+  // The fields and tables the statement needs, and the entity criteria chosen.
+  void CollectFields();
+  // The links joining the tables, adding the tables between them.
+  void LinkTables();
+  // Writes the statement into SQL.
+  void BuildSQL();
+  // The dialect of the description named `datasourceName` (STANDARD when empty or
+  // unknown); EMxInternal "Default driver not found : %s" without a STANDARD one.
+  void SetSyntax(const std::string& datasourceName);
+  // Translates a field's filter (field given) or a criterion (field none) into `out`;
+  // without `emit` it only registers the tables the items name.
+  void BuildFilterSQL(TMxQueryField* field, const TMxFormulaList& items, bool emit,
+                      TConcatStringList& out);
+  // Translates a calculated field's formula into its Formula; without `emit` it only
+  // registers the tables the formula names.
+  void BuildFormulaSQL(TMxQueryField& field, bool emit);
+  // The column a field item names, its table joining the step's tables; EMxInternal
+  // when the model copy has no such field.
+  std::string FieldReference(const TMxFormula& item);
+  // A copy of the field in the query fields; its query table joins the tables.
+  TMxQueryField* AddQueryField(const TMxQueryField& field, bool checked);
+  // Gives every table standing for an earlier step's result (negative Id) that step's
+  // result name and database.
+  void BindResultTables();
+  // Adds to the model copy a table standing for the result of the `stepNumber`-th step
+  // (counted from 1, before this one), with one field per result column of that step's
+  // last statement, in an entity named after that step, offered by the current set.
+  // Answers the table (the existing one when it was added before).
+  TMxTable* AddResultTable(int stepNumber);
+
+  // The statement; empty when the step has no column.
+  TConcatStringList SQL;
+  const TSQLSyntaxProperties& Syntax() const { return syntax_; }
+  // Owning copies of the fields the statement reads, in statement order.
+  TMxQueryFieldList& QueryFields() const { return *queryFields_; }
+  // The tables the statement reads, in order of first use (not owning).
+  TMxTableList& Tables() const { return *tables_; }
+  // The field pairs of the links used, each once.
+  const std::vector<TMxFLink*>& FieldLinks() const { return fieldLinks_; }
+  // The database entries of the tables, one per table found in the model copy.
+  const std::vector<TMxDatabaseItem*>& Databases() const { return databases_; }
+  const std::vector<TMxEntityCriteria*>& EntityCriteria() const { return entityCriteria_; }
+  const std::string& DatabaseName() const { return databaseName_; }
+  bool SingleDatabase() const { return singleDatabase_; }
+  TConcatStringList StepCriteriaSQL;
+
+  // --- runs ---
+
+  // The name of the step's view or result table file (empty when it keeps none); the
+  // view name needs the prefixes set by SQL generation.
+  std::string ResultName();
+  // Logs in to the databases, runs the statement, keeps the answer and sends it to the
+  // destinations as the query's options say.
+  void Execute();
+  // Releases the answer and drops the step's view.
+  void CloseResult();
+  // Whether the dialect and the logged-in user allow the step to keep its result as a
+  // view.
+  bool CanCreateView() const;
+  // The rows of the last run, or none.
+  TIMxDataset* Answer() const { return answer_; }
+  // Progress texts of runs; the sender is none.
+  std::function<void(TMxItem* sender, const std::string& text)> OnProgress;
+
   // --- stored ---
   bool DistinctSelect = false;
   std::unique_ptr<TMxQueryEntityList> Entities;
@@ -151,7 +222,22 @@ class TMxQueryStep : public TMxItem {
  private:
   void AddOneField(TMxEntity* entity, TMxField& field);
   void SetModelCopy(std::unique_ptr<TMxDataModel> copy);
+  bool Displaying() const;
+  std::vector<std::string> ParamValues(const TMxFormula& item, const TMxParam*& param) const;
+  std::string RenderFormulaItem(const TMxFormulaList& items, int& index, char typeLetter);
+  void Progress(const std::string& text);
+  void ReleaseAnswer();
   friend class TMxQuery;
+
+  std::unique_ptr<TMxQueryFieldList> queryFields_;
+  std::unique_ptr<TMxTableList> tables_;
+  std::vector<TMxFLink*> fieldLinks_;
+  std::vector<TMxDatabaseItem*> databases_;
+  std::vector<TMxEntityCriteria*> entityCriteria_;
+  std::string databaseName_;
+  bool singleDatabase_ = false;
+  TSQLSyntaxProperties syntax_;
+  TIMxDataset* answer_ = nullptr;
 };
 
 class TMxQueryStepList : public TMxListOf<TMxQueryStep> {
@@ -211,6 +297,28 @@ class TMxQuery : public TMxFile {
   TStringList PositionStrings;
   std::unique_ptr<TMxParamList> Params;
   std::unique_ptr<TMxParamControlList> ParamControls;
+
+  // --- SQL generation and runs ---
+
+  // Prepare for display (parameters by name) or for a run (the values answered).
+  void GenerateSQL(bool forDisplay) { Prepare(forDisplay ? 1 : 2); }
+  // Builds the statement of every step in the build mode; EMxAbort "Query is empty"
+  // without steps. Raises OnSQLBuilt.
+  void Prepare(int mode);
+  // Asks for the parameter values through the prompt dialog; false when cancelled.
+  bool PromptParams();
+  // Checks every step, builds for a run, closes the previous results (last step
+  // first) and executes every step in order.
+  void RunSteps();
+  // PromptParams, then RunSteps; EMxAbort "Abandon par l'utilisateur" when cancelled.
+  void Run();
+  // Loads a query file into a new query and runs it non-interactively; the query is
+  // destroyed whatever happens. A login, when given, is handed to its data model.
+  static void RunFile(const std::string& fileName, const std::string& userName = {},
+                      const std::string& password = {});
+  // Progress texts of the steps that have no OnProgress of their own (a batch run
+  // prints them on standard error).
+  std::function<void(TMxItem* sender, const std::string& text)> OnProgress;
 
   // --- not stored ---
   TMxQueryStep* CurrentStep = nullptr;

@@ -1,0 +1,211 @@
+// Runs of a query: building every step's statement, asking for the parameter values,
+// executing the steps in order and chaining them through their results (views or
+// table files that later steps read as tables).
+
+#include <iostream>
+
+#include "MxExceptions.h"
+#include "MxQuery.h"
+#include "MxText.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// The directory part and the file name part of a path written on either platform.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t at = path.find_last_of("/\\");
+  if (at == std::string::npos) return {std::string(), path};
+  return {path.substr(0, at), path.substr(at + 1)};
+}
+
+// Whether a column of the step's last statement comes from the field.
+bool GivesColumn(const TMxQueryField& field) {
+  return field.Calculated ? !field.Formula.empty() : field.Checked();
+}
+
+}  // namespace
+
+// ================================================================ result tables
+
+std::string TMxQueryStep::ResultName() {
+  TMxQuery* query = Query();
+  Destinations->QueryViewPrefix = query ? query->ViewPrefix : std::string();
+  TMxUser* user = model_ ? model_->CurrentUser() : nullptr;
+  Destinations->UserViewPrefix = user ? user->ViewPrefix : std::string();
+  return Destinations->GetResultTableName();
+}
+
+void TMxQueryStep::BindResultTables() {
+  TMxQuery* query = Query();
+  if (!query || !model_) return;
+  for (TMxTable* table : *model_->Tables) {
+    if (table->Id() >= 0) continue;
+    int number = -table->Id();
+    if (number > query->Steps().Count())
+      throw EMxException(TranslateFormat("La table %s représente l'étape %d, qui n'existe pas",
+                                         table->FullName, number));
+    TMxQueryStep* source = query->Steps().Items(number - 1);
+    std::string name = source->ResultName();
+    if (name.empty()) continue;  // that step keeps no result (yet)
+    if (source->Destinations->GenerateView) {
+      // the view lives in the database that step ran against
+      table->Database = source->DatabaseName();
+      table->SetName(name);
+    } else {
+      auto [directory, file] = SplitPath(name);
+      table->Database = directory;
+      table->SetName(file);
+    }
+  }
+}
+
+TMxTable* TMxQueryStep::AddResultTable(int stepNumber) {
+  TMxQuery* query = Query();
+  if (!query || !model_) throw EMxInternal("DataModel not assigned");
+  int own = query->Steps().IndexOf(this) + 1;
+  if (stepNumber < 1 || stepNumber >= own)
+    throw EMxException(TranslateFormat("Seule une étape précédente peut servir de table : %d", stepNumber));
+  if (TMxTable* existing = model_->Tables->FindById(-stepNumber)) return existing;
+  TMxQueryStep* source = query->Steps().Items(stepNumber - 1);
+  if (source->QueryFields().Count() == 0) query->Prepare(1);
+
+  auto* table = new TMxTable(model_->Tables.get());
+  table->SetId(-stepNumber);
+  table->FullName = source->GetName();
+  table->SetName(source->GetName());
+  TMxDomain* set = model_->CurrentSet();
+  TMxDomain* main = model_->MainSet();
+  for (TMxQueryField* column : source->QueryFields()) {
+    if (!GivesColumn(*column)) continue;
+    auto* field = new TDmField(table->Fields.get());
+    field->SetName(column->FullName());
+    // display names stay unique in the model: the designer finds fields by them
+    std::string display = column->FullName();
+    for (int k = 2; model_->FindAllField(display); ++k) display = column->FullName() + "_" + std::to_string(k);
+    field->SetFullName(display);
+    field->ShortType = column->FieldType;
+    if (set && set != main) {
+      auto* entry = new TMxItem(set->Fields.get());
+      entry->SetName(display);
+    }
+  }
+  TMxEntity* entity = table->Entities->NewEntity();
+  entity->SetName(source->GetName());
+  for (TDmField* field : *table->Fields) entity->AddField(field);
+  model_->Tables->NotifyAdd(table);
+  model_->RebuildAllFields();
+  model_->SetCurrentSet(set);
+  BindResultTables();
+  return table;
+}
+
+// ================================================================ step runs
+
+void TMxQueryStep::Progress(const std::string& text) {
+  if (OnProgress) {
+    OnProgress(nullptr, text);
+  } else if (TMxQuery* query = Query(); query && query->OnProgress) {
+    query->OnProgress(nullptr, text);
+  }
+}
+
+void TMxQueryStep::ReleaseAnswer() {
+  if (!answer_) return;
+  TIMxDataset* answer = answer_;
+  answer_ = nullptr;
+  EnsureDriver().FreeDataset(answer);
+}
+
+void TMxQueryStep::Execute() {
+  Progress(TranslateFormat("Exécution de l'extraction phase %d", Id()));
+  TIMxDriver& driver = EnsureDriver();
+  ReleaseAnswer();
+  for (TMxDatabaseItem* database : databases_)
+    if (!driver.OpenDatabase(database->GetName(), database->UserName, database->Password))
+      return;  // the driver has reported the refused login
+  if (SQL.Count() == 0) return;  // no column: nothing to ask the database
+  // the engine takes lines of at most 255 characters; a longer one would be cut
+  for (int i = 0; i < SQL.Count(); ++i)
+    if (std::string bytes; Utf8ToCp1252(SQL[i], bytes) && bytes.size() > TConcatStringList::kMaxLine)
+      throw EMxException(TranslateFormat(
+          "%s : une valeur de la requête est trop longue (plus de 255 caractères)", GetName()));
+  std::vector<uint8_t> buffer = StringsToBuffer(SQL);
+  if (buffer.empty()) return;  // shown by StringsToBuffer
+  std::string view = Destinations->GenerateView ? ResultName() : std::string();
+  answer_ = driver.OpenQuery(buffer.data(), buffer.size(), databaseName_, view, std::string(),
+                             std::string());
+  if (!answer_) return;  // the driver has shown the error
+  TMxQuery* query = Query();
+  RunStepDestinations(*Destinations, answer_, query ? query->Interactive : false,
+                      query ? query->OptionsPrintAuto : false,
+                      query ? query->OptionsDumpTables : false);
+}
+
+void TMxQueryStep::CloseResult() {
+  TIMxDriver& driver = EnsureDriver();
+  ReleaseAnswer();
+  if (!Destinations->GenerateView) return;
+  std::string view = ResultName();
+  Progress(TranslateFormat("Suppression vue %s", view));
+  driver.DropView(databaseName_, view, std::string(), std::string());
+}
+
+bool TMxQueryStep::CanCreateView() const {
+  if (!syntax_.SQLCapabilities.Contains(scCreateViews)) return false;
+  bool totals = false;
+  for (TMxQueryField* field : *allFields_) totals = totals || !field->Total().empty();
+  if (totals && !syntax_.SQLCapabilities.Contains(scAgregateViews)) return false;
+  TMxUser* user = model_ ? model_->CurrentUser() : nullptr;
+  return user && user->Rights.Contains(urCreateViews) && !user->ViewPrefix.empty();
+}
+
+// ================================================================ query runs
+
+void TMxQuery::Prepare(int mode) {
+  if (IsDestroying()) return;
+  struct TModeScope {
+    int& mode;
+    ~TModeScope() { mode = 0; }
+  } scope{BuildMode};
+  BuildMode = mode;
+  CheckNotEmpty();
+  for (TMxQueryStep* step : *steps_) step->Prepare();
+  if (OnSQLBuilt) OnSQLBuilt(this);
+}
+
+bool TMxQuery::PromptParams() {
+  if (ParamControls->Count() == 0) return true;
+  return ParamControls->PromptValues(model_, StoredName(), false);
+}
+
+void TMxQuery::RunSteps() {
+  CheckNotEmpty();
+  for (TMxQueryStep* step : *steps_)
+    if (!step->HasCheckedField())
+      throw EMxAbort(TranslateFormat("%s: Aucun champ n'est sélectionné.", step->GetName()));
+  GenerateSQL(false);
+  for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
+  // a step without an answer does not stop the chain
+  for (TMxQueryStep* step : *steps_) step->Execute();
+}
+
+void TMxQuery::Run() {
+  if (!PromptParams()) throw EMxAbort(Translate("Abandon par l'utilisateur"));
+  RunSteps();
+}
+
+void TMxQuery::RunFile(const std::string& fileName, const std::string& userName,
+                       const std::string& password) {
+  auto query = std::make_unique<TMxQuery>();
+  query->SetLogin(userName, password);
+  // a batch run shows its progress on standard error
+  query->OnProgress = [](TMxItem*, const std::string& text) { std::cerr << text << '\n'; };
+  query->LoadFromFile(fileName);
+  query->Interactive = false;
+  query->Run();
+}
+
+}  // namespace sorbelin
