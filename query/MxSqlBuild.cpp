@@ -524,14 +524,12 @@ void TMxQueryStep::BuildFilterSQL(TMxQueryField* field, const TMxFormulaList& it
         break;
       }
       case foAnd:
-        append(" AND (");
-        fieldPending = true;
-        afterValue = false;
-        break;
       case foOr:
-        append(" OR (");
+        // the next condition follows its parenthesis directly: "(D1.CITY ='Lyon')"
+        append(item->Operator == foAnd ? " AND (" : " OR (");
         fieldPending = true;
         afterValue = false;
+        trailingSpace = false;
         break;
       case foNotEqual:
         if (afterValue) {
