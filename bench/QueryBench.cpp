@@ -40,7 +40,9 @@ void AddStandardDialect() {
 // each of the last 10. The 20 filters are "field = 'x'" on the second field (a text one)
 // of each of the first 20 tables.
 void BuildStep(TMxQueryStep& step) {
-  TMxDataModel& model = *step.DataModel();  // the step's own copy, as the designer uses
+  // fields of the step's own model copy: the tables they name and the tables linking adds
+  // are then the same objects
+  TMxDataModel& model = *step.DataModel();
   for (int t = 0; t < kTables; ++t) {
     TMxTable* table = model.Tables->Items(t);
     const int count = t < kFields % kTables ? kFields / kTables + 1 : kFields / kTables;

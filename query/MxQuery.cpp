@@ -189,6 +189,16 @@ void TMxQueryStep::SetModelCopy(std::unique_ptr<TMxDataModel> copy) {
 
 void TMxQueryStep::Rebind(const TMxDataModel& source) {
   std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source.Duplicate(nullptr)));
+  // the tables standing for earlier steps' results live only in model copies: a new
+  // copy gets again those its fields read
+  if (TMxQuery* query = Query()) {
+    int own = query->Steps().IndexOf(this) + 1;
+    for (TMxQueryField* field : *allFields_) {
+      int number = -field->TableId();
+      if (number >= 1 && number < own && !copy->Tables->FindById(-number))
+        AddResultTableTo(*copy, *query->Steps().Items(number - 1), number);
+    }
+  }
   auto tableOf = [&copy](int id) -> TMxTable* {
     return id == 0 ? &copy->CalcTable() : copy->Tables->FindById(id);
   };

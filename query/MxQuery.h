@@ -172,10 +172,13 @@ class TMxQueryStep : public TMxItem {
   // result name and database.
   void BindResultTables();
   // Adds to the model copy a table standing for the result of the `stepNumber`-th step
-  // (counted from 1, before this one), with one field per result column of that step's
-  // last statement, in an entity named after that step, offered by the current set.
-  // Answers the table (the existing one when it was added before).
+  // (counted from 1, before this one), with one field per result column of that step,
+  // in an entity named after that step, offered by the current set. Answers the table
+  // (the existing one when it was added before). Later steps' copies inherit it; a new
+  // copy (Rebind) gets again the result tables its fields use.
   TMxTable* AddResultTable(int stepNumber);
+  // The columns the step's result has: each selected field's display name and type.
+  std::vector<std::pair<std::string, char>> ResultColumns() const;
 
   // The statement; empty when the step has no column.
   TConcatStringList SQL;
@@ -227,6 +230,8 @@ class TMxQueryStep : public TMxItem {
   std::string RenderFormulaItem(const TMxFormulaList& items, int& index, char typeLetter);
   void Progress(const std::string& text);
   void ReleaseAnswer();
+  static TMxTable* AddResultTableTo(TMxDataModel& model, const TMxQueryStep& source,
+                                    int stepNumber);
   friend class TMxQuery;
 
   std::unique_ptr<TMxQueryFieldList> queryFields_;

@@ -3,6 +3,7 @@
 // table files that later steps read as tables).
 
 #include <iostream>
+#include <unordered_set>
 
 #include "MxExceptions.h"
 #include "MxQuery.h"
@@ -19,11 +20,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t at = path.find_last_of("/\\");
   if (at == std::string::npos) return {std::string(), path};
   return {path.substr(0, at), path.substr(at + 1)};
-}
-
-// Whether a column of the step's last statement comes from the field.
-bool GivesColumn(const TMxQueryField& field) {
-  return field.Calculated ? !field.Formula.empty() : field.Checked();
 }
 
 }  // namespace
@@ -62,42 +58,51 @@ void TMxQueryStep::BindResultTables() {
   }
 }
 
+std::vector<std::pair<std::string, char>> TMxQueryStep::ResultColumns() const {
+  std::vector<std::pair<std::string, char>> columns;
+  std::unordered_set<std::string> names;
+  for (TMxQueryField* field : *allFields_) {
+    if (!field->Checked() || (field->Calculated && field->FormulaList->Count() == 0)) continue;
+    if (names.insert(field->FullName()).second) columns.emplace_back(field->FullName(), field->FieldType);
+  }
+  return columns;
+}
+
+TMxTable* TMxQueryStep::AddResultTableTo(TMxDataModel& model, const TMxQueryStep& source,
+                                         int stepNumber) {
+  auto* table = new TMxTable(model.Tables.get());
+  table->SetId(-stepNumber);
+  table->FullName = source.GetName();
+  table->SetName(source.GetName());  // until the step's result name is bound
+  TMxDomain* set = model.CurrentSet();
+  TMxDomain* main = model.MainSet();
+  for (const auto& [name, type] : source.ResultColumns()) {
+    auto* field = new TDmField(table->Fields.get());
+    field->SetName(name);
+    // display names stay unique in the model: the designer finds fields by them
+    std::string display = name;
+    for (int k = 2; model.FindAllField(display); ++k) display = name + "_" + std::to_string(k);
+    field->SetFullName(display);
+    field->ShortType = type;
+    if (set && set != main) (new TMxItem(set->Fields.get()))->SetName(display);
+  }
+  TMxEntity* entity = table->Entities->NewEntity();
+  entity->SetName(source.GetName());
+  for (TDmField* field : *table->Fields) entity->AddField(field);
+  model.Tables->NotifyAdd(table);
+  model.RebuildAllFields();
+  model.SetCurrentSet(set);
+  return table;
+}
+
 TMxTable* TMxQueryStep::AddResultTable(int stepNumber) {
   TMxQuery* query = Query();
   if (!query || !model_) throw EMxInternal("DataModel not assigned");
   int own = query->Steps().IndexOf(this) + 1;
   if (stepNumber < 1 || stepNumber >= own)
     throw EMxException(TranslateFormat("Seule une étape précédente peut servir de table : %d", stepNumber));
-  if (TMxTable* existing = model_->Tables->FindById(-stepNumber)) return existing;
-  TMxQueryStep* source = query->Steps().Items(stepNumber - 1);
-  if (source->QueryFields().Count() == 0) query->Prepare(1);
-
-  auto* table = new TMxTable(model_->Tables.get());
-  table->SetId(-stepNumber);
-  table->FullName = source->GetName();
-  table->SetName(source->GetName());
-  TMxDomain* set = model_->CurrentSet();
-  TMxDomain* main = model_->MainSet();
-  for (TMxQueryField* column : source->QueryFields()) {
-    if (!GivesColumn(*column)) continue;
-    auto* field = new TDmField(table->Fields.get());
-    field->SetName(column->FullName());
-    // display names stay unique in the model: the designer finds fields by them
-    std::string display = column->FullName();
-    for (int k = 2; model_->FindAllField(display); ++k) display = column->FullName() + "_" + std::to_string(k);
-    field->SetFullName(display);
-    field->ShortType = column->FieldType;
-    if (set && set != main) {
-      auto* entry = new TMxItem(set->Fields.get());
-      entry->SetName(display);
-    }
-  }
-  TMxEntity* entity = table->Entities->NewEntity();
-  entity->SetName(source->GetName());
-  for (TDmField* field : *table->Fields) entity->AddField(field);
-  model_->Tables->NotifyAdd(table);
-  model_->RebuildAllFields();
-  model_->SetCurrentSet(set);
+  TMxTable* table = model_->Tables->FindById(-stepNumber);
+  if (!table) table = AddResultTableTo(*model_, *query->Steps().Items(stepNumber - 1), stepNumber);
   BindResultTables();
   return table;
 }

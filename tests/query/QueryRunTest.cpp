@@ -1,0 +1,256 @@
+// Runs of queries on the embedded engine: prompting, building for a run, executing the
+// steps in order, and a second step reading the first one's result through a view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "ModelBuilding.h"
+#include "MxExceptions.h"
+#include "MxQuery.h"
+#include "StreamTestSupport.h"
+
+namespace sorbelin::testing {
+namespace {
+
+class QueryRunTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterQueryClasses();
+    // the dialects the installation ships
+    ASSERT_TRUE(std::filesystem::exists(InstallDir() + "/BDEDRIV.MXF"));
+    DbEngDatasources().LoadFromFile(InstallDir() + "/BDEDRIV.MXF");
+
+    customer_ = AddTestTable(model_, 1, "CUSTOMER", "SALES",
+                             {{"CUSTNO", "Numéro", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
+    orders_ = AddTestTable(model_, 2, "ORDERS", "SALES",
+                           {{"CUSTNO", "Client n°", 'N'}, {"AMOUNT", "Montant", 'N'}});
+    TMxLink* link = model_.TLinks->Add();
+    link->Master = 1;
+    link->Detail = 2;
+    TMxFLink* pair = link->FLinks->Add();
+    pair->TablesLink->Master = 1;
+    pair->TablesLink->Detail = 2;
+    pair->FieldsLink->MasterName = "CUSTNO";
+    pair->FieldsLink->DetailName = "CUSTNO";
+    TMxDatabaseItem* sales = model_.Databases->Add();
+    sales->SetName("SALES");
+    sales->DriverName = "SQLITE";
+    AddTestEntity(*customer_, 1, "Clients", {"NAME", "CITY"});
+    AddTestEntity(*orders_, 2, "Commandes", {"AMOUNT"});
+    model_.RebuildAllFields();
+    model_.SetCurrentSet(model_.MainSet());
+
+    query_ = std::make_unique<TMxQuery>();
+    query_->SetDataModel(&model_);
+    query_->SetDomId(model_.MainSet()->Id());
+    query_->SetName("Ventes");
+    query_->ViewPrefix = "Q";
+    query_->OnProgress = [this](TMxItem*, const std::string& text) { progress_.push_back(text); };
+  }
+  void TearDown() override {
+    query_.reset();  // releases the answers while the engine is still there
+    PromptHandler = nullptr;
+    DbEngDatasources().Clear();
+    EngineTest::TearDown();
+  }
+
+  TMxQueryField* Pick(TMxQueryStep& step, int tableId, const std::string& column) {
+    TMxTable& table = *step.DataModel()->Tables->FindById(tableId);
+    step.AddToStep(table.Entities->Items(0), table.Fields->FindByName(column));
+    return step.AllFields().Last();
+  }
+
+  // Step 1: sum of the amounts per customer of the city asked for, kept as a view.
+  // Step 2: the customers of that view above 5, read through a result table.
+  void MakeTwoSteps() {
+    TMxParam* city = query_->Params->Add();
+    city->SetId(1);
+    city->SetName("Ville");
+    control_ = query_->ParamControls->Add();
+    control_->SetParamName("Ville");
+
+    TMxQueryStep* first = query_->AddStep();
+    first->Destinations->GenerateView = true;
+    Pick(*first, 1, "NAME");
+    TMxQueryField* cityField = Pick(*first, 1, "CITY");
+    TMxFormula* equal = cityField->FormulaList->Add();
+    equal->Operator = foEqual;
+    TMxFormula* var = cityField->FormulaList->Add();
+    var->Operator = foVar;
+    var->VarId = 1;
+    var->LongTypeId = 'A';
+    Pick(*first, 2, "AMOUNT")->SetTotal("sum");
+
+    TMxQueryStep* second = query_->AddStep();
+    TMxTable* result = second->AddResultTable(1);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Id(), -1);
+    EXPECT_EQ(EntryNames(*result->Fields), (std::vector<std::string>{"Client", "Ville", "Montant"}));
+    TMxQueryField* client = Pick(*second, -1, "Client");
+    client->SortRange = 0;
+    TMxQueryField* amount = Pick(*second, -1, "Montant");
+    TMxFormula* above = amount->FormulaList->Add();
+    above->Operator = foSup;
+    TMxFormula* five = amount->FormulaList->Add();
+    five->Operator = foConst;
+    five->FieldName = "5";
+    five->LongTypeId = 'N';
+  }
+
+  void AnswerPrompt(const std::vector<std::string>& values) {
+    PromptHandler = [values](TMxDataModel*, const std::string&, TMxParamControlList& controls, bool) {
+      for (TMxParamControl* control : controls) {
+        control->Answers.Clear();
+        for (const std::string& value : values) control->Answers.Add(value);
+      }
+      return true;
+    };
+  }
+
+  Rows AnswerRows(int step) {
+    TIMxDataset* answer = query_->Steps().Items(step)->Answer();
+    if (!answer) return {};
+    answer->First();
+    return ReadRows(*answer);
+  }
+
+  // The views of the sales database, read with a connection of the test's own.
+  std::vector<std::string> Views() {
+    std::vector<std::string> names;
+    sqlite3* db = nullptr;
+    sqlite3_open(sales_.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name", -1,
+                       &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return names;
+  }
+
+  TMxDataModel model_;
+  std::unique_ptr<TMxQuery> query_;
+  TMxTable *customer_ = nullptr, *orders_ = nullptr;
+  TMxParamControl* control_ = nullptr;
+  std::vector<std::string> progress_;
+};
+
+TEST_F(QueryRunTest, SecondStepReadsTheFirstStepsViewAndRunsAgain) {
+  MakeTwoSteps();
+  AnswerPrompt({"Paris"});
+  query_->Run();
+  EXPECT_EQ(AnswerRows(0), (Rows{{"Ben O'Brien", "Paris", "1000000"}, {"Carla Rossi", "Paris", "2.5"}}));
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Ben O'Brien", "1000000"}}));
+  EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
+  EXPECT_EQ(progress_, (std::vector<std::string>{"Suppression vue _MX_Q__1",
+                                                 "Exécution de l'extraction phase 1",
+                                                 "Exécution de l'extraction phase 2"}));
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+
+  // the second run drops the view and makes it again, for the new city
+  progress_.clear();
+  AnswerPrompt({"Köln"});
+  query_->Run();
+  EXPECT_EQ(AnswerRows(0), (Rows{{"Anna Müller", "Köln", "12.8"}}));
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Anna Müller", "12.8"}}));
+  EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
+  EXPECT_EQ(progress_.front(), "Suppression vue _MX_Q__1");
+}
+
+TEST_F(QueryRunTest, ParameterValueCannotChangeTheStatement) {
+  MakeTwoSteps();
+  AnswerPrompt({"x' OR '1'='1"});
+  query_->Run();
+  // one literal that no city equals: nothing selected, nothing extra
+  ASSERT_NE(query_->Steps().Items(0)->Answer(), nullptr);
+  EXPECT_TRUE(AnswerRows(0).empty());
+  EXPECT_TRUE(AnswerRows(1).empty());
+  auto customers = Query("Sales", "SELECT COUNT(*) FROM CUSTOMER");
+  ASSERT_TRUE(customers.has_value());
+  EXPECT_EQ(*customers, (Rows{{"3"}}));
+}
+
+TEST_F(QueryRunTest, SeveralValuesOfAParameter) {
+  MakeTwoSteps();
+  AnswerPrompt({"Paris", "Köln"});
+  query_->Run();
+  EXPECT_EQ(AnswerRows(0).size(), 3u);
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Anna Müller", "12.8"}, {"Ben O'Brien", "1000000"}}));
+}
+
+TEST_F(QueryRunTest, CancelledPromptRunsNothingAndKeepsTheAnswers) {
+  MakeTwoSteps();
+  AnswerPrompt({"Paris"});
+  query_->Run();
+  TIMxDataset* before = query_->Steps().Items(1)->Answer();
+  progress_.clear();
+  PromptHandler = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) { return false; };
+  try {
+    query_->Run();
+    FAIL() << "a cancelled prompt ran";
+  } catch (const EMxAbort& error) {
+    EXPECT_STREQ(error.what(), "Abandon par l'utilisateur");
+  }
+  EXPECT_EQ(query_->Steps().Items(1)->Answer(), before);
+  EXPECT_TRUE(progress_.empty());
+  EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
+}
+
+TEST_F(QueryRunTest, StepWithoutSelectedFieldStopsTheRunBeforeAnything) {
+  MakeTwoSteps();
+  for (TMxQueryField* field : query_->Steps().Items(1)->AllFields()) field->SetChecked(false);
+  AnswerPrompt({"Paris"});
+  try {
+    query_->Run();
+    FAIL() << "a step without a selected field ran";
+  } catch (const EMxAbort& error) {
+    EXPECT_STREQ(error.what(), "Etape 2: Aucun champ n'est sélectionné.");
+  }
+  EXPECT_TRUE(progress_.empty());
+  EXPECT_TRUE(Views().empty());
+}
+
+TEST_F(QueryRunTest, RefusedStatementLeavesItsStepWithoutAnswerAndTheRunGoesOn) {
+  TMxQueryStep* first = query_->AddStep();
+  Pick(*first, 1, "NAME");
+  first->DataModel()->Tables->FindById(1)->SetName("NO_SUCH_TABLE");
+  TMxQueryStep* second = query_->AddStep();
+  second->DataModel()->Tables->FindById(1)->SetName("CUSTOMER");
+  Pick(*second, 1, "CITY")->SortRange = 0;
+  second->DistinctSelect = true;
+  query_->RunSteps();
+  EXPECT_EQ(first->Answer(), nullptr);
+  ASSERT_EQ(messages_.errors.size(), 1u);
+  EXPECT_NE(messages_.errors[0].find("NO_SUCH_TABLE"), std::string::npos);
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
+}
+
+TEST_F(QueryRunTest, ChainedQuerySavesAndReloadsWithItsResultTable) {
+  MakeTwoSteps();
+  std::string path = root_.Path() + "/chain.mqr";
+  std::string modelPath = root_.Path() + "/chain.mdd";
+  model_.SaveToFile(modelPath);
+  model_.SetFileName(modelPath);
+  query_->SaveToFile(path);
+
+  query_.reset();
+  TMxQuery back;
+  back.SetLogin("Admin", "");
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.Steps().Count(), 2);
+  TMxQueryStep* second = back.Steps().Items(1);
+  ASSERT_NE(second->DataModel()->Tables->FindById(-1), nullptr);
+  back.GenerateSQL(true);
+  std::vector<std::string> lines = second->SQL.ToVector();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " \"_MX_Q__1\" DT1"), lines.end())
+      << second->SQL.Text();
+}
+
+}  // namespace
+}  // namespace sorbelin::testing
