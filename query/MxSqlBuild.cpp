@@ -17,10 +17,12 @@ namespace sorbelin {
 namespace {
 
 // The table links of a model, indexed once per linking so that pairing thirty tables of
-// a model with thousands of links stays linear in the links.
+// a model with thousands of links does not rescan the links for every pair. Root paths
+// are computed once per table and kept with a position index, so that finding the
+// common master of a pair costs the distance to it, not the length of the paths.
 class TLinkIndex {
  public:
-  explicit TLinkIndex(const TMxDataModel& model) : model_(model) {
+  explicit TLinkIndex(const TMxDataModel& model) {
     for (TMxTable* table : *model.Tables) tables_.emplace(table->Id(), table);
     for (TMxLink* link : *model.TLinks) {
       if (!link->MasterName.empty() || !link->DetailName.empty()) continue;
@@ -41,45 +43,54 @@ class TLinkIndex {
   }
   bool Named(int tableId) const { return named_.count(tableId) != 0; }
 
-  // The table, then the master of its first link as detail, and so on; a table met
-  // again ends the path, so that links forming a cycle cannot loop.
-  std::vector<int> RootPath(int tableId) const {
-    std::vector<int> path{tableId};
-    std::unordered_set<int> seen{tableId};
-    for (;;) {
-      auto found = byDetail_.find(path.back());
-      if (found == byDetail_.end() || !seen.insert(found->second->Master).second) break;
-      path.push_back(found->second->Master);
-    }
-    return path;
-  }
-
   // The path from A to B through their nearest common master; empty without one.
-  std::vector<int> Connection(int a, int b) const {
-    std::vector<int> ra = RootPath(a), rb = RootPath(b);
-    std::unordered_map<int, size_t> inB;
-    for (size_t i = 0; i < rb.size(); ++i) inB.emplace(rb[i], i);
-    for (size_t k = 0; k < ra.size(); ++k) {
-      auto found = inB.find(ra[k]);
-      if (found == inB.end()) continue;
+  std::vector<int> Connection(int a, int b) {
+    const TRootPath& ra = RootPath(a);
+    const TRootPath& rb = RootPath(b);
+    for (size_t k = 0; k < ra.Tables.size(); ++k) {
+      auto found = rb.Position.find(ra.Tables[k]);
+      if (found == rb.Position.end()) continue;
       size_t d = found->second;
       if (k + d >= 1001) return {};  // too long to be meant
-      std::vector<int> path(ra.begin(), ra.begin() + static_cast<long>(k) + 1);
-      for (size_t i = d; i-- > 0;) path.push_back(rb[i]);
+      std::vector<int> path(ra.Tables.begin(), ra.Tables.begin() + static_cast<long>(k) + 1);
+      for (size_t i = d; i-- > 0;) path.push_back(rb.Tables[i]);
       return path;
     }
     return {};
   }
 
  private:
+  struct TRootPath {
+    std::vector<int> Tables;
+    std::unordered_map<int, size_t> Position;
+  };
+
+  // The table, then the master of its first link as detail, and so on; a table met
+  // again ends the path, so that links forming a cycle cannot loop.
+  const TRootPath& RootPath(int tableId) {
+    auto [entry, added] = rootPaths_.try_emplace(tableId);
+    TRootPath& path = entry->second;
+    if (!added) return path;
+    path.Tables.push_back(tableId);
+    path.Position.emplace(tableId, 0);
+    for (;;) {
+      auto found = byDetail_.find(path.Tables.back());
+      if (found == byDetail_.end()) break;
+      int master = found->second->Master;
+      if (!path.Position.emplace(master, path.Tables.size()).second) break;
+      path.Tables.push_back(master);
+    }
+    return path;
+  }
+
   static long long Key(int master, int detail) {
     return (static_cast<long long>(master) << 32) ^ static_cast<unsigned int>(detail);
   }
-  const TMxDataModel& model_;
   std::unordered_map<int, TMxTable*> tables_;
   std::unordered_map<long long, TMxLink*> byPair_;
   std::unordered_map<int, TMxLink*> byDetail_;
   std::unordered_set<int> named_;
+  std::unordered_map<int, TRootPath> rootPaths_;
 };
 
 // Conditions of a WHERE or HAVING part: lines, with a line "AND" between conditions.
