@@ -11,6 +11,7 @@
 #include "MxPublish.h"
 #include "MxStreams.h"
 #include "MxText.h"
+#include "MxTools.h"
 #include "MxTranslate.h"
 
 namespace sorbelin {
@@ -185,13 +186,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Splits at the last separator: the directory keeps its separator.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  size_t at = path.size();
-  while (at > 0 && !IsSeparator(path[at - 1])) --at;
-  return {path.substr(0, at), path.substr(at)};
-}
-
 std::string WithSeparator(const std::string& directory) {
   if (directory.empty() || IsSeparator(directory.back())) return directory;
   return directory + "/";
@@ -277,14 +271,14 @@ std::string TQueryDestinationItem::GetFullFileName() {
   if (result.empty()) return result;
   TQueryDestinationList* list = DestinationList();
   bool generateView = list && list->GenerateView;
-  auto [directory, name] = SplitPath(result);
+  auto [directory, name] = SplitFilePath(result);
   if (directory.empty() && !generateView) result = PrivateQueryDir() + result;
   if (name.find('.') == std::string::npos) result += "." + Entry().Extension;
   return result;
 }
 
 std::string TQueryDestinationItem::DriverFileName() {
-  auto [directory, name] = SplitPath(GetFullFileName());
+  auto [directory, name] = SplitFilePath(GetFullFileName());
   if (directory.empty()) directory = PrivateQueryDir();
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);

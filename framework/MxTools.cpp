@@ -390,6 +390,12 @@ void SetProgramDir(std::string directory) { State().programDir = std::move(direc
 
 void SetRootDirConfFile(std::string fileName) { State().confFile = std::move(fileName); }
 
+std::pair<std::string, std::string> SplitFilePath(std::string_view path) {
+  size_t at = path.find_last_of("/\\");
+  if (at == std::string_view::npos) return {std::string(), std::string(path)};
+  return {std::string(path.substr(0, at + 1)), std::string(path.substr(at + 1))};
+}
+
 std::string RootDirConfFile() {
   return State().confFile.empty() ? "/etc/sorbelin/sorbelin.conf" : State().confFile;
 }

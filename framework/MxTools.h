@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,9 @@ inline constexpr const char* kReferenceFileName = "OPER.MXF";
 std::string WithBackslash(std::string_view path);
 // Removes one trailing "/"; an empty path stays empty and "/" stays "/".
 std::string WithoutBackslash(std::string_view path);
+// A path written on either platform ("/" or "\\" separators) split at its last separator:
+// the directory with that separator (empty without one), and the file name.
+std::pair<std::string, std::string> SplitFilePath(std::string_view path);
 
 // Directory of the running program, with a trailing "/" (from /proc/self/exe).
 std::string ProgramDir();

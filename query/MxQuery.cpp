@@ -6,6 +6,7 @@
 #include "MxFiler.h"
 #include "MxPublish.h"
 #include "MxText.h"
+#include "MxTools.h"
 #include "MxTranslate.h"
 
 namespace sorbelin {
@@ -379,12 +380,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file name of a path written on either platform.
-std::string BareName(const std::string& path) {
-  size_t at = path.find_last_of("/\\");
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 fs::path FullDirectory(const std::string& path) {
   std::error_code error;
   fs::path full = fs::weakly_canonical(fs::absolute(fs::path(path), error), error);
@@ -407,7 +402,7 @@ void TMxQuery::LoadFromFile(const std::string& fileName) {
     FileRelocator().SwitchOn(directory);
     // a bare name was stored for a model beside the query: that is where it is
     std::string path = DmFilename;
-    if (BareName(path) == path) path = (fs::path(directory) / path).string();
+    if (SplitFilePath(path).second == path) path = (fs::path(directory) / path).string();
     if (!loginUser_.empty())
       model->LoadFromFileAs(path, loginUser_, loginPassword_);
     else
@@ -427,7 +422,7 @@ void TMxQuery::SaveToFile(const std::string& fileName) {
   if (model_) {
     DmFilename = model_->FileName();
     if (!DmFilename.empty() && FullDirectory(DmFilename) == FullDirectory(fileName))
-      DmFilename = BareName(DmFilename);
+      DmFilename = SplitFilePath(DmFilename).second;
   }
   if (StoredName() == kDefaultQueryName && steps_->Count() > 0)
     steps_->Items(0)->Destinations->Clear();
@@ -445,7 +440,7 @@ void TFileRelocator::SwitchOn(const std::string& directory) {
 bool TFileRelocator::Relocate(TMxFile& file, std::string& path) {
   if (!on_) return false;
   std::error_code error;
-  std::string name = BareName(path);
+  std::string name = SplitFilePath(path).second;
   if (!name.empty() && !directory_.empty()) {
     fs::path beside = fs::path(directory_) / name;
     if (fs::is_regular_file(beside, error) && beside.string() != path) {

@@ -243,6 +243,7 @@ class TMxQueryStep : public TMxItem {
   bool singleDatabase_ = false;
   TSQLSyntaxProperties syntax_;
   TIMxDataset* answer_ = nullptr;
+  TIMxDriver* answerDriver_ = nullptr;
 };
 
 class TMxQueryStepList : public TMxListOf<TMxQueryStep> {

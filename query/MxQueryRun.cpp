@@ -13,17 +13,6 @@
 
 namespace sorbelin {
 
-namespace {
-
-// The directory part and the file name part of a path written on either platform.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  size_t at = path.find_last_of("/\\");
-  if (at == std::string::npos) return {std::string(), path};
-  return {path.substr(0, at), path.substr(at + 1)};
-}
-
-}  // namespace
-
 // ================================================================ result tables
 
 std::string TMxQueryStep::ResultName() {
@@ -51,8 +40,8 @@ void TMxQueryStep::BindResultTables() {
       table->Database = source->DatabaseName();
       table->SetName(name);
     } else {
-      auto [directory, file] = SplitPath(name);
-      table->Database = directory;
+      auto [directory, file] = SplitFilePath(name);
+      table->Database = WithoutBackslash(directory);
       table->SetName(file);
     }
   }
@@ -121,7 +110,11 @@ void TMxQueryStep::ReleaseAnswer() {
   if (!answer_) return;
   TIMxDataset* answer = answer_;
   answer_ = nullptr;
-  EnsureDriver().FreeDataset(answer);
+  // only the driver that made the answer may free it; once that driver is gone, so is
+  // the answer
+  if (TIMxDriver* driver = EngineDriver(); driver && driver == answerDriver_)
+    driver->FreeDataset(answer);
+  answerDriver_ = nullptr;
 }
 
 void TMxQueryStep::Execute() {
@@ -143,6 +136,7 @@ void TMxQueryStep::Execute() {
   answer_ = driver.OpenQuery(buffer.data(), buffer.size(), databaseName_, view, std::string(),
                              std::string());
   if (!answer_) return;  // the driver has shown the error
+  answerDriver_ = &driver;
   TMxQuery* query = Query();
   RunStepDestinations(*Destinations, answer_, query ? query->Interactive : false,
                       query ? query->OptionsPrintAuto : false,

@@ -59,7 +59,10 @@ class SqlGenerationTest : public ::testing::Test {
     query_.SetDataModel(&model_);
     query_.SetDomId(model_.MainSet()->Id());
   }
-  void TearDown() override { DbEngDatasources().Clear(); }
+  void TearDown() override {
+    DbEngDatasources().Clear();
+    DestroyDestinationCatalogue();
+  }
 
   TMxLink* AddLink(int master, int detail, const std::string& masterField,
                    const std::string& detailField) {
@@ -533,6 +536,24 @@ TEST_F(SqlGenerationTest, ViewHeaderListsTheColumnNames) {
   // a prefix that could change the statement is refused
   query_.ViewPrefix = "X; DROP TABLE ORDERS";
   EXPECT_THROW(Display(*step), EMxException);
+}
+
+TEST_F(SqlGenerationTest, ResultTableOfAStepWritingATableFile) {
+  TDestinationItem* dbase = DestinationCatalogue().Add();
+  dbase->SetName("dBASE");
+  dbase->Output = doTable;
+  dbase->Extension = "DBF";
+  TMxQueryStep* first = ExampleStep();
+  first->Destinations->FindByName("dBASE")->FileName = "/data/out/RESULT";
+  TMxQueryStep* second = query_.AddStep();
+  TMxTable* result = second->AddResultTable(1);
+  EXPECT_EQ(result->Entities->Items(0)->GetName(), "Etape 1");
+  Pick(*second, *result, "Client");
+  // the display name is made unique beside the model's own "Client"
+  EXPECT_EQ(Display(*second),
+            (std::vector<std::string>{"SELECT ", "DT1.Client AS Client_2", "FROM ", " RESULT.DBF DT1"}));
+  EXPECT_EQ(second->DatabaseName(), "/data/out");
+  EXPECT_THROW(first->AddResultTable(1), EMxException);  // only earlier steps
 }
 
 TEST_F(SqlGenerationTest, SystemVariableIsADateLiteralOfTheDialect) {
