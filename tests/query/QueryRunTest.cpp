@@ -231,6 +231,29 @@ TEST_F(QueryRunTest, RefusedStatementLeavesItsStepWithoutAnswerAndTheRunGoesOn) 
   EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
 }
 
+TEST_F(QueryRunTest, BatchRunOfAQueryFile) {
+  MakeTwoSteps();
+  std::string path = root_.Path() + "/batch.mqr";
+  std::string modelPath = root_.Path() + "/batch.mdd";
+  model_.SaveToFile(modelPath);
+  model_.SetFileName(modelPath);
+  query_->SaveToFile(path);
+  query_.reset();
+  AnswerPrompt({"Paris"});
+  ::testing::internal::CaptureStderr();
+  TMxQuery::RunFile(path, "Admin", "");
+  std::string progress = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(progress,
+            "Suppression vue _MX_Q__1\nExécution de l'extraction phase 1\n"
+            "Exécution de l'extraction phase 2\n");
+  EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
+  auto viewRows = Query("Sales", "SELECT * FROM _MX_Q__1 ORDER BY 1");
+  ASSERT_TRUE(viewRows.has_value());
+  EXPECT_EQ(viewRows->size(), 2u);
+  // a file that is not there: the failure reaches the caller
+  EXPECT_THROW(TMxQuery::RunFile(root_.Path() + "/none.mqr"), std::exception);
+}
+
 TEST_F(QueryRunTest, ChainedQuerySavesAndReloadsWithItsResultTable) {
   MakeTwoSteps();
   std::string path = root_.Path() + "/chain.mqr";

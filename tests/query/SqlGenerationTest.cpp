@@ -556,6 +556,49 @@ TEST_F(SqlGenerationTest, ResultTableOfAStepWritingATableFile) {
   EXPECT_THROW(first->AddResultTable(1), EMxException);  // only earlier steps
 }
 
+TEST_F(SqlGenerationTest, ViewsNeedTheDialectTheRightAndAPrefix) {
+  LoginHandler = [](const std::string&, std::string& user, std::string& password) {
+    user = "Admin";
+    password = "";
+    return true;
+  };
+  model_.AfterLoad();
+  LoginHandler = nullptr;
+  TMxQueryStep* step = ExampleStep();  // with a total: an aggregate view
+  TMxUser* user = step->DataModel()->CurrentUser();
+  ASSERT_NE(user, nullptr);
+  user->Rights.Include(urCreateViews);
+  user->ViewPrefix = "JD";
+  struct Case {
+    TSetSQLCapabilities capabilities;
+    bool right;
+    std::string prefix;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {{scPrefixSourceField}, true, "JD", false},
+      {{scCreateViews}, true, "JD", false},  // aggregates need their own capability
+      {{scCreateViews, scAgregateViews}, true, "JD", true},
+      {{scCreateViews, scAgregateViews}, false, "JD", false},
+      {{scCreateViews, scAgregateViews}, true, "", false},
+  };
+  for (const Case& test : cases) {
+    standard_->SQLCapabilities = test.capabilities;
+    if (test.right)
+      user->Rights.Include(urCreateViews);
+    else
+      user->Rights.Exclude(urCreateViews);
+    user->ViewPrefix = test.prefix;
+    Display(*step);
+    EXPECT_EQ(step->CanCreateView(), test.allowed);
+  }
+  // the view is named after the query's and the user's prefixes and the step
+  user->ViewPrefix = "JD";
+  query_.ViewPrefix = "SALES";
+  step->Destinations->GenerateView = true;
+  EXPECT_EQ(Display(*step)[0], "CREATE VIEW _MX_SALES_JD_1");
+}
+
 TEST_F(SqlGenerationTest, SystemVariableIsADateLiteralOfTheDialect) {
   SetClockSource([] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 0); });
   standard_->SQLDateFormater = "%y-%m-%d";
