@@ -322,6 +322,11 @@ class TMxQuery : public TMxFile {
   // destroyed whatever happens. A login, when given, is handed to its data model.
   static void RunFile(const std::string& fileName, const std::string& userName = {},
                       const std::string& password = {});
+  // The first half of RunFile: a new query loaded from the file with that login, not
+  // interactive, its progress on standard error.
+  static std::unique_ptr<TMxQuery> LoadForRun(const std::string& fileName,
+                                              const std::string& userName,
+                                              const std::string& password);
   // Progress texts of the steps that have no OnProgress of their own (a batch run
   // prints them on standard error).
   std::function<void(TMxItem* sender, const std::string& text)> OnProgress;

@@ -196,15 +196,21 @@ void TMxQuery::Run() {
   RunSteps();
 }
 
-void TMxQuery::RunFile(const std::string& fileName, const std::string& userName,
-                       const std::string& password) {
+std::unique_ptr<TMxQuery> TMxQuery::LoadForRun(const std::string& fileName,
+                                               const std::string& userName,
+                                               const std::string& password) {
   auto query = std::make_unique<TMxQuery>();
   query->SetLogin(userName, password);
   // a batch run shows its progress on standard error
   query->OnProgress = [](TMxItem*, const std::string& text) { std::cerr << text << '\n'; };
   query->LoadFromFile(fileName);
   query->Interactive = false;
-  query->Run();
+  return query;
+}
+
+void TMxQuery::RunFile(const std::string& fileName, const std::string& userName,
+                       const std::string& password) {
+  LoadForRun(fileName, userName, password)->Run();
 }
 
 }  // namespace sorbelin

@@ -1,0 +1,131 @@
+#include "CommandLineRun.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "F_Errors.h"
+#include "MxExceptions.h"
+#include "MxQuery.h"
+#include "MxText.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+#include "Tricks.h"
+
+namespace sorbelin {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Passes every message on and counts the errors, so that a run whose steps reported
+// failures does not end as a success.
+class TCountingMessages : public TMessageHandler {
+ public:
+  explicit TCountingMessages(TMessageHandler& next) : next_(next) { SetMessageHandler(this); }
+  ~TCountingMessages() override { SetMessageHandler(&next_); }
+  void ShowWarning(const std::string& text) override { next_.ShowWarning(text); }
+  void ShowError(const std::string& text) override {
+    ++errors;
+    next_.ShowError(text);
+  }
+  TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override {
+    ++errors;
+    return next_.ShowErrorWindow(caption, detail);
+  }
+  void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
+  int errors = 0;
+
+ private:
+  TMessageHandler& next_;
+};
+
+// Installs a handler for the duration of the run and puts the previous one back.
+template <typename T>
+class TScopedHandler {
+ public:
+  TScopedHandler(T& handler, T value) : handler_(handler), saved_(std::move(handler)) {
+    handler_ = std::move(value);
+  }
+  ~TScopedHandler() { handler_ = std::move(saved_); }
+
+ private:
+  T& handler_;
+  T saved_;
+};
+
+}  // namespace
+
+bool IsBatchRun() {
+  return SameText(StartParams().Values("EXE"), "TRUE") && StartParams().Count() > 0;
+}
+
+TBatchRequest BatchRequestFromCommandLine() {
+  TBatchRequest request;
+  request.QueryFile = StartParams().Values("Param0");
+  request.UserName = StartParams().Values("USER");
+  request.Password = StartParams().Values("PASSWORD");
+  if (request.UserName.empty()) request.UserName = Environment("SORBELIN_USER");
+  if (request.Password.empty()) request.Password = Environment("SORBELIN_PASSWORD");
+  // every "-P:NAME VALUE" pair, in order, repeated names giving several values
+  std::vector<std::string> arguments = CommandLineArgs();
+  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > 3 && (argument[0] == '-') && (argument[1] | 0x20) == 'p' && argument[2] == ':') {
+      request.Answers[UpperCaseAscii(argument.substr(3))].push_back(arguments[i + 1]);
+      ++i;
+    }
+  }
+  return request;
+}
+
+int RunBatch(const TBatchRequest& request) {
+  // the prompt: answers of the command line, else the values stored with the control
+  auto prompt = [&request](TMxDataModel*, const std::string&, TMxParamControlList& controls, bool) {
+    for (TMxParamControl* control : controls) {
+      if (control->Kind() == ckLabel) continue;
+      control->Answers.Clear();
+      auto given = request.Answers.find(UpperCaseAscii(control->ParamName()));
+      if (given != request.Answers.end()) {
+        for (const std::string& value : given->second) control->Answers.Add(value);
+      } else {
+        for (int i = 0; i < control->Values().Count(); ++i) control->Answers.Add(control->Values()[i]);
+      }
+    }
+    return true;
+  };
+  // a batch run never waits for a login dialog
+  bool loginAsked = false;
+  auto login = [&loginAsked](const std::string&, std::string&, std::string&) -> bool {
+    loginAsked = true;
+    throw EMxException(Translate(
+        "Identifiant requis : donnez -USER et -PASSWORD, ou SORBELIN_USER et SORBELIN_PASSWORD"));
+  };
+  TScopedHandler<TPromptHandler> promptScope(PromptHandler, prompt);
+  TScopedHandler<TLoginHandler> loginScope(LoginHandler, login);
+  TCountingMessages messages(Messages());
+
+  std::unique_ptr<TMxQuery> query;
+  try {
+    query = TMxQuery::LoadForRun(request.QueryFile, request.UserName, request.Password);
+  } catch (const std::exception& error) {
+    std::string message = ExceptionMessage(error);
+    if (!message.empty()) Messages().ShowError(message);
+    bool refused = loginAsked || message == Translate("Accès refusé.");
+    return refused ? bsLoginRefused : bsLoadFailed;
+  }
+  try {
+    query->Run();
+  } catch (const std::exception& error) {
+    Messages().ShowError(ExceptionMessage(error));
+    return bsRunErrors;
+  }
+  query.reset();
+  if (messages.errors > 0) return bsRunErrors;
+  std::cout << Translate("Impression terminée.") << std::endl;
+  return bsDone;
+}
+
+}  // namespace sorbelin

@@ -1,0 +1,41 @@
+// The query program's batch run: "Sorb32 /EXE query.MQR" runs a query file without any
+// window, answers its prompt from the command line or from the values stored with the
+// prompt, sends every destination of every step and reports on the standard streams.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sorbelin {
+
+// Exit statuses of a batch run, one per kind of failure.
+enum TBatchStatus : int {
+  bsDone = 0,          // every step ran; "Impression terminée."
+  bsRunErrors = 1,     // the run failed, or a step or a destination reported an error
+  bsUsage = 2,         // the command line asks for no batch run
+  bsStartFailed = 3,   // the installation could not be initialised (reference files)
+  bsLoadFailed = 4,    // the query or its data model could not be loaded
+  bsLoginRefused = 5,  // the data model asks for a login and none was given, or it was refused
+};
+
+// What the command line gives a batch run.
+struct TBatchRequest {
+  std::string QueryFile;
+  std::string UserName;  // -USER, else the environment variable SORBELIN_USER
+  std::string Password;  // -PASSWORD, else SORBELIN_PASSWORD (prefer the variable: the
+                         // process list shows arguments)
+  // Prompt answers by parameter name in upper case: "-P:Ville Paris -P:Ville Lyon".
+  std::map<std::string, std::vector<std::string>> Answers;
+};
+
+// The request of the process's command line and environment.
+TBatchRequest BatchRequestFromCommandLine();
+// Whether the command line asks for a batch run: EXE is TRUE and there is at least one
+// start parameter.
+bool IsBatchRun();
+// Runs the request (the program is initialised); messages go through the message
+// interface, the success text to standard output. Answers the exit status.
+int RunBatch(const TBatchRequest& request);
+
+}  // namespace sorbelin

@@ -1,0 +1,67 @@
+// The query program. Until its windows exist it offers the batch run of a query file
+// and the command-line help; the designer will open where the usage is printed now.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CommandLineRun.h"
+#include "F_Errors.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+#include "StartUp.h"
+
+using namespace sorbelin;
+
+namespace {
+
+void PrintUsage(std::ostream& out) {
+  out << Translate("Usage : Sorb32 /EXE REQUETE.MQR [options]") << "\n\n"
+      << Translate("Exécute la requête sans fenêtre et envoie chaque destination de chaque étape.")
+      << "\n\n"
+      << Translate("Options :") << "\n"
+      << "  -USER " << Translate("NOM          l'utilisateur du modèle de données (ou SORBELIN_USER)")
+      << "\n"
+      << "  -PASSWORD " << Translate("MOT      son mot de passe (de préférence SORBELIN_PASSWORD)")
+      << "\n"
+      << "  -P:" << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
+      << "\n"
+      << "  -dbeng " << Translate("NOM        le moteur de bases de données (BDE, ODBC)") << "\n"
+      << "  --help, --version\n\n"
+      << Translate("Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
+                   "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
+                   "introuvable, 5 identifiant manquant ou refusé.")
+      << "\n";
+}
+
+bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {
+  for (const std::string& argument : arguments)
+    if (argument == wanted) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetCommandLine(argc, argv);
+  std::vector<std::string> arguments = CommandLineArgs();
+  if (HasArgument(arguments, "--version")) {
+    std::cout << "Sorb32 " << SorbelinVersion() << "\n";
+    return 0;
+  }
+  if (HasArgument(arguments, "--help")) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  if (!IsBatchRun()) {
+    // the designer window is not part of this build
+    PrintUsage(std::cerr);
+    return bsUsage;
+  }
+  if (!InitialiseProgram(kQueryProgramName)) {
+    FinaliseProgram();
+    return bsStartFailed;
+  }
+  int status = RunBatch(BatchRequestFromCommandLine());
+  FinaliseProgram();
+  return status;
+}

@@ -1,0 +1,46 @@
+#include "StartUp.h"
+
+#include "BDEIntf.h"
+#include "F_Errors.h"
+#include "MxExceptions.h"
+#include "MxGlob.h"
+#include "MxIntf.h"
+#include "MxQuery.h"
+#include "MxTools.h"
+#include "U_Global.h"
+
+namespace sorbelin {
+
+const char* SorbelinVersion() { return SORBELIN_VERSION; }
+
+std::string HelpFileName(const std::string& applicationName) {
+  return WithBackslash(ProgramDir()) + applicationName.substr(0, 5) +
+         (GlobalCreated() ? Global().LanguageCode() : std::string("En")) + ".HLP";
+}
+
+bool InitialiseProgram(const std::string& /*applicationName*/) {
+  try {
+    if (!GlobalCreated()) CreateGlobal();
+    RegisterBdeDriver();
+    RegisterQueryClasses();  // the data model, destination and query classes
+    TMxQueryGlobal& global = CreateQueryGlobal();
+    global.LoadReferenceTables();
+    global.PrivateQueryPath = Global().ReadStr(csPrivateQueryPath);
+    LoadSQLFunctions(TMxQueryGlobal::ReferenceFilePath("SQLFUNC.MXF"));
+    return true;
+  } catch (const EMxAbort& error) {
+    if (*error.what()) Messages().ShowError(error.what());
+  } catch (const std::exception& error) {
+    Messages().ShowError(ExceptionMessage(error));
+  }
+  return false;
+}
+
+void FinaliseProgram() {
+  DestroyQueryGlobal();
+  SQLFunctions().Clear();
+  DestroyDrivers();
+  if (GlobalCreated()) DestroyGlobal();
+}
+
+}  // namespace sorbelin

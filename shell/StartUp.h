@@ -1,0 +1,31 @@
+// The start and the end every program of the suite shares (and the automation library
+// repeats when a client loads it): the settings object, the database engine and its
+// driver classes, the reference tables of the installation and the SQL functions.
+// No windows: the programs show their splash and main window around it.
+#pragma once
+
+#include <string>
+
+namespace sorbelin {
+
+// "Sorbelin" for the query program, "SorbAdm" for the administration program.
+inline constexpr const char* kQueryProgramName = "Sorbelin";
+inline constexpr const char* kAdminProgramName = "SorbAdm";
+
+// Creates the settings object (unless one exists), registers the engine and the
+// classes of files, creates the reference tables holder and loads the installation's
+// reference files, and takes the user's private query directory. A failure is shown
+// through the message interface (nothing for a silent abort) and answers false.
+bool InitialiseProgram(const std::string& applicationName);
+// Releases what InitialiseProgram made, in the order the engine needs: the reference
+// tables, the engine driver, the destinations and libraries, then the settings object.
+void FinaliseProgram();
+
+// The help file of a program: the program's directory, the first five characters of
+// the application name, the language code, ".HLP" ("/opt/sorbelin/SorbeFr.HLP").
+std::string HelpFileName(const std::string& applicationName);
+
+// The version of the suite ("1.0.17").
+const char* SorbelinVersion();
+
+}  // namespace sorbelin
