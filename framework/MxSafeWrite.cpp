@@ -13,59 +13,95 @@
 
 namespace sorbelin {
 
-void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t size,
-                        const std::function<void()>& beforeReplace) {
+namespace {
+// Large enough that a long dump makes few write calls, small enough to stay in the cache.
+constexpr size_t kBufferSize = 64 * 1024;
+}  // namespace
+
+TReplacingFile::TReplacingFile(std::string fileName) : fileName_(std::move(fileName)) {
   namespace fs = std::filesystem;
-  fs::path target(fileName);
+  fs::path target(fileName_);
   fs::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
-  std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0)
-    throw EFCreateError(
-        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
-  // The new file keeps the permissions of the one it replaces, else the usual ones.
+  temporary_ = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    temporary_.clear();
+    Fail("Cannot create file \"%s\". %s", errno);
+  }
+  // The new file keeps the permissions of the one it replaces, else the usual ones
+  // (mkstemp creates it readable by its owner only).
   struct stat previous;
   mode_t mode;
-  if (::stat(fileName.c_str(), &previous) == 0) {
+  if (::stat(fileName_.c_str(), &previous) == 0) {
     mode = previous.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  ::fchmod(fd, mode);
-  int error = 0;
-  const auto* data = static_cast<const char*>(bytes);
-  for (size_t written = 0; written < size && error == 0;) {
-    ssize_t count = ::write(fd, data + written, size - written);
+  ::fchmod(fd_, mode);
+  buffer_.resize(kBufferSize);
+}
+
+TReplacingFile::~TReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void TReplacingFile::Append(std::string_view bytes) {
+  if (used_ + bytes.size() > buffer_.size()) {
+    Flush();
+    // a piece larger than the buffer goes out at once rather than in slices
+    if (bytes.size() >= buffer_.size()) {
+      WriteAll(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void TReplacingFile::Commit(const std::function<void()>& beforeReplace) {
+  Flush();
+  if (::fsync(fd_) != 0) Fail("Cannot write file \"%s\". %s", errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("Cannot write file \"%s\". %s", errno);
+  if (beforeReplace) beforeReplace();
+  if (::rename(temporary_.c_str(), fileName_.c_str()) != 0)
+    Fail("Cannot create file \"%s\". %s", errno);
+  temporary_.clear();
+}
+
+void TReplacingFile::Flush() {
+  if (used_ == 0) return;
+  WriteAll(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void TReplacingFile::WriteAll(const char* data, size_t size) {
+  for (size_t written = 0; written < size;) {
+    ssize_t count = ::write(fd_, data + written, size - written);
     if (count < 0) {
-      if (errno != EINTR) error = errno;
+      if (errno != EINTR) Fail("Cannot write file \"%s\". %s", errno);
     } else if (count == 0) {
-      error = ENOSPC;
+      Fail("Cannot write file \"%s\". %s", ENOSPC);
     } else {
       written += static_cast<size_t>(count);
     }
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    throw EFCreateError(
-        TranslateFormat("Cannot write file \"%s\". %s", fileName, std::strerror(error)));
-  }
-  try {
-    if (beforeReplace) beforeReplace();
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
-    throw EFCreateError(
-        TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(error)));
-  }
+}
+
+void TReplacingFile::Fail(const char* format, int error) {
+  throw EFCreateError(TranslateFormat(format, fileName_, std::strerror(error)));
+}
+
+void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t size,
+                        const std::function<void()>& beforeReplace) {
+  TReplacingFile file(fileName);
+  file.Append(std::string_view(static_cast<const char*>(bytes), size));
+  file.Commit(beforeReplace);
 }
 
 }  // namespace sorbelin
