@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The main job of the build until the programs exist: turn the sample text into a
-# scrambled object stream file in the installation directory with mxconvert, show that
-# file as text, and check that the round trip changed nothing.
+# The main job of the build until the windows exist: run the demo query of the
+# installation directory with the query program's batch run, as a user would, and show
+# the file it wrote.
 set -euo pipefail
-install_dir=${1:?usage: run-demo.sh INSTALL_DIR}
-root=$(cd "$(dirname "$0")/.." && pwd)
-mxconvert="$install_dir/mxconvert"
-sample="$root/samples/demo-tables.mxt"
+install_dir=$(cd "${1:?usage: run-demo.sh INSTALL_DIR}" && pwd)
+output="$install_dir/DEMO.TXT"
+rm -f "$output"
 
-"$mxconvert" --to-binary "$sample" "$install_dir/DEMO.MXF"
-echo "Wrote $install_dir/DEMO.MXF ($(stat -c %s "$install_dir/DEMO.MXF") bytes, scrambled). Read back:"
-"$mxconvert" --to-text "$install_dir/DEMO.MXF" | tee "$install_dir/DEMO.mxt"
-grep -v '^//' "$sample" | diff -q - <(grep -v '^//' "$install_dir/DEMO.mxt") > /dev/null \
-  && echo "Round trip: the text read back equals the sample."
+echo "Running: Sorb32 /EXE DEMO.MQR -USER demo   (password from SORBELIN_PASSWORD)"
+# the demo's own settings, whatever the user's configuration says
+export XDG_CONFIG_HOME="$install_dir/demo-config"
+SORBELIN_PASSWORD=demo "$install_dir/Sorb32" /EXE "$install_dir/DEMO.MQR" -USER demo -P:Ville Paris
+
+echo
+echo "Wrote $output ($(wc -l < "$output") lines, code page 1252). First lines:"
+head -n 8 "$output" | iconv -f CP1252 -t UTF-8 | tr -d '\r'
