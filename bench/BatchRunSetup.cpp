@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   TMxDataModel& copy = *step->DataModel();
   for (auto [table, field] : {std::pair{0, 1}, {0, 2}, {1, 1}, {1, 2}})
     step->AddToStep(nullptr, copy.Tables->Items(table)->Fields->Items(field));
-  step->Destinations->FindByName("Ascii")->FileName = (work / "batch.txt").string();
+  // the destination adds the extension: batch.TXT
+  step->Destinations->FindByName("Ascii")->FileName = (work / "batch").string();
   query.SaveToFile((work / "BENCH.MQR").string());
 
   query.GenerateSQL(false);

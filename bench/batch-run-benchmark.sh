@@ -28,7 +28,7 @@ hyperfine --style basic --warmup 1 --runs 5 --export-json "$work/times.json" \
   --command-name "sqlite3 -csv" "sqlite3 -csv '$db' < '$work/query.sql' > '$work/sqlite.csv'"
 /usr/bin/time -v "$install/Sorb32" /EXE "$work/BENCH.MQR" > /dev/null 2> "$work/time.txt"
 
-python3 - "$work/times.json" "$work/time.txt" "$work/batch.txt" "$work/sqlite.csv" <<'PY'
+python3 - "$work/times.json" "$work/time.txt" "$work/batch.TXT" "$work/sqlite.csv" <<'PY'
 import json, re, sys, os
 runs = {r['command']: r['mean'] for r in json.load(open(sys.argv[1]))['results']}
 ours, theirs = runs['Sorb32 /EXE'], runs['sqlite3 -csv']

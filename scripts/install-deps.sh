@@ -7,9 +7,13 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ make pkg-config
   libgtest-dev googletest libcrypt-dev libsqlite3-dev
+  qt6-base-dev
+  # the automation tests: dbus-run-session, gdbus and the Python client
+  dbus-daemon libglib2.0-bin python3
 )
 fuzz_packages=(clang libclang-rt-14-dev)
-bench_packages=(libbenchmark-dev python3)
+# the whole-process benchmark of the batch run times it against sqlite3
+bench_packages=(libbenchmark-dev python3 hyperfine time sqlite3)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -58,6 +58,23 @@ class TScopedHandler {
 
 }  // namespace
 
+TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> answers) {
+  return [answers = std::move(answers)](TMxDataModel*, const std::string&,
+                                        TMxParamControlList& controls, bool) {
+    for (TMxParamControl* control : controls) {
+      if (control->Kind() == ckLabel) continue;
+      control->Answers.Clear();
+      auto given = answers.find(UpperCaseAscii(control->ParamName()));
+      if (given != answers.end()) {
+        for (const std::string& value : given->second) control->Answers.Add(value);
+      } else {
+        for (int i = 0; i < control->Values().Count(); ++i) control->Answers.Add(control->Values()[i]);
+      }
+    }
+    return true;
+  };
+}
+
 bool IsBatchRun() {
   return SameText(StartParams().Values("EXE"), "TRUE") && StartParams().Count() > 0;
 }
@@ -82,20 +99,6 @@ TBatchRequest BatchRequestFromCommandLine() {
 }
 
 int RunBatch(const TBatchRequest& request) {
-  // the prompt: answers of the command line, else the values stored with the control
-  auto prompt = [&request](TMxDataModel*, const std::string&, TMxParamControlList& controls, bool) {
-    for (TMxParamControl* control : controls) {
-      if (control->Kind() == ckLabel) continue;
-      control->Answers.Clear();
-      auto given = request.Answers.find(UpperCaseAscii(control->ParamName()));
-      if (given != request.Answers.end()) {
-        for (const std::string& value : given->second) control->Answers.Add(value);
-      } else {
-        for (int i = 0; i < control->Values().Count(); ++i) control->Answers.Add(control->Values()[i]);
-      }
-    }
-    return true;
-  };
   // a batch run never waits for a login dialog
   bool loginAsked = false;
   auto login = [&loginAsked](const std::string&, std::string&, std::string&) -> bool {
@@ -103,7 +106,7 @@ int RunBatch(const TBatchRequest& request) {
     throw EMxException(Translate(
         "Identifiant requis : donnez -USER et -PASSWORD, ou SORBELIN_USER et SORBELIN_PASSWORD"));
   };
-  TScopedHandler<TPromptHandler> promptScope(PromptHandler, prompt);
+  TScopedHandler<TPromptHandler> promptScope(PromptHandler, AnsweringPrompt(request.Answers));
   TScopedHandler<TLoginHandler> loginScope(LoginHandler, login);
   TCountingMessages messages(Messages());
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "MxParams.h"
+
 namespace sorbelin {
 
 // Exit statuses of a batch run, one per kind of failure.
@@ -28,6 +30,10 @@ struct TBatchRequest {
   // Prompt answers by parameter name in upper case: "-P:Ville Paris -P:Ville Lyon".
   std::map<std::string, std::vector<std::string>> Answers;
 };
+
+// A prompt without window: each control bound to a parameter of `answers` (names in
+// upper case) takes those values, every other control the values stored with it.
+TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> answers);
 
 // The request of the process's command line and environment.
 TBatchRequest BatchRequestFromCommandLine();

@@ -1,5 +1,6 @@
-// The query program. Until its windows exist it offers the batch run of a query file
-// and the command-line help; the designer will open where the usage is printed now.
+// The query program. Until its windows exist it offers the batch run of a query file,
+// the session-bus server and the command-line help; the designer will open where the
+// usage is printed now.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "F_Errors.h"
 #include "MxTools.h"
 #include "MxTranslate.h"
+#include "QueryBusServer.h"
 #include "StartUp.h"
 
 using namespace sorbelin;
@@ -26,6 +28,9 @@ void PrintUsage(std::ostream& out) {
       << "  -P:" << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
       << "\n"
       << "  -dbeng " << Translate("NOM        le moteur de bases de données (BDE, ODBC)") << "\n"
+      << "  --dbus-server   "
+      << Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")
+      << "\n"
       << "  --help, --version\n\n"
       << Translate("Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
                    "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
@@ -51,6 +56,15 @@ int main(int argc, char** argv) {
   if (HasArgument(arguments, "--help")) {
     PrintUsage(std::cout);
     return 0;
+  }
+  if (HasArgument(arguments, "--dbus-server")) {
+    if (!InitialiseProgram(kQueryProgramName)) {
+      FinaliseProgram();
+      return bsStartFailed;
+    }
+    int status = RunQueryBusServer(argc, argv);
+    FinaliseProgram();
+    return status;
   }
   if (!IsBatchRun()) {
     // the designer window is not part of this build

@@ -37,6 +37,20 @@ inline TMxTable* AddTestTable(TMxDataModel& model, int id, const std::string& na
   return table;
 }
 
+// Appends a link from master to detail with one field pair.
+inline TMxLink* AddTestLink(TMxDataModel& model, int master, int detail,
+                            const std::string& masterField, const std::string& detailField) {
+  TMxLink* link = model.TLinks->Add();
+  link->Master = master;
+  link->Detail = detail;
+  TMxFLink* pair = link->FLinks->Add();
+  pair->TablesLink->Master = master;
+  pair->TablesLink->Detail = detail;
+  pair->FieldsLink->MasterName = masterField;
+  pair->FieldsLink->DetailName = detailField;
+  return link;
+}
+
 // Appends to a table an entity whose entries designate the named columns of that table.
 inline TMxEntity* AddTestEntity(TMxTable& table, int id, const std::string& name,
                                 std::initializer_list<std::string> columns) {

@@ -29,14 +29,7 @@ class QueryRunTest : public EngineTest {
                              {{"CUSTNO", "Numéro", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
     orders_ = AddTestTable(model_, 2, "ORDERS", "SALES",
                            {{"CUSTNO", "Client n°", 'N'}, {"AMOUNT", "Montant", 'N'}});
-    TMxLink* link = model_.TLinks->Add();
-    link->Master = 1;
-    link->Detail = 2;
-    TMxFLink* pair = link->FLinks->Add();
-    pair->TablesLink->Master = 1;
-    pair->TablesLink->Detail = 2;
-    pair->FieldsLink->MasterName = "CUSTNO";
-    pair->FieldsLink->DetailName = "CUSTNO";
+    AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
     TMxDatabaseItem* sales = model_.Databases->Add();
     sales->SetName("SALES");
     sales->DriverName = "SQLITE";

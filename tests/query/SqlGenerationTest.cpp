@@ -66,11 +66,7 @@ class SqlGenerationTest : public ::testing::Test {
 
   TMxLink* AddLink(int master, int detail, const std::string& masterField,
                    const std::string& detailField) {
-    TMxLink* link = model_.TLinks->Add();
-    link->Master = master;
-    link->Detail = detail;
-    AddPair(*link, masterField, detailField);
-    return link;
+    return AddTestLink(model_, master, detail, masterField, detailField);
   }
   static void AddPair(TMxLink& link, const std::string& masterField, const std::string& detailField) {
     TMxFLink* pair = link.FLinks->Add();

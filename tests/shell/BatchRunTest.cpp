@@ -2,10 +2,7 @@
 // process of its own, on a query and a data model made here and an SQLite database of
 // the user's alias file.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,61 +11,16 @@
 #include <vector>
 
 #include "ModelBuilding.h"
+#include "ProcessTestSupport.h"
+#include "ShopQueries.h"
 #include "MxQuery.h"
 #include "SettingsTestSupport.h"
 #include "StreamTestSupport.h"
-
-extern char** environ;
 
 namespace sorbelin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TProcessResult {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-// Runs the program with an argument vector (no shell), adding `environment` to ours.
-TProcessResult RunProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, const std::string& dir) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
-  env.insert(env.end(), environment.begin(), environment.end());
-  std::vector<char*> argv, envp;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  TProcessResult result;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.Out = ReadBytes(out);
-  result.Err = ReadBytes(err);
-  return result;
-}
-
-void Exec(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 class BatchRunTest : public ::testing::Test {
  protected:
@@ -76,7 +28,7 @@ class BatchRunTest : public ::testing::Test {
     RegisterQueryClasses();
     DestinationCatalogue().LoadFromFile(InstallDir() + "/BDEDST32.MXF");
     fs::create_directories(dir_ / "config/sorbelin");
-    Exec(dir_ / "shop.db",
+    ExecFile(dir_ / "shop.db",
          "CREATE TABLE CUSTOMER(CUSTNO INTEGER PRIMARY KEY, NAME TEXT, CITY TEXT);"
          "INSERT INTO CUSTOMER VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris'),"
          " (3, 'Carla Rossi', 'Paris');"
@@ -84,27 +36,7 @@ class BatchRunTest : public ::testing::Test {
          "INSERT INTO ORDERS VALUES (10, 1, 12.5), (11, 2, 100), (12, 3, 7);");
     WriteBytes(dir_ / "config/sorbelin/ALIASES.INI", "[SHOP]\nType=SQLITE\nPath=" + (dir_ / "shop.db") + "\n");
 
-    AddTestTable(model_, 1, "CUSTOMER", "SHOP", {{"CUSTNO", "Numéro", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
-    AddTestTable(model_, 2, "ORDERS", "SHOP", {{"CUSTNO", "N° client", 'N'}, {"AMOUNT", "Montant", 'N'}});
-    TMxLink* link = model_.TLinks->Add();
-    link->Master = 1;
-    link->Detail = 2;
-    TMxFLink* pair = link->FLinks->Add();
-    pair->TablesLink->Master = 1;
-    pair->TablesLink->Detail = 2;
-    pair->FieldsLink->MasterName = "CUSTNO";
-    pair->FieldsLink->DetailName = "CUSTNO";
-    TMxDatabaseItem* shop = model_.Databases->Add();
-    shop->SetName("SHOP");
-    shop->DriverName = "SQLITE";
-    AddTestEntity(*model_.Tables->Items(0), 1, "Clients", {"NAME", "CITY"});
-    AddTestEntity(*model_.Tables->Items(1), 2, "Commandes", {"AMOUNT"});
-    TMxUser* analyst = model_.Users->Add();
-    analyst->SetName("jd");
-    analyst->SetPassword("secret");
-    model_.Groups->Items(0)->Users->Add()->SetName("jd");
-    model_.RebuildAllFields();
-    model_.SetCurrentSet(model_.MainSet());
+    BuildShopModel(model_);
   }
   void TearDown() override { DestroyDestinationCatalogue(); }
 
@@ -139,10 +71,10 @@ class BatchRunTest : public ::testing::Test {
     query.SaveToFile(dir_ / "shop.mqr");
   }
 
-  TProcessResult Sorb32(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+  TRun Sorb32(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), InstallDir() + "/Sorb32");
     environment.push_back("XDG_CONFIG_HOME=" + (dir_ / "config"));
-    return RunProgram(arguments, environment, dir_.Path());
+    return Spawn(arguments, environment, dir_.Path());
   }
 
   // The rows of the step's view, read with a connection of the test's own.
@@ -169,7 +101,7 @@ class BatchRunTest : public ::testing::Test {
 
 TEST_F(BatchRunTest, RunsTheQueryWithTheStoredPromptValue) {
   SaveQuery();
-  TProcessResult run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd"}, {"SORBELIN_PASSWORD=secret"});
+  TRun run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd"}, {"SORBELIN_PASSWORD=secret"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "Impression terminée.\n");
   EXPECT_NE(run.Err.find("Exécution de l'extraction phase 1"), std::string::npos) << run.Err;
@@ -178,7 +110,7 @@ TEST_F(BatchRunTest, RunsTheQueryWithTheStoredPromptValue) {
 
 TEST_F(BatchRunTest, PromptAnswersFromTheCommandLine) {
   SaveQuery();
-  TProcessResult run = Sorb32({"-EXE", "TRUE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret",
+  TRun run = Sorb32({"-EXE", "TRUE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret",
                                "-P:ville", "Paris", "-P:VILLE", "Köln"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5", "Ben O'Brien|Paris|100.0",
@@ -201,33 +133,33 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
       {"no batch switch", {dir_ / "shop.mqr"}, 2, "Usage"},
   };
   for (const Case& test : cases) {
-    TProcessResult run = Sorb32(test.arguments);
+    TRun run = Sorb32(test.arguments);
     EXPECT_EQ(run.Status, test.status) << test.what << ": " << run.Err;
     EXPECT_NE(run.Err.find(test.message), std::string::npos) << test.what << ": " << run.Err;
     EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos) << test.what;
   }
   // the model moved away and is not beside the query either
   fs::rename(dir_ / "shop.mdd", dir_ / "elsewhere.mdd");
-  TProcessResult moved = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
+  TRun moved = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
   EXPECT_EQ(moved.Status, 4) << moved.Err;
   EXPECT_NE(moved.Err.find("shop.mdd"), std::string::npos) << moved.Err;
 }
 
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
-  Exec(dir_ / "shop.db", "DROP TABLE ORDERS");
-  TProcessResult run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
+  ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");
+  TRun run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ORDERS"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
 }
 
 TEST_F(BatchRunTest, HelpAndVersion) {
-  TProcessResult help = Sorb32({"--help"});
+  TRun help = Sorb32({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("Sorb32 /EXE"), std::string::npos);
   EXPECT_NE(help.Out.find("-P:"), std::string::npos);
-  TProcessResult version = Sorb32({"--version"});
+  TRun version = Sorb32({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("Sorb32 ", 0), 0u) << version.Out;
 }

@@ -79,7 +79,8 @@ std::string RandomDate(TDemoRandom& random, int firstYear, int lastYear) {
   int year = random.Between(firstYear, lastYear);
   int month = random.Between(1, 12);
   int day = random.Between(1, DaysInMonth(year, month));
-  char text[16];
+  // room for any int: the compiler cannot see the ranges above
+  char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
   return text;
 }

@@ -1,0 +1,275 @@
+#include "F_Server.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CommandLineRun.h"
+#include "MxExceptions.h"
+#include "MxIntf.h"
+#include "MxQuery.h"
+#include "MxText.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// Removes the runs of `c` at both ends.
+std::string_view StripRuns(std::string_view text, char c) {
+  while (!text.empty() && text.front() == c) text.remove_prefix(1);
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view StripLine(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+TMacroCommand ParseMacroCommand(std::string_view line) {
+  TMacroCommand command;
+  line = StripLine(line);
+  size_t open = line.find('(');
+  if (open == std::string_view::npos) {
+    command.Name = UpperCaseAscii(line);
+    return command;
+  }
+  command.Name = UpperCaseAscii(StripRuns(line.substr(0, open), ' '));
+  std::string_view rest = line.substr(open + 1);
+  if (rest.empty() || rest.back() != ')') return command;  // an unclosed list gives nothing
+  rest.remove_suffix(1);
+  for (;;) {
+    size_t comma = rest.find(',');
+    std::string_view argument = rest.substr(0, comma);
+    argument = StripRuns(StripRuns(StripRuns(StripRuns(argument, ' '), '\''), '"'), ' ');
+    if (argument.empty()) break;
+    command.Arguments.emplace_back(argument);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return command;
+}
+
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  size_t length = maxBytes;
+  // text[length] is the first byte left out: a continuation byte there means the cut
+  // falls inside a character, which then goes as a whole
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
+TPromptHandler StoredValuesPrompt() { return AnsweringPrompt({}); }
+
+// ================================================================ the server
+
+TQueryServer::TQueryServer() = default;
+
+TQueryServer::~TQueryServer() {
+  // the last registered first: a later query may read an earlier one's views
+  while (!queries_.empty()) {
+    try {
+      queries_.pop_back();
+    } catch (...) {  // a destructor that fails still leaves the list one shorter
+    }
+  }
+}
+
+TMxQuery* TQueryServer::FindQuery(const std::string& name) const {
+  for (const auto& [registered, query] : queries_)
+    if (SameText(registered, name)) return query.get();
+  return nullptr;
+}
+
+std::vector<std::string> TQueryServer::QueryNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : queries_) names.push_back(entry.first);
+  return names;
+}
+
+TIMxDataset* TQueryServer::CurrentAnswer(const std::string& name) const {
+  TMxQuery* query = FindQuery(name);
+  if (!query || !query->CurrentStep) return nullptr;
+  return query->CurrentStep->Answer();
+}
+
+int TQueryServer::NewQuery() { return 0; }
+
+int TQueryServer::LoadQuery(const std::string& name, const std::string& fileName,
+                            const std::string& userName, const std::string& password) {
+  try {
+    if (name.empty() || FindQuery(name)) return 0;
+    auto query = std::make_unique<TMxQuery>();
+    query->SetLogin(userName, password);
+    query->Interactive = true;
+    query->LoadFromFile(fileName);
+    if (query->Steps().Count() == 0) throw EMxAbort(Translate("La requête est vide"));
+    query->CurrentStep = query->Steps().Items(0);
+    queries_.emplace_back(name, std::move(query));
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::RunQuery(const std::string& name) {
+  try {
+    TMxQuery* query = FindQuery(name);
+    if (!query) return 0;
+    query->Run();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::First(const std::string& name) {
+  try {
+    TIMxDataset* answer = CurrentAnswer(name);
+    if (!answer) return 0;
+    answer->First();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::Next(const std::string& name) {
+  try {
+    TIMxDataset* answer = CurrentAnswer(name);
+    if (!answer) return 0;
+    answer->Next();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::Eof(const std::string& name) {
+  try {
+    TIMxDataset* answer = CurrentAnswer(name);
+    if (!answer) return 1;
+    return answer->Eof() ? 1 : 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int TQueryServer::GetField(const std::string& name, int index, char* dest, size_t destSize) {
+  if (!dest || destSize == 0) return 0;
+  dest[0] = '\0';
+  try {
+    TIMxDataset* answer = CurrentAnswer(name);
+    if (!answer || index < 0 || index >= answer->FieldCount()) return 0;
+    std::string text = answer->FieldValue(index);
+    size_t length = Utf8PrefixLength(text, destSize - 1);
+    std::memcpy(dest, text.data(), length);
+    dest[length] = '\0';
+    return 1;
+  } catch (...) {
+    dest[0] = '\0';
+    return 0;
+  }
+}
+
+int TQueryServer::FieldCount(const std::string& name) {
+  try {
+    TIMxDataset* answer = CurrentAnswer(name);
+    return answer ? std::max(answer->FieldCount(), 0) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::SetQueryStep(const std::string& name, int stepNumber) {
+  try {
+    TMxQuery* query = FindQuery(name);
+    if (!query || stepNumber < 1 || stepNumber > query->Steps().Count()) return 0;
+    query->CurrentStep = query->Steps().Items(stepNumber - 1);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TQueryServer::CloseQuery(const std::string& name) {
+  try {
+    auto found = std::find_if(queries_.begin(), queries_.end(),
+                              [&name](const auto& entry) { return SameText(entry.first, name); });
+    if (found == queries_.end()) return 0;
+    std::unique_ptr<TMxQuery> query = std::move(found->second);
+    queries_.erase(found);  // forgotten even when its destruction fails
+    query.reset();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// ================================================================ macro commands
+
+void TQueryServer::SetData(std::string data) {
+  data_ = std::move(data);
+  if (OnDataChanged) OnDataChanged(data_);
+}
+
+void TQueryServer::RunCommand(const TMacroCommand& command) {
+  const std::vector<std::string>& arguments = command.Arguments;
+  const std::string& name = command.Name;
+  if (name == "NEWQUERY") {
+    NewQuery();
+    return;
+  }
+  if (name == "LOAD") {
+    if (arguments.size() < 2) return;
+    LoadQuery(AnsiUpperCase(arguments[0]), arguments[1], arguments.size() > 2 ? arguments[2] : "",
+              arguments.size() > 3 ? arguments[3] : "");
+    return;
+  }
+  if (arguments.empty()) return;
+  const std::string& query = arguments[0];
+  if (name == "RUN") {
+    RunQuery(query);
+  } else if (name == "CLOSE") {
+    CloseQuery(query);
+  } else if (name == "FIRST") {
+    First(query);
+  } else if (name == "NEXT") {
+    Next(query);
+  } else if (name == "GETEOF") {
+    SetData(Eof(query) ? "TRUE" : "FALSE");
+  } else if (name == "GETRECORD") {
+    if (!FindQuery(query)) return;
+    std::string record;
+    TIMxDataset* answer = CurrentAnswer(query);
+    int count = FieldCount(query);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) record += '\n';
+      try {
+        record += answer->FieldValue(i);
+      } catch (...) {  // an unreadable column gives an empty line
+      }
+    }
+    SetData(std::move(record));
+  }
+}
+
+void TQueryServer::ExecuteMacro(const std::string& text) {
+  std::string_view rest = text;
+  for (;;) {
+    size_t end = rest.find('\n');
+    try {
+      RunCommand(ParseMacroCommand(rest.substr(0, end)));
+    } catch (...) {  // a failing line (a callback's error included) never stops the others
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace sorbelin
