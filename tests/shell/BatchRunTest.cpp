@@ -14,6 +14,7 @@
 #include "ProcessTestSupport.h"
 #include "ShopQueries.h"
 #include "MxQuery.h"
+#include "MxText.h"
 #include "SettingsTestSupport.h"
 #include "StreamTestSupport.h"
 
@@ -152,6 +153,50 @@ TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ORDERS"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
+}
+
+// The demo installation as a user runs it: Sorb32 and its files copied into a fresh
+// directory, so that the run writes there and not into the build's installation.
+TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
+  fs::path copy = dir_ / "install";
+  fs::create_directories(copy / "data");
+  for (const char* name : {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
+                           "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI",
+                           "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
+    fs::copy_file(fs::path(InstallDir()) / name, copy / name);
+  TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(), "-USER",
+                    "demo"},
+                   {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Impression terminée.\n");
+
+  // the best customers of Paris (the value stored with the prompt), computed directly
+  std::vector<std::string> expected = {"\"Client\";\"Montant\""};
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT C.NAME, SUM(O.AMOUNT) AS TOTAL FROM CUSTOMER C JOIN ORDERS O"
+                               " ON O.CUSTNO = C.CUSTNO WHERE C.CITY = 'Paris' GROUP BY C.NAME"
+                               " HAVING TOTAL > 1000 ORDER BY TOTAL DESC",
+                               -1, &statement, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    std::string total;
+    Utf8ToCp1252(name, total);  // the file is in code page 1252
+    expected.push_back("\"" + total + "\";");
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  ASSERT_GT(expected.size(), 10u);
+
+  TStringList lines;
+  lines.SetText(ReadBytes((copy / "DEMO.TXT").string()));
+  ASSERT_EQ(lines.Count(), static_cast<int>(expected.size()));
+  EXPECT_EQ(lines[0], expected[0]);
+  for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
+    EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
 }
 
 TEST_F(BatchRunTest, HelpAndVersion) {
