@@ -24,11 +24,11 @@ namespace sorbelin {
 
 class TStrings;
 
-// Tuning of every attached database. Reading through a memory map saves the copy of
-// each page, and a larger page cache keeps the pages that a join revisits (the looked-up
-// table of a join). The map is bounded so that mapped pages, which count as memory of
-// the process, stay well within what a desktop tool may take.
-inline constexpr long long kEngineMmapBytes = 32ll << 20;
+// Tuning of every attached database. A larger page cache keeps the pages that a join
+// revisits (the looked-up table of a join). Pages are not read through a memory map:
+// when another program truncates or removes the file during a run, a mapped page ends
+// the process with a bus error, where a read only fails with a message.
+inline constexpr long long kEngineMmapBytes = 0;
 inline constexpr int kEngineCacheKiB = 8 << 10;
 
 // The readers and writers of local table files (dBASE, Paradox, text), installed by the
@@ -42,6 +42,10 @@ struct TLocalTableFormats {
   // Writes every row of `rows` into the table file `fileName`, whose extension gives the
   // format (.DB Paradox, .DBF dBASE, .TXT text).
   std::function<void(TDataCursor& rows, const std::string& fileName)> DumpTable;
+  // The primary key fields of a table file, in key order (empty when it has none).
+  std::function<std::vector<std::string>(const std::string& directory,
+                                         const std::string& fileName)>
+      KeyFields;
 };
 void SetLocalTableFormats(TLocalTableFormats formats);
 const TLocalTableFormats& LocalTableFormats();

@@ -247,6 +247,25 @@ TEST_F(QueryRunTest, BatchRunOfAQueryFile) {
   EXPECT_THROW(TMxQuery::RunFile(root_.Path() + "/none.mqr"), std::exception);
 }
 
+TEST_F(QueryRunTest, DatabaseThatDisappearsDuringARunGivesErrorsNotACrash) {
+  MakeTwoSteps();
+  AnswerPrompt({"Paris"});
+  query_->Run();  // the connection is open and the pages were read once
+  // before the second step of the next run, the database file is emptied: the step may
+  // still answer from the pages it holds, or report; the process goes on either way
+  query_->OnProgress = [this](TMxItem*, const std::string& text) {
+    if (text == "Exécution de l'extraction phase 2") std::filesystem::resize_file(sales_, 0);
+  };
+  query_->Run();
+  // the next run finds no database any more: every step reports and has no answer
+  query_->OnProgress = nullptr;
+  messages_.errors.clear();
+  query_->Run();
+  EXPECT_EQ(query_->Steps().Items(0)->Answer(), nullptr);
+  EXPECT_EQ(query_->Steps().Items(1)->Answer(), nullptr);
+  EXPECT_GE(messages_.errors.size(), 2u);
+}
+
 TEST_F(QueryRunTest, ChainedQuerySavesAndReloadsWithItsResultTable) {
   MakeTwoSteps();
   std::string path = root_.Path() + "/chain.mqr";
