@@ -1,12 +1,14 @@
 #include "StartUp.h"
 
 #include "BDEIntf.h"
+#include "DLLang.h"
 #include "F_Errors.h"
 #include "MxExceptions.h"
 #include "MxGlob.h"
 #include "MxIntf.h"
 #include "MxQuery.h"
 #include "MxTools.h"
+#include "MxTranslate.h"
 #include "U_Global.h"
 
 namespace sorbelin {
@@ -20,11 +22,18 @@ std::string HelpFileName(const std::string& applicationName) {
 
 bool InitialiseProgram(const std::string& /*applicationName*/) {
   try {
+    InstallModuleTranslation();  // the settings object's start makes the module's component
     if (!GlobalCreated()) CreateGlobal();
     RegisterBdeDriver();
     RegisterQueryClasses();  // the data model, destination and query classes
     TMxQueryGlobal& global = CreateQueryGlobal();
-    global.LoadReferenceTables();
+    try {
+      global.LoadReferenceTables();
+    } catch (const std::exception& error) {
+      // a damaged file's own message ("Invalid stream format") does not say where it is
+      throw EMxException(TranslateFormat("Les fichiers de référence de %s sont illisibles : %s",
+                                         RootDir(), ExceptionMessage(error)));
+    }
     global.PrivateQueryPath = Global().ReadStr(csPrivateQueryPath);
     LoadSQLFunctions(TMxQueryGlobal::ReferenceFilePath("SQLFUNC.MXF"));
     return true;

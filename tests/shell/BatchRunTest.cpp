@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -96,6 +97,22 @@ class BatchRunTest : public ::testing::Test {
     return rows;
   }
 
+  // Sorb32 and the demo's files copied into a directory of the test, which the run may
+  // change (the file it writes, the view it makes) without touching the build.
+  fs::path CopyDemoInstallation() {
+    fs::path copy = dir_ / "install";
+    fs::create_directories(copy / "data");
+    for (const char* name : {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
+                             "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI",
+                             "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
+      fs::copy_file(fs::path(InstallDir()) / name, copy / name);
+    return copy;
+  }
+  TRun RunDemo(const fs::path& copy) {
+    return Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(), "-USER", "demo"},
+                 {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+  }
+
   class TempDir dir_;  // the class, not the function of the same name
   TMxDataModel model_;
 };
@@ -158,15 +175,8 @@ TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
 // The demo installation as a user runs it: Sorb32 and its files copied into a fresh
 // directory, so that the run writes there and not into the build's installation.
 TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
-  fs::path copy = dir_ / "install";
-  fs::create_directories(copy / "data");
-  for (const char* name : {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
-                           "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI",
-                           "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
-    fs::copy_file(fs::path(InstallDir()) / name, copy / name);
-  TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(), "-USER",
-                    "demo"},
-                   {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+  fs::path copy = CopyDemoInstallation();
+  TRun run = RunDemo(copy);
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "Impression terminée.\n");
 
@@ -197,6 +207,41 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   EXPECT_EQ(lines[0], expected[0]);
   for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
     EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+}
+
+// Faults of the installation: each gives its message and its status, nothing crashes and
+// no half-written output is left.
+TEST_F(BatchRunTest, DamagedInstallationGivesItsMessage) {
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> damage;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a truncated reference file",
+       [](const fs::path& copy) { fs::resize_file(copy / "BDEDRIV.MXF", 20); }, 3, "install"},
+      {"a reference file of garbage",
+       [](const fs::path& copy) { WriteBytes((copy / "OPER.MXF").string(), std::string(300, 'x')); },
+       3, "install"},
+      {"the text destination library missing",
+       [](const fs::path& copy) { fs::remove(copy / "QD32LIST.so"); }, 1, "QD32LIST"},
+      {"the text destination library without its exports",
+       [](const fs::path& copy) { fs::copy_file(copy / "Sorb32", copy / "QD32LIST.so",
+                                                fs::copy_options::overwrite_existing); },
+       1, "QD32LIST"},
+  };
+  for (const Case& test : cases) {
+    fs::remove_all(dir_ / "install");
+    fs::path copy = CopyDemoInstallation();
+    test.damage(copy);
+    TRun run = RunDemo(copy);
+    EXPECT_EQ(run.Status, test.status) << test.what << ": " << run.Err;
+    EXPECT_FALSE(run.Err.empty()) << test.what;
+    EXPECT_NE(run.Err.find(test.message), std::string::npos) << test.what << ": " << run.Err;
+    EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos) << test.what;
+    EXPECT_FALSE(fs::exists(copy / "DEMO.TXT")) << test.what;
+  }
 }
 
 TEST_F(BatchRunTest, HelpAndVersion) {
