@@ -69,7 +69,13 @@ bool ParseScrambleMask(std::string_view text, uint8_t& mask) {
 
 TGlobal::TGlobal() = default;
 
-TGlobal::~TGlobal() = default;
+TGlobal::~TGlobal() { ReleaseTranslation(); }
+
+void TGlobal::ReleaseTranslation() {
+  if (!translation_) return;
+  SetTranslator({});
+  translation_.reset();
+}
 
 std::shared_ptr<TIniFile> TGlobal::IniFilePtr() {
   if (!iniFile_) iniFile_ = std::make_shared<TIniFile>(WindowsDir() + kSettingsFileName);
@@ -144,6 +150,13 @@ void TGlobal::Start() {
   MRUs().SetIniFile(IniFilePtr());
   MRUs().SetMaxCount(user.ReadInteger(kOptionsSection, "MRUsize", 5));
   language_ = user.ReadString(kOptionsSection, "Lang", "English");
+  // The module's translation component; the old one goes first (at most one per module).
+  ReleaseTranslation();
+  translation_ = MakeTranslationComponent(language_);
+  if (translation_) {
+    TTranslationComponent* component = translation_.get();
+    SetTranslator([component](std::string_view key) { return component->TranslateText(key); });
+  }
 
   TIniFile& installation = InstallIniFile();
   uint8_t mask;

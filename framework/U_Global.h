@@ -15,6 +15,7 @@ namespace sorbelin {
 
 class TIniFile;
 class TMRU;
+class TTranslationComponent;
 
 // Boolean and text options of the user settings file, section "Options"; the key is the
 // value's name without its two-letter prefix ("ShowTips").
@@ -31,7 +32,9 @@ class TGlobal {
   ~TGlobal();
 
   // The start sequence: the recent-file lists use the user settings file with the maximum
-  // "Options"/"MRUsize" (5); the language becomes "Options"/"Lang" ("English"); the
+  // "Options"/"MRUsize" (5); the language becomes "Options"/"Lang" ("English") and the
+  // module's translation component is made for it (when the module registered a maker; it
+  // then serves Translate until the object is destroyed); the
   // installation's [Config] ScrambleMask (decimal or 0x hex, 1 to 255) sets the mask of
   // written files; [Locale] ShortDateFormat, DateSeparator, TimeSeparator and
   // DecimalSeparator of the installation then the user file fix the format settings; the
@@ -85,7 +88,10 @@ class TGlobal {
   std::shared_ptr<TIniFile> iniFile_;
   std::unique_ptr<TIniFile> installIniFile_;
   std::string language_ = "English";
+  std::unique_ptr<TTranslationComponent> translation_;
   bool started_ = false;
+
+  void ReleaseTranslation();
 };
 
 // The module's settings object; raises EMxInternal before CreateGlobal.

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "CommandLineRun.h"
+#include "DLLang.h"
 #include "F_Errors.h"
 #include "MxTools.h"
 #include "MxTranslate.h"
 #include "QueryBusServer.h"
 #include "StartUp.h"
+#include "U_Global.h"
 
 using namespace sorbelin;
 
@@ -38,6 +40,16 @@ void PrintUsage(std::ostream& out) {
       << "\n";
 }
 
+// The usage is shown in the user's language: that needs the settings object, whose start
+// makes the module's translation component. A start failure leaves the texts in French.
+void StartTranslation() {
+  try {
+    InstallModuleTranslation();
+    CreateGlobal();
+  } catch (const std::exception&) {  // the usage is shown all the same
+  }
+}
+
 bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {
   for (const std::string& argument : arguments)
     if (argument == wanted) return true;
@@ -54,7 +66,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (HasArgument(arguments, "--help")) {
+    StartTranslation();
     PrintUsage(std::cout);
+    DestroyGlobal();
     return 0;
   }
   if (HasArgument(arguments, "--dbus-server")) {
@@ -68,7 +82,9 @@ int main(int argc, char** argv) {
   }
   if (!IsBatchRun()) {
     // the designer window is not part of this build
+    StartTranslation();
     PrintUsage(std::cerr);
+    DestroyGlobal();
     return bsUsage;
   }
   if (!InitialiseProgram(kQueryProgramName)) {

@@ -131,8 +131,8 @@ TEST_F(AutomationTest, SessionBusServer) {
             "request (\"Ben O'Brien\\nParis\",)\n"
             "property (<\"Ben O'Brien\\nParis\">,)\n"
             "eof ('TRUE',)\n"
-            "second server 3 Le nom org.sorbelin.Sorb32 est déjà pris sur le bus de session : un "
-            "autre serveur de requêtes tourne.\n"
+            "second server 3 The name org.sorbelin.Sorb32 is already taken on the session bus: "
+            "another query server is running.\n"
             "server stopped 0\n"
             "signal DataChanged (\"Ben O'Brien\\nParis\",)\n"
             "signal DataChanged ('TRUE',)\n")

@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sorb32 speaks the user's language, English unless the settings say otherwise; the
+// copies of the installation below hold no dictionary and show the texts as written.
 class BatchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,8 +123,8 @@ TEST_F(BatchRunTest, RunsTheQueryWithTheStoredPromptValue) {
   SaveQuery();
   TRun run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd"}, {"SORBELIN_PASSWORD=secret"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "Impression terminée.\n");
-  EXPECT_NE(run.Err.find("Exécution de l'extraction phase 1"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out, "Printing complete.\n");
+  EXPECT_NE(run.Err.find("Executing step 1 ..."), std::string::npos) << run.Err;
   EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5"}));
 }
 
@@ -146,15 +148,15 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
   std::vector<Case> cases = {
       {"no query file", {"/EXE"}, 4, "File not found"},
       {"a missing query", {"/EXE", dir_ / "none.mqr", "-USER", "jd"}, 4, "none.mqr"},
-      {"no login", {"/EXE", dir_ / "shop.mqr"}, 5, "Identifiant requis"},
-      {"a refused login", {"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "wrong"}, 5, "Accès refusé."},
+      {"no login", {"/EXE", dir_ / "shop.mqr"}, 5, "Login required"},
+      {"a refused login", {"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "wrong"}, 5, "Access denied."},
       {"no batch switch", {dir_ / "shop.mqr"}, 2, "Usage"},
   };
   for (const Case& test : cases) {
     TRun run = Sorb32(test.arguments);
     EXPECT_EQ(run.Status, test.status) << test.what << ": " << run.Err;
     EXPECT_NE(run.Err.find(test.message), std::string::npos) << test.what << ": " << run.Err;
-    EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos) << test.what;
+    EXPECT_EQ(run.Out.find("Printing complete."), std::string::npos) << test.what;
   }
   // the model moved away and is not beside the query either
   fs::rename(dir_ / "shop.mdd", dir_ / "elsewhere.mdd");
@@ -169,7 +171,7 @@ TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   TRun run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ORDERS"), std::string::npos) << run.Err;
-  EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
+  EXPECT_EQ(run.Out.find("Printing complete."), std::string::npos);
 }
 
 // The demo installation as a user runs it: Sorb32 and its files copied into a fresh

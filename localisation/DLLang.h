@@ -1,0 +1,68 @@
+// TDllLang: the translation component that reads the dictionary library LINGO32 of the
+// installation directory through the project's plug-in loader. Without the library (tests,
+// tools, an incomplete installation) it stays active and every text translates to itself.
+// InstallModuleTranslation makes the settings object's start create one per module.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "MxLang.h"
+#include "U_Trans.h"
+
+namespace sorbelin {
+
+class TDllLoader;
+
+// The library's file name as the start names it, in the installation directory.
+inline constexpr const char* kDictionaryLibraryName = "LINGO32.DLL";
+
+class TDllLang : public TCustomLang {
+  MX_CLASS(TDllLang, TCustomLang)
+
+ public:
+  TDllLang();
+  ~TDllLang() override;
+
+  // The file the library is loaded from; ".DLL" is read as ".so" and the name is matched
+  // without regard to case, as for every library of the installation.
+  const std::string& LibraryFileName() const { return libraryFileName_; }
+  bool LibraryLoaded() const;
+  bool HasTraduce() const { return traduce_ != nullptr; }
+
+  void OpenBase(const std::string& name) override;
+  bool LanguageExists(const std::string& language) override;
+  bool KeywordExists(const std::string& keyword) override;
+  void DoSelectLanguage(const std::string& language) override;
+  void DoSelectKeyword(const std::string& keyword) override;
+  // Traduce on the current keyword, else the keyword itself; a failure inside becomes
+  // "Cannot translate %s: %s".
+  std::string ReadTranslation() override;
+  void WriteTranslation(const std::string& text) override;
+  void Open() override;
+  void Close() override;
+  void Refresh() override;
+  void Release() override;
+  void GetLanguages(TStrings& list) override;
+  void GetKeywords(TStrings& list) override;
+  void AddLanguage(const std::string& language) override;
+  void DeleteLanguage() override;
+  void AddKeyword(const std::string& keyword) override;
+  void DeleteKeyword() override;
+
+ private:
+  std::string libraryFileName_;
+  std::unique_ptr<TDllLoader> library_;
+  TTraduceFn traduce_ = nullptr;
+};
+
+// The start of a module's component: inactive, BaseName := the installation directory
+// followed by LINGO32.DLL, active, then (when active) Language := language.
+std::unique_ptr<TDllLang> CreateModuleLang(const std::string& language);
+
+// Registers CreateModuleLang as the maker the settings object's start calls, so that
+// Translate and TranslateFormat of the whole module go through the dictionary. Called by
+// the programs' start before the settings object is created.
+void InstallModuleTranslation();
+
+}  // namespace sorbelin

@@ -1,0 +1,43 @@
+// What the dictionary must hold, read from the sources as a reviewer would: the literal
+// texts passed to Translate and TranslateFormat, and the marked ("|") texts of window
+// definitions. Also the test's own reader of dictionary.tsv.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorbelin::testing {
+
+struct TSourceText {
+  std::string Text;  // as the program passes it: escapes resolved, adjacent literals joined
+  int Line = 0;
+};
+
+// The source with comments replaced by spaces (line breaks kept, so lines still count).
+std::string WithoutComments(std::string_view source);
+
+// Literal first arguments of Translate(...) and TranslateFormat(...). A call whose first
+// argument is not made of string literals only (a variable, a concatenation) is skipped.
+std::vector<TSourceText> TranslatedTexts(std::string_view source);
+
+// Window texts of a C++ source: every literal (adjacent ones joined) that begins with the
+// marker "|" and holds more than the marker; the key is the text after the marker.
+std::vector<TSourceText> MarkedTextsOfCode(std::string_view source);
+// Window texts of a Qt Designer file: <string> values that begin with "|", as keys.
+std::vector<TSourceText> MarkedTextsOfUi(std::string_view source);
+
+// The printf conversions of a text in order ("%s", "%d", "%04X"); "%%" is none.
+std::vector<std::string> Placeholders(std::string_view text);
+
+struct TDictionaryRow {
+  int Number = 0;
+  std::string Key, French, English;
+  int Line = 0;
+};
+
+// The rows of dictionary.tsv (escapes resolved); raises std::runtime_error on a bad row.
+std::vector<TDictionaryRow> ReadDictionary(const std::string& fileName);
+
+}  // namespace sorbelin::testing
