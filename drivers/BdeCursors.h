@@ -80,8 +80,10 @@ class TSqliteCursor : public TDataCursor {
   void GotoBookmark(const TBookmark& bookmark) override;
   void Close() override;
 
-  // The statement as SQLite runs it.
+  // The statement as SQLite runs it, and the connection it runs on (a table dump runs
+  // it again there to read the values with their types).
   const std::string& Sql() const { return sql_; }
+  const TSqliteHandle& Connection() const { return db_; }
 
  private:
   void CheckOpen() const;

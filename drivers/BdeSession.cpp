@@ -436,6 +436,19 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
       if (def.DataType == ftUnknown) def.DataType = ftString;
       fields.push_back(std::move(def));
     }
+    const TLocalTableFormats& formats = LocalTableFormats();
+    std::vector<std::string> key;
+    if (formats.KeyFields) key = formats.KeyFields(database.Path, tableName);
+    if (!key.empty()) {
+      TDataCursor::IndexDef index;
+      index.Name = "PRIMARY";
+      index.Primary = index.Unique = true;
+      for (const std::string& field : key) {
+        if (!index.Fields.empty()) index.Fields += ';';
+        index.Fields += field;
+      }
+      indexes.push_back(std::move(index));
+    }
     return std::make_unique<TTableCursor>(std::move(fields), std::move(indexes));
   }
   EnsureAttached(database, {&database});

@@ -932,23 +932,51 @@ void SetOpenCommand(std::string program) {
   State().openCommand = program.empty() ? "xdg-open" : std::move(program);
 }
 
-bool ShellOpen(const std::string& fileName) {
+bool StartProgram(const std::vector<std::string>& arguments, bool wait, std::string& error) {
   ReapOpeners();
-  std::string program = State().openCommand;
-  std::vector<char*> argv{program.data(), const_cast<char*>(fileName.c_str()), nullptr};
-  pid_t pid;
-  if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  error.clear();
+  if (arguments.empty() || arguments[0].empty()) {
+    error = Translate("No program to start");
     return false;
-  // Openers usually hand the file over and end at once; give them a moment to say so.
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (int failure = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+      failure != 0) {
+    error =
+        TranslateFormat("Cannot start %s: %s", arguments[0], std::string(std::strerror(failure)));
+    return false;
+  }
+  auto ended = [&](int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    error = WIFEXITED(status)
+                ? TranslateFormat("%s ended with the status %d", arguments[0], WEXITSTATUS(status))
+                : TranslateFormat("%s was stopped", arguments[0]);
+    return false;
+  };
+  if (wait) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return true;  // reaped elsewhere: nothing more to know
+    return ended(status);
+  }
+  // Programs that hand the work over end at once; give them a moment to say so.
   for (int waited = 0; waited < 1000; waited += 10) {
     int status;
     pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0) return errno == ECHILD;  // reaped elsewhere: nothing more to know
+    if (done == pid) return ended(status);
+    if (done < 0) return errno == ECHILD;
     ::usleep(10000);
   }
   State().openers.push_back(pid);
   return true;
+}
+
+bool ShellOpen(const std::string& fileName) {
+  std::string error;
+  return StartProgram({State().openCommand, fileName}, false, error);
 }
 
 void OpenDocument(const std::string& fileName) { ShellOpen(fileName); }

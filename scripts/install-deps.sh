@@ -10,6 +10,7 @@ build_packages=(
   qt6-base-dev
   # the automation tests: dbus-run-session, gdbus and the Python client
   dbus-daemon libglib2.0-bin python3
+  libreoffice-calc-nogui libreoffice-base-drivers python3-dbfread pxlib-dev  # readers checking our table files
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 # the whole-process benchmark of the batch run times it against sqlite3

@@ -1,8 +1,10 @@
 #include "StartUp.h"
 
+#include "BDEDest.h"
 #include "BDEIntf.h"
 #include "DLLang.h"
 #include "F_Errors.h"
+#include "LocalTables.h"
 #include "MxExceptions.h"
 #include "MxGlob.h"
 #include "MxIntf.h"
@@ -25,6 +27,8 @@ bool InitialiseProgram(const std::string& /*applicationName*/) {
     InstallModuleTranslation();  // the settings object's start makes the module's component
     if (!GlobalCreated()) CreateGlobal();
     RegisterBdeDriver();
+    RegisterLocalTables();      // dBASE, Paradox and text tables of directory databases
+    RegisterBdeDestinations();  // the engine's table and report destinations
     RegisterQueryClasses();  // the data model, destination and query classes
     TMxQueryGlobal& global = CreateQueryGlobal();
     try {

@@ -1,0 +1,101 @@
+#include "BDEDest.h"
+
+#include <filesystem>
+
+#include "F_Errors.h"
+#include "MxIniFile.h"
+#include "MxTools.h"
+#include "MxTranslate.h"
+#include "U_Global.h"
+
+namespace sorbelin {
+
+namespace {
+
+constexpr const char* kReportSection = "ReportWriter";
+
+}  // namespace
+
+void TMxTableDestDriver::Dump(TIMxDestProperties*, const std::string& fileName,
+                              TIMxDataset* dataset) {
+  // The dataset reports its own failures.
+  if (dataset) dataset->DumpTable(fileName);
+}
+
+std::string ReportFileName(const std::string& fileName) {
+  std::string name = std::filesystem::path(fileName).filename().string();
+  return name.find('.') == std::string::npos ? fileName + ".rpt" : fileName;
+}
+
+std::vector<std::string> ReportCommand(const std::string& command, const std::string& reportFile) {
+  std::vector<std::string> arguments;
+  std::string word;
+  bool quoted = false, inWord = false;
+  for (char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inWord) arguments.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) arguments.push_back(word);
+  bool placed = false;
+  for (std::string& argument : arguments)
+    if (argument == "%1") {
+      argument = reportFile;
+      placed = true;
+    }
+  if (!placed && !arguments.empty()) arguments.push_back(reportFile);
+  return arguments;
+}
+
+void TMxReportSmithDestDriver::RunReport(const char* key, const std::string& fileName, bool wait) {
+  try {
+    std::string report = ReportFileName(fileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(report, error))
+      throw EMxException(TranslateFormat("The report %s does not exist", report));
+    std::string command = Global().InstallIniFile().ReadString(kReportSection, key);
+    if (Trim(command).empty())
+      throw EMxException(TranslateFormat(
+          "No report writer command is set (key %s of the section [%s] of the installation "
+          "settings)",
+          std::string(key), std::string(kReportSection)));
+    std::string failure;
+    if (!StartProgram(ReportCommand(command, report), wait, failure)) throw EMxException(failure);
+  } catch (const std::exception& error) {
+    Messages().ShowWarning(Translate("Error : ") + ExceptionMessage(error));
+  }
+}
+
+void TMxReportSmithDestDriver::Print(TIMxDestProperties*, const std::string& fileName,
+                                     TIMxDataset*) {
+  RunReport("Print", fileName, true);
+}
+
+void TMxReportSmithDestDriver::Edit(TIMxDestProperties*, const std::string& fileName,
+                                    TIMxDataset*) {
+  RunReport("Edit", fileName, false);
+}
+
+void TMxReportSmithDestDriver::View(TIMxDestProperties*, const std::string& fileName,
+                                    TIMxDataset*) {
+  RunReport("View", fileName, false);
+}
+
+TIMxDestDriver* GetBdeDestDriver(const std::string& destinationName) {
+  if (destinationName == "Paradox") return new TMxParadoxDestDriver;
+  if (destinationName == "dBASE") return new TMxdBASEDestDriver;
+  if (destinationName == "ReportSmith") return new TMxReportSmithDestDriver;
+  return nullptr;
+}
+
+void RegisterBdeDestinations() { RegisterDestDriverGetter("QD32BDE", GetBdeDestDriver); }
+
+}  // namespace sorbelin

@@ -1,0 +1,166 @@
+// Local table files of directory databases: dBASE (.DBF), Paradox (.DB) and text (.TXT
+// with its schema file). The engine reads them through SQLite virtual tables, so that
+// every statement runs over them, and DumpTable writes a result into them. The formats
+// themselves live in BdeDbf, BdeParadox and BdeTextTable; this header holds what they
+// share and the entry points the engine installs (RegisterLocalTables).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DataIntf.h"
+
+struct sqlite3;
+
+namespace sorbelin {
+
+// --- reading ---
+
+// The bytes of a table file, read at any offset: the file itself or memory (fuzzing).
+class TTableBytes {
+ public:
+  explicit TTableBytes(std::string name) : name_(std::move(name)) {}
+  virtual ~TTableBytes() = default;
+  virtual uint64_t Size() const = 0;
+  // Reads exactly `size` bytes at `offset`; raises naming the file when they are not all
+  // there (a truncated file).
+  virtual void ReadAt(uint64_t offset, void* out, size_t size) const = 0;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// The file; raises naming it when it cannot be opened. `optional` files answer nullptr
+// when they do not exist.
+std::unique_ptr<TTableBytes> OpenFileBytes(const std::string& fileName, bool optional = false);
+// A copy of `bytes` under a file name used in messages.
+std::unique_ptr<TTableBytes> MemoryBytes(std::string name, std::string_view bytes);
+
+// One value of a row as the readers give it: texts are UTF-8, dates ISO texts.
+struct TLocalValue {
+  enum TKind : uint8_t { kNull, kInteger, kReal, kText };
+  TKind Kind = kNull;
+  long long Integer = 0;
+  double Real = 0;
+  std::string Text;
+  void SetNull() { Kind = kNull; }
+  void SetInteger(long long value) {
+    Kind = kInteger;
+    Integer = value;
+  }
+  void SetReal(double value) {
+    Kind = kReal;
+    Real = value;
+  }
+};
+
+struct TLocalColumn {
+  std::string Name;
+  std::string Declared;  // the SQL type the virtual table declares ("VARCHAR(20)", "DATE"...)
+};
+
+// A table file opened for reading, row after row, in file order. Damaged files raise
+// EMxException naming the file, at opening or at the row where the damage is found.
+class TLocalTableReader {
+ public:
+  virtual ~TLocalTableReader() = default;
+  const std::vector<TLocalColumn>& Columns() const { return columns_; }
+  // The fields of the table's primary key (Paradox), in key order.
+  const std::vector<std::string>& KeyFields() const { return keyFields_; }
+  virtual void Rewind() = 0;
+  // The next row (deleted rows are skipped); false at the end.
+  virtual bool Next(std::vector<TLocalValue>& row) = 0;
+
+ protected:
+  std::vector<TLocalColumn> columns_;
+  std::vector<std::string> keyFields_;
+};
+
+enum class TLocalFormat { dBASE, Paradox, Text };
+
+// The format a file is read as: ".TXT" text, ".DB" Paradox unless its header is a dBASE
+// one (a dump to "result.db" is dBASE), anything else dBASE.
+TLocalFormat ReadFormatOf(const std::string& fileName);
+// The format DumpTable writes for a file name: ".DB" Paradox, ".DBF" dBASE and ".TXT"
+// text, compared with exact case; any other extension dBASE.
+TLocalFormat WriteFormatOf(const std::string& fileName);
+
+std::unique_ptr<TLocalTableReader> OpenLocalTable(const std::string& fileName);
+
+// --- writing ---
+
+enum class TDumpKind { Text, Memo, Integer, Number, Date, DateTime, Logical };
+
+// A column of a dump, as the first pass over the rows found it.
+struct TDumpColumn {
+  std::string Name;  // the result's column name (UTF-8)
+  TDumpKind Kind = TDumpKind::Text;
+  int Width = 0;     // texts: longest value in code page 1252 bytes; numbers: characters
+  int Decimals = 0;  // numbers: fraction digits
+};
+
+// The rows of a result being dumped, read again from the first for every pass.
+class TDumpRows {
+ public:
+  virtual ~TDumpRows() = default;
+  virtual int ColumnCount() const = 0;
+  virtual void Rewind() = 0;
+  virtual bool Next() = 0;
+  virtual bool IsNull(int column) const = 0;
+  virtual bool IsInteger(int column) const = 0;
+  virtual bool IsReal(int column) const = 0;
+  virtual long long Integer(int column) const = 0;
+  virtual double Real(int column) const = 0;
+  // The value as UTF-8 text (numbers as SQLite writes them).
+  virtual std::string_view Text(int column) const = 0;
+
+  // Filled by PlanDump.
+  std::vector<TDumpColumn> Columns;
+  uint64_t RowCount = 0;
+};
+
+// The first pass: column kinds and widths from the declared types and the data, and the
+// number of rows. Refuses a text that code page 1252 cannot hold, naming the column.
+// `declared` gives the result's field types (TFieldType codes).
+void PlanDump(TDumpRows& rows, const std::vector<TDataCursor::FieldDef>& declared);
+
+// Helpers the writers share.
+// Code page 1252 bytes of a text of the column: the text itself when it is ASCII, else
+// its conversion held in `buffer`. Raises naming the column.
+std::string_view EncodeCp1252(std::string_view utf8, const std::string& column,
+                              std::string& buffer);
+// "YYYY-MM-DD" at the start of `text`: true with its parts.
+bool ParseIsoDate(std::string_view text, int& year, int& month, int& day);
+// A logical value of a column: integers (0 is false), "T"/"F", "Y"/"N", "true"/"false".
+bool LogicalOf(const TDumpRows& rows, int column, bool& value);
+// Names valid for a format: only letters, digits and "_", starting with a letter, at
+// most `maxLength` characters, unique without regard to case (suffixes "_2", "_3"...).
+std::vector<std::string> ValidFieldNames(const std::vector<TDumpColumn>& columns, size_t maxLength,
+                                         bool upperCase);
+// The fixed-point text of a number with `decimals` fraction digits.
+void NumberText(const TDumpRows& rows, int column, int decimals, std::string& out);
+// The date of the file header: today, local time.
+void Today(int& year, int& month, int& day);
+
+// Writes every row of `rows` (a statement's result or a table description) into
+// `fileName` in the format its extension gives. Nothing is left behind on failure.
+void DumpLocalTable(TDataCursor& rows, const std::string& fileName);
+
+// The file of the table `fileName` of `directory`, found without regard to case when no
+// file has that exact name; raises when there is none.
+std::string TablePath(const std::string& directory, const std::string& fileName);
+
+// The virtual tables: makes `fileName` of `directory` readable in `session` and answers
+// the SQL name of its table.
+std::string OpenLocalTableInSession(sqlite3* session, const std::string& directory,
+                                    const std::string& fileName);
+
+// Installs the readers and writers in the engine (SetLocalTableFormats); programs call
+// it at start, after RegisterBdeDriver.
+void RegisterLocalTables();
+
+}  // namespace sorbelin

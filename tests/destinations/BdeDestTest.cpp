@@ -1,0 +1,193 @@
+// The destinations compiled into the programs under "QD32BDE": the getter, the table
+// destinations writing a step's result into table files that a later step reads, and
+// the report writer's commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BDEDest.h"
+#include "BdeSession.h"
+#include "EngineTestSupport.h"
+#include "LocalTables.h"
+#include "ModelBuilding.h"
+#include "MxQuery.h"
+#include "StreamTestSupport.h"
+#include "U_Global.h"
+
+namespace sorbelin::testing {
+namespace {
+
+TEST(BdeDestGetterTest, AnswersTheThreeDestinationsByTheirExactNames) {
+  for (const auto& [name, className] : std::vector<std::pair<std::string, std::string>>{
+           {"Paradox", "TMxParadoxDestDriver"},
+           {"dBASE", "TMxdBASEDestDriver"},
+           {"ReportSmith", "TMxReportSmithDestDriver"}}) {
+    std::unique_ptr<TIMxDestDriver> driver(GetBdeDestDriver(name));
+    ASSERT_TRUE(driver) << name;
+    EXPECT_EQ(driver->ClassName(), className);
+  }
+  for (const std::string name : {"DBASE", "paradox", "Ascii", ""})
+    EXPECT_EQ(GetBdeDestDriver(name), nullptr) << name;
+}
+
+TEST(BdeDestGetterTest, IsRegisteredUnderTheEngineLibraryName) {
+  RegisterBdeDestinations();
+  std::unique_ptr<TIMxDestDriver> driver(ResolveDestDriver("qd32bde", "dBASE"));
+  ClearDestDriverRegistry();
+  ASSERT_TRUE(driver);
+  EXPECT_EQ(driver->ClassName(), std::string("TMxdBASEDestDriver"));
+}
+
+TEST(BdeDestReportTest, CommandsAreArgumentVectors) {
+  EXPECT_EQ(ReportCommand("lp -d \"Bureau 2\"", "/r/a b.rpt"),
+            (std::vector<std::string>{"lp", "-d", "Bureau 2", "/r/a b.rpt"}));
+  EXPECT_EQ(ReportCommand("viewer --file %1 --quiet", "/r/x;rm -rf y.rpt"),
+            (std::vector<std::string>{"viewer", "--file", "/r/x;rm -rf y.rpt", "--quiet"}));
+  EXPECT_EQ(ReportFileName("/r/SALES"), "/r/SALES.rpt");
+  EXPECT_EQ(ReportFileName("/r.d/SALES.RPT"), "/r.d/SALES.RPT");
+}
+
+class BdeDestTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterQueryClasses();
+    RegisterLocalTables();
+    RegisterBdeDestinations();
+    DbEngDatasources().LoadFromFile(InstallDir() + "/BDEDRIV.MXF");
+    for (const auto& [name, output, extension] :
+         std::vector<std::tuple<std::string, TDestinationOutput, std::string>>{
+             {"Paradox", doTable, "DB"},
+             {"dBASE", doTable, "DBF"},
+             {"ReportSmith", doReport, "RPT"}}) {
+      TDestinationItem* entry = DestinationCatalogue().Add();
+      entry->SetName(name);
+      entry->Output = output;
+      entry->Extension = extension;
+      entry->DllName = "QD32BDE";
+    }
+    tables_ = root_ / "tables";
+    std::filesystem::create_directories(tables_);
+  }
+  void TearDown() override {
+    query_.reset();
+    if (GlobalCreated()) DestroyGlobal();
+    DestroyDestinationCatalogue();
+    ClearDestDriverRegistry();
+    DbEngDatasources().Clear();
+    SetLocalTableFormats({});
+    EngineTest::TearDown();
+  }
+
+  TMxQueryField* Pick(TMxQueryStep& step, int tableId, const std::string& column) {
+    TMxTable& table = *step.DataModel()->Tables->FindById(tableId);
+    step.AddToStep(table.Entities->Items(0), table.Fields->FindByName(column));
+    return step.AllFields().Last();
+  }
+
+  void MakeModelAndQuery() {
+    TMxTable* customer =
+        AddTestTable(model_, 1, "CUSTOMER", "SALES",
+                     {{"CUSTNO", "Numero", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
+    TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
+                                    {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", "Montant", 'N'}});
+    AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
+    TMxDatabaseItem* sales = model_.Databases->Add();
+    sales->SetName("SALES");
+    sales->DriverName = "SQLITE";
+    AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY"});
+    AddTestEntity(*orders, 2, "Commandes", {"AMOUNT"});
+    model_.RebuildAllFields();
+    model_.SetCurrentSet(model_.MainSet());
+    query_ = std::make_unique<TMxQuery>();
+    query_->SetDataModel(&model_);
+    query_->SetDomId(model_.MainSet()->Id());
+    query_->SetName("Ventes");
+  }
+
+  TMxDataModel model_;
+  std::unique_ptr<TMxQuery> query_;
+  std::string tables_;
+};
+
+TEST_F(BdeDestTest, ALaterStepReadsTheDbaseTableOfAnEarlierStep) {
+  MakeModelAndQuery();
+  // Step 1: the sum of the amounts per customer, written to RESULT.DBF.
+  TMxQueryStep* first = query_->AddStep();
+  Pick(*first, 1, "NAME");
+  Pick(*first, 1, "CITY");
+  Pick(*first, 2, "AMOUNT")->SetTotal("sum");
+  first->Destinations->FindByName("dBASE")->FileName = tables_ + "/RESULT";
+  // Step 2: the customers of that table above 5, through a result table.
+  TMxQueryStep* second = query_->AddStep();
+  ASSERT_NE(second->AddResultTable(1), nullptr);
+  Pick(*second, -1, "Client")->SortRange = 0;
+  TMxQueryField* amount = Pick(*second, -1, "Montant");
+  TMxFormula* above = amount->FormulaList->Add();
+  above->Operator = foSup;
+  TMxFormula* five = amount->FormulaList->Add();
+  five->Operator = foConst;
+  five->FieldName = "5";
+  five->LongTypeId = 'N';
+
+  query_->Interactive = false;  // destinations are sent
+  query_->RunSteps();
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  ASSERT_TRUE(std::filesystem::exists(tables_ + "/RESULT.DBF"));
+  // The second step reads the table file of the directory database.
+  EXPECT_EQ(second->DatabaseName(), tables_);
+  EXPECT_NE(second->SQL.Text().find("\"RESULT.DBF\" DT1"), std::string::npos) << second->SQL.Text();
+
+  std::optional<Rows> expected = Query("SALES",
+                                       "SELECT C.NAME, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
+                                       "WHERE C.CUSTNO = O.CUSTNO GROUP BY C.NAME, C.CITY "
+                                       "HAVING SUM(O.AMOUNT) > 5 ORDER BY C.NAME");
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(expected->size(), 2u);
+  TIMxDataset* answer = second->Answer();
+  ASSERT_NE(answer, nullptr);
+  answer->First();
+  EXPECT_EQ(ReadRows(*answer), *expected);
+}
+
+TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
+  MakeModelAndQuery();
+  TMxQueryStep* step = query_->AddStep();
+  Pick(*step, 1, "NAME");
+  Pick(*step, 1, "CITY");
+  step->Destinations->FindByName("Paradox")->FileName = tables_ + "/CLIENTS";
+  query_->Interactive = false;
+  query_->RunSteps();
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(Query(tables_, "SELECT * FROM \"CLIENTS.DB\" ORDER BY 1"),
+            Query("SALES", "SELECT NAME, CITY FROM CUSTOMER ORDER BY 1"));
+}
+
+TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {
+  std::string printed = root_ / "printed copy.rpt";
+  WriteInstallSettings("[ReportWriter]\nPrint=cp %1 \"" + printed + "\"\nView=false\n");
+  CreateGlobal();
+  std::string report = root_ / "SALES;echo x";
+  WriteBytes(report + ".rpt", "report body");
+  TMxReportSmithDestDriver driver;
+  driver.Print(nullptr, report, nullptr);
+  EXPECT_EQ(ReadBytes(printed), "report body");
+  EXPECT_TRUE(messages_.warnings.empty());
+
+  driver.View(nullptr, report, nullptr);  // the viewer fails
+  driver.Edit(nullptr, report, nullptr);  // no command
+  driver.Print(nullptr, root_ / "MISSING", nullptr);
+  ASSERT_EQ(messages_.warnings.size(), 3u);
+  EXPECT_EQ(messages_.warnings[0], "Error : false ended with the status 1");
+  EXPECT_EQ(messages_.warnings[1],
+            "Error : No report writer command is set (key Edit of the section [ReportWriter] of "
+            "the installation settings)");
+  EXPECT_EQ(messages_.warnings[2],
+            "Error : The report " + (root_ / "MISSING.rpt") + " does not exist");
+}
+
+}  // namespace
+}  // namespace sorbelin::testing
