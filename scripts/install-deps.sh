@@ -10,6 +10,7 @@ build_packages=(
   qt6-base-dev
   # the automation tests: dbus-run-session, gdbus and the Python client
   dbus-daemon libglib2.0-bin python3
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
   libreoffice-calc-nogui libreoffice-base-drivers python3-dbfread pxlib-dev  # readers checking our table files
 )
 fuzz_packages=(clang libclang-rt-14-dev)

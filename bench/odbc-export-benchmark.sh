@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The ODBC engine as a whole process: "Sorb32 /EXE -dbeng ODBC" exporting the reference
+# join (customer joined with orders: name, city, odate, amount; about 990,000 rows) from
+# a throwaway PostgreSQL server into a delimited text file, timed side by side with psql
+# copying the same statement's rows to a CSV file; then the batch run's peak memory.
+# Goals: wall time at most 1.2 x psql \copy, peak memory at most 64 MB.
+# usage: bench/odbc-export-benchmark.sh BUILD_DIR   (a build with -DSORBELIN_BENCH=ON)
+set -euo pipefail
+build_dir=$(cd "${1:?usage: odbc-export-benchmark.sh BUILD_DIR}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+install="$build_dir/sorbelin"
+fixture="$root/tests/plugins/odbc/pg-fixture.sh"
+work=$(mktemp -d)
+chmod 755 "$work"
+state="$work/pg"
+trap '"$fixture" cleanup "$state" || true; rm -rf "$work"' EXIT
+
+for program in Sorb32 QD32ODBC.so QD32LIST.so batch_bench_setup; do
+  [ -e "$install/$program" ] || { echo "missing $install/$program (build with -DSORBELIN_BENCH=ON)" >&2; exit 1; }
+done
+
+# the reference database, made once (SORBELIN_BENCH_REFDB may name another copy)
+db=${SORBELIN_BENCH_REFDB:-${TMPDIR:-/tmp}/sorbelin-bench-reference.db}
+if [ ! -f "$db" ]; then
+  python3 "$root/../shared/bench/make_bench_db.py" "$db.tmp" > /dev/null
+  mv "$db.tmp" "$db"
+fi
+
+# --- a PostgreSQL server holding the same rows ---
+"$fixture" setup "$state"
+# shellcheck disable=SC1091
+source "$state/odbc.env"
+export PGPASSWORD=$PG_PASSWORD
+psql_run() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PG_PORT" -U "$PG_USER" -d "$PG_DATABASE" "$@"; }
+psql_run -c "CREATE TABLE customer(custno integer PRIMARY KEY, name varchar(60), city varchar(40),
+               country varchar(2), since date);
+             CREATE TABLE orders(orderno integer PRIMARY KEY, custno integer, odate date,
+               amount numeric(12,2), status varchar(12), note varchar(80));"
+sqlite3 -csv "$db" "SELECT * FROM customer" | psql_run -c "\\copy customer FROM STDIN CSV"
+sqlite3 -csv "$db" "SELECT * FROM orders" | psql_run -c "\\copy orders FROM STDIN CSV"
+psql_run -c "ANALYZE customer, orders"
+
+# --- the model and query (database BENCH), reached as an ODBC data source ---
+export XDG_CONFIG_HOME="$work/config"
+export SORBELIN_USER=Admin SORBELIN_PASSWORD=
+"$install/batch_bench_setup" "$db" "$work" > /dev/null
+export ODBCSYSINI=$state ODBCINI="$work/odbc.ini"
+cat "$state/odbc.ini" > "$ODBCINI"
+cat >> "$ODBCINI" <<EOF
+
+[BENCH]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$PG_PORT
+Database=$PG_DATABASE
+Username=$PG_USER
+Password=$PG_PASSWORD
+EOF
+sql="SELECT c.name, c.city, o.odate, o.amount FROM customer c JOIN orders o ON o.custno = c.custno"
+
+hyperfine --style basic --warmup 1 --runs 5 --export-json "$work/times.json" \
+  --command-name "Sorb32 /EXE -dbeng ODBC" "'$install/Sorb32' /EXE '$work/BENCH.MQR' -dbeng ODBC" \
+  --command-name "psql \\copy" "psql -X -q -h 127.0.0.1 -p $PG_PORT -U $PG_USER -d $PG_DATABASE -c \"\\copy ($sql) TO '$work/psql.csv' CSV\""
+/usr/bin/time -v "$install/Sorb32" /EXE "$work/BENCH.MQR" -dbeng ODBC > /dev/null 2> "$work/time.txt"
+
+python3 - "$work/times.json" "$work/time.txt" "$work/batch.TXT" "$work/psql.csv" <<'PY'
+import json, re, sys, os
+runs = {r['command']: r['mean'] for r in json.load(open(sys.argv[1]))['results']}
+ours, theirs = runs['Sorb32 /EXE -dbeng ODBC'], runs['psql \\copy']
+peak = int(re.search(r'Maximum resident set size \(kbytes\): (\d+)', open(sys.argv[2]).read()).group(1)) / 1024
+rows = sum(1 for _ in open(sys.argv[3], 'rb')) - 1  # the title line
+copied = sum(1 for _ in open(sys.argv[4], 'rb'))
+print(f"Sorb32 /EXE -dbeng ODBC {ours:.2f} s, psql \\copy {theirs:.2f} s: {ours / theirs:.2f} x"
+      f" (goal 1.2 x) {'met' if ours <= 1.2 * theirs else 'MISSED'}")
+print(f"peak memory {peak:.1f} MB (goal 64 MB) {'met' if peak <= 64 else 'MISSED'};"
+      f" {rows} rows ({copied} by psql), {os.path.getsize(sys.argv[3]) / 1e6:.1f} MB written")
+PY

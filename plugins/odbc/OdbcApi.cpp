@@ -1,0 +1,359 @@
+#include "OdbcApi.h"
+
+#include <odbcinst.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "MxDomains.h"
+#include "MxText.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// The environment lives while a connection, a result or a listing uses it: freeing it
+// unloads the drivers, which only the last of them may do.
+std::shared_ptr<void> Environment() {
+  static std::weak_ptr<void> current;
+  static std::mutex guard;
+  std::lock_guard<std::mutex> lock(guard);
+  if (std::shared_ptr<void> environment = current.lock()) return environment;
+  SQLHENV env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw EOdbcError(Translate("The ODBC driver manager cannot be initialised"), "");
+  std::shared_ptr<void> environment(env,
+                                    [](void* handle) { SQLFreeHandle(SQL_HANDLE_ENV, handle); });
+  SQLRETURN result =
+      SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(result))
+    throw EOdbcError(Translate("The ODBC driver manager cannot be initialised"), "");
+  current = environment;
+  return environment;
+}
+
+std::string Text(const SQLCHAR* text) { return reinterpret_cast<const char*>(text); }
+
+SQLCHAR* Sql(const std::string& text) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+// Reads a catalogue answer row by row, a column's text at a time.
+void ReadRows(TOdbcStatement& statement, const std::function<void()>& row) {
+  for (;;) {
+    SQLRETURN result = SQLFetch(statement.Handle());
+    if (result == SQL_NO_DATA) return;
+    statement.Check(result, "SQLFetch");
+    row();
+  }
+}
+
+// A table name of the catalogue may be "schema.table"; the catalogue functions take the
+// two apart.
+void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
+  size_t dot = table.find('.');
+  if (dot == std::string::npos) {
+    schema.clear();
+    name = table;
+  } else {
+    schema = table.substr(0, dot);
+    name = table.substr(dot + 1);
+  }
+}
+
+SQLCHAR* OrNull(const std::string& text) { return text.empty() ? nullptr : Sql(text); }
+
+}  // namespace
+
+void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* what) {
+  if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) return;
+  std::string message, firstState;
+  if (result != SQL_INVALID_HANDLE) {
+    for (SQLSMALLINT record = 1; record <= 8; ++record) {
+      SQLCHAR state[6] = {0};
+      SQLINTEGER native = 0;
+      std::vector<SQLCHAR> text(1024);
+      SQLSMALLINT length = 0;
+      SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(),
+                                    static_cast<SQLSMALLINT>(text.size()), &length);
+      if (got == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+        text.resize(static_cast<size_t>(length) + 1);
+        got = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(),
+                            static_cast<SQLSMALLINT>(text.size()), &length);
+      }
+      if (!SQL_SUCCEEDED(got)) break;
+      std::string line = TrimRight(Text(text.data()));
+      if (firstState.empty()) firstState = Text(state);
+      if (!line.empty()) message += (message.empty() ? "" : "\n") + line;
+    }
+  }
+  if (message.empty())
+    message = TranslateFormat("%s failed without a message from the ODBC driver", what);
+  throw EOdbcError(std::move(message), std::move(firstState));
+}
+
+std::string ConnectionValue(const std::string& value) {
+  bool plain = !value.empty() && value.find_first_of(";{}=") == std::string::npos &&
+               value.front() != ' ' && value.back() != ' ';
+  if (plain || value.empty()) return value;
+  std::string braced = "{";
+  for (char c : value) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  return braced + "}";
+}
+
+// --- TOdbcHandles ---
+
+TOdbcHandles::TOdbcHandles() : env_(Environment()) {
+  SQLHENV env = static_cast<SQLHENV>(env_.get());
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env, "SQLAllocHandle");
+  // no wait longer than this for a server that does not answer the connection
+  SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+}
+
+TOdbcHandles::~TOdbcHandles() {
+  Disconnect();
+  if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+}
+
+void TOdbcHandles::DriverConnect(const std::string& connectionString) {
+  Disconnect();
+  SQLCHAR completed[1024];
+  SQLSMALLINT length = 0;
+  SQLRETURN result =
+      SQLDriverConnect(dbc_, nullptr, Sql(connectionString), SQL_NTS, completed,
+                       static_cast<SQLSMALLINT>(sizeof completed), &length, SQL_DRIVER_NOPROMPT);
+  // the completed string holds the password: it goes at once
+  std::memset(completed, 0, sizeof completed);
+  CheckOdbc(result, SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
+  connected_ = true;
+}
+
+void TOdbcHandles::Disconnect() {
+  if (!connected_) return;
+  connected_ = false;
+  SQLDisconnect(dbc_);  // a server already gone is no failure here
+}
+
+// --- TOdbcConnection ---
+
+bool DataSourceSetting(const std::string& dataSource, const char* key) {
+  char value[256] = {0};
+  int length =
+      SQLGetPrivateProfileString(dataSource.c_str(), key, "", value, sizeof value, "odbc.ini");
+  return length > 0 && value[0] != '\0';
+}
+
+TOdbcConnection::TOdbcConnection() = default;
+
+void TOdbcConnection::TryConnect() {
+  std::string connection = "DSN=" + ConnectionValue(DataSource);
+  if (!UserName.empty()) connection += ";UID=" + ConnectionValue(UserName);
+  if (!Password.empty()) connection += ";PWD=" + ConnectionValue(Password);
+  // The PostgreSQL driver reads a whole result into memory unless it goes through a
+  // server cursor: rows then come in blocks of this many, unless the data source's own
+  // settings say how.
+  for (const TOdbcDataSource& source : OdbcDataSources())
+    if (SameText(source.Name, DataSource) &&
+        UpperCaseAscii(source.Driver).find("POSTGRES") != std::string::npos &&
+        !DataSourceSetting(DataSource, "UseDeclareFetch"))
+      connection += ";UseDeclareFetch=1;Fetch=2000";
+  auto handles = std::make_shared<TOdbcHandles>();
+  try {
+    handles->DriverConnect(connection);
+  } catch (...) {
+    std::fill(connection.begin(), connection.end(), '\0');
+    throw;
+  }
+  std::fill(connection.begin(), connection.end(), '\0');
+  handles_ = std::move(handles);
+}
+
+void TOdbcConnection::Open() {
+  Close();
+  LastError.clear();
+  try {
+    try {
+      TryConnect();
+    } catch (const EOdbcError&) {
+      if (Prompt != TOdbcPrompt::HostLogin) throw;
+      std::string user = UserName, password = Password;
+      if (!LoginHandler ||
+          !LoginHandler(TranslateFormat("Connexion à %s", DataSource), user, password))
+        throw;
+      UserName = user;
+      Password = password;
+      TryConnect();
+    }
+  } catch (const EOdbcError& error) {
+    LastError = error.Message();
+    throw;
+  }
+}
+
+void TOdbcConnection::Close() {
+  // results still open keep the handles and read on; the last of them disconnects
+  handles_.reset();
+}
+
+const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
+  if (!Connected()) {
+    std::string message =
+        TranslateFormat("La source de données %s n'est pas connectée", DataSource);
+    if (!LastError.empty()) message += " : " + LastError;
+    throw EOdbcError(message, "08003");
+  }
+  return handles_;
+}
+
+// --- TOdbcStatement ---
+
+TOdbcStatement::TOdbcStatement(TOdbcHandlesPtr handles) : handles_(std::move(handles)) {
+  if (!handles_ || !handles_->Connected())
+    throw EOdbcError(Translate("The ODBC connection is closed"), "08003");
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handles_->Connection(), &stmt_), SQL_HANDLE_DBC,
+            handles_->Connection(), "SQLAllocHandle");
+}
+
+TOdbcStatement::~TOdbcStatement() {
+  if (stmt_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+bool TOdbcStatement::ReadText(SQLUSMALLINT column, std::string& text) const {
+  text.clear();
+  char chunk[4096];
+  for (;;) {
+    SQLLEN length = 0;
+    SQLRETURN result = SQLGetData(stmt_, column, SQL_C_CHAR, chunk, sizeof chunk, &length);
+    if (result == SQL_NO_DATA) return true;
+    Check(result, "SQLGetData");
+    if (length == SQL_NULL_DATA) return false;
+    // a piece that did not fit: the buffer is full but for its terminating zero
+    bool more = result == SQL_SUCCESS_WITH_INFO &&
+                (length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk));
+    if (more) {
+      text.append(chunk, sizeof chunk - 1);
+    } else {
+      text.append(chunk, static_cast<size_t>(std::max<SQLLEN>(length, 0)));
+      return true;
+    }
+  }
+}
+
+// --- catalogue ---
+
+std::vector<std::string> OdbcTableNames(const TOdbcHandlesPtr& handles) {
+  TOdbcStatement statement(handles);
+  std::string types = "TABLE,VIEW";
+  statement.Check(
+      SQLTables(statement.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, Sql(types), SQL_NTS),
+      "SQLTables");
+  std::vector<std::string> names;
+  std::string schema, name;
+  ReadRows(statement, [&] {
+    statement.ReadText(2, schema);
+    statement.ReadText(3, name);
+    // the PostgreSQL catalogue lists its own schemas' tables too
+    if (SameText(schema, "pg_catalog") || SameText(schema, "information_schema")) return;
+    names.push_back(name);
+  });
+  return names;
+}
+
+std::vector<TOdbcColumn> OdbcTableColumns(const TOdbcHandlesPtr& handles,
+                                          const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  TOdbcStatement statement(handles);
+  statement.Check(SQLColumns(statement.Handle(), nullptr, 0, OrNull(schema), SQL_NTS, Sql(name),
+                             SQL_NTS, nullptr, 0),
+                  "SQLColumns");
+  std::vector<TOdbcColumn> columns;
+  std::string text;
+  ReadRows(statement, [&] {
+    TOdbcColumn column;
+    statement.ReadText(4, column.Name);
+    if (statement.ReadText(5, text))
+      column.SqlType = static_cast<SQLSMALLINT>(std::atoi(text.c_str()));
+    if (statement.ReadText(7, text)) column.Size = static_cast<SQLULEN>(std::atoll(text.c_str()));
+    if (statement.ReadText(9, text))
+      column.Decimals = static_cast<SQLSMALLINT>(std::atoi(text.c_str()));
+    columns.push_back(std::move(column));
+  });
+  if (columns.empty())
+    throw EOdbcError(TranslateFormat("The table %s is not in the data source's catalogue", table),
+                     "42S02");
+  return columns;
+}
+
+std::vector<std::string> OdbcPrimaryKey(const TOdbcHandlesPtr& handles, const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  std::vector<std::pair<int, std::string>> keyColumns;
+  try {
+    TOdbcStatement statement(handles);
+    statement.Check(
+        SQLPrimaryKeys(statement.Handle(), nullptr, 0, OrNull(schema), SQL_NTS, Sql(name), SQL_NTS),
+        "SQLPrimaryKeys");
+    std::string column, sequence;
+    ReadRows(statement, [&] {
+      statement.ReadText(4, column);
+      statement.ReadText(5, sequence);
+      keyColumns.emplace_back(std::atoi(sequence.c_str()), column);
+    });
+  } catch (const EOdbcError&) {
+    return {};  // a driver without primary keys in its catalogue knows no key
+  }
+  std::stable_sort(keyColumns.begin(), keyColumns.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> key;
+  for (auto& column : keyColumns) key.push_back(std::move(column.second));
+  return key;
+}
+
+// --- the driver manager's lists ---
+
+std::vector<TOdbcDataSource> OdbcDataSources() {
+  std::shared_ptr<void> environment = Environment();
+  SQLHENV env = static_cast<SQLHENV>(environment.get());
+  std::vector<TOdbcDataSource> sources;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {0};
+    SQLCHAR driver[512] = {0};
+    SQLSMALLINT nameLength = 0, driverLength = 0;
+    SQLRETURN result = SQLDataSources(env, direction, name, sizeof name, &nameLength, driver,
+                                      sizeof driver, &driverLength);
+    if (result == SQL_NO_DATA) break;
+    CheckOdbc(result, SQL_HANDLE_ENV, env, "SQLDataSources");
+    sources.push_back({Text(name), Text(driver)});
+    direction = SQL_FETCH_NEXT;
+  }
+  return sources;
+}
+
+std::vector<std::string> OdbcDrivers() {
+  std::shared_ptr<void> environment = Environment();
+  SQLHENV env = static_cast<SQLHENV>(environment.get());
+  std::vector<std::string> drivers;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    SQLCHAR name[512] = {0};
+    SQLCHAR attributes[2048];
+    SQLSMALLINT nameLength = 0, attributesLength = 0;
+    SQLRETURN result = SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes,
+                                  sizeof attributes, &attributesLength);
+    if (result == SQL_NO_DATA) break;
+    CheckOdbc(result, SQL_HANDLE_ENV, env, "SQLDrivers");
+    drivers.push_back(Text(name));
+    direction = SQL_FETCH_NEXT;
+  }
+  return drivers;
+}
+
+}  // namespace sorbelin

@@ -1,0 +1,139 @@
+// Our own thin layer over the unixODBC C API, for the ODBC engine library: the process's
+// environment handle, a connection with its data source, login and prompt mode,
+// statements, the catalogue (tables, columns, primary keys) and the driver manager's
+// lists of data sources and drivers. Texts are UTF-8 both ways. Failures raise
+// EOdbcError with the driver's diagnostics; no message ever holds a password or a
+// connection string.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MxExceptions.h"
+#include "MxTypes.h"
+
+namespace sorbelin {
+
+// A failure reported by the driver manager or a driver: the diagnostic records' texts,
+// and the SQLSTATE of the first one for the callers that act on the kind of failure.
+class EOdbcError : public EMxException {
+ public:
+  EOdbcError(std::string message, std::string state)
+      : EMxException(std::move(message)), state_(std::move(state)) {}
+  const char* ClassName() const override { return "EOdbcError"; }
+  const std::string& SqlState() const { return state_; }
+
+ private:
+  std::string state_;
+};
+
+// Raises the diagnostics of a handle when `result` is a failure; `what` says what was
+// being done, for a failure that leaves no diagnostic.
+void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
+
+// The environment and one connection handle. Statements and cursors share it, so that a
+// result kept after its driver moved to another data source still closes cleanly.
+class TOdbcHandles {
+ public:
+  TOdbcHandles();
+  ~TOdbcHandles();
+  TOdbcHandles(const TOdbcHandles&) = delete;
+  TOdbcHandles& operator=(const TOdbcHandles&) = delete;
+  SQLHDBC Connection() const { return dbc_; }
+  bool Connected() const { return connected_; }
+  // Connects with a connection string (never shown); raises EOdbcError on failure.
+  void DriverConnect(const std::string& connectionString);
+  void Disconnect();
+
+ private:
+  std::shared_ptr<void> env_;  // the process's environment, held while the handle lives
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+};
+using TOdbcHandlesPtr = std::shared_ptr<TOdbcHandles>;
+
+// How a failed connection without a login is completed: not at all, or by asking the
+// host program's login interface (the driver manager of this platform has no dialogs).
+enum class TOdbcPrompt { NoPrompt, HostLogin };
+
+// The driver's connection object: a data source with its login.
+class TOdbcConnection : public TObject {
+ public:
+  TOdbcConnection();
+  const char* ClassName() const override { return "TOdbcConnection"; }
+
+  std::string DataSource;
+  std::string UserName;
+  std::string Password;
+  TOdbcPrompt Prompt = TOdbcPrompt::NoPrompt;
+  // The driver's message of the last refused connection (never holds the password), for
+  // the query that finds the connection closed.
+  std::string LastError;
+
+  bool Connected() const { return handles_ && handles_->Connected(); }
+  // Connects to DataSource with the login; with HostLogin a refused connection asks the
+  // host for a login once and tries again. Raises EOdbcError when no connection results.
+  void Open();
+  void Close();
+  // The open connection's handles; raises when not connected.
+  const TOdbcHandlesPtr& Handles() const;
+
+ private:
+  void TryConnect();
+  TOdbcHandlesPtr handles_;
+};
+
+// A statement handle of a connection, freed with the object.
+class TOdbcStatement {
+ public:
+  explicit TOdbcStatement(TOdbcHandlesPtr handles);
+  ~TOdbcStatement();
+  TOdbcStatement(const TOdbcStatement&) = delete;
+  TOdbcStatement& operator=(const TOdbcStatement&) = delete;
+  SQLHSTMT Handle() const { return stmt_; }
+  const TOdbcHandlesPtr& Handles() const { return handles_; }
+  void Check(SQLRETURN result, const char* what) const {
+    if (!SQL_SUCCEEDED(result)) CheckOdbc(result, SQL_HANDLE_STMT, stmt_, what);
+  }
+  // Text of a column of the current row (SQLGetData, any length); false for NULL.
+  bool ReadText(SQLUSMALLINT column, std::string& text) const;
+
+ private:
+  TOdbcHandlesPtr handles_;
+  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+// One column of a catalogue answer or a result.
+struct TOdbcColumn {
+  std::string Name;
+  SQLSMALLINT SqlType = SQL_UNKNOWN_TYPE;
+  SQLULEN Size = 0;
+  SQLSMALLINT Decimals = 0;
+};
+
+// The catalogue of a connection.
+std::vector<std::string> OdbcTableNames(const TOdbcHandlesPtr& handles);
+std::vector<TOdbcColumn> OdbcTableColumns(const TOdbcHandlesPtr& handles, const std::string& table);
+// The primary key's columns in key order; empty when the driver knows none.
+std::vector<std::string> OdbcPrimaryKey(const TOdbcHandlesPtr& handles, const std::string& table);
+
+// The driver manager's lists.
+struct TOdbcDataSource {
+  std::string Name;
+  std::string Driver;  // the driver's name (its section in odbcinst.ini)
+};
+std::vector<TOdbcDataSource> OdbcDataSources();
+std::vector<std::string> OdbcDrivers();
+
+// Whether the data source's section of odbc.ini (the user's or the system's) sets `key`.
+bool DataSourceSetting(const std::string& dataSource, const char* key);
+
+// A value of a connection string, in braces when it holds characters the string's
+// syntax would read otherwise.
+std::string ConnectionValue(const std::string& value);
+
+}  // namespace sorbelin
