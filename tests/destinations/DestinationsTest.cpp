@@ -389,7 +389,11 @@ TEST_F(DestinationsTest, CompiledInDriversComeFromTheRegistry) {
 }
 
 TEST_F(DestinationsTest, DestinationLibrariesAreLoadedOnceByName) {
-  ASSERT_TRUE(fs::exists(InstallDir() + "/QD32TDST.so"));
+  // a temporary installation holding the test library, which the build's never ships
+  std::string installation = TempDir();
+  fs::copy_file(InstallDir() + "/OPER.MXF", installation + "/OPER.MXF");
+  fs::copy_file(TEST_DEST_LIBRARY, installation + "/QD32TDST.so");
+  SetProgramDir(installation);
   AddEntry("Remote", doFile, "REM", "QD32TDST");
   AddEntry("Nowhere", doFile, "NOW", "QD32TDST");
   TQueryDestinationList& list = *DestinationCatalogue().CreateQueryDestinations(&step_);
