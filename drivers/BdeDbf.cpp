@@ -9,6 +9,7 @@
 #include "MxSafeWrite.h"
 #include "MxText.h"
 #include "MxTranslate.h"
+#include "TableFileBytes.h"
 
 namespace sorbelin {
 
@@ -24,19 +25,6 @@ constexpr uint64_t kMaxMemoBytes = 64ull << 20;
 // Code page 1252 in the language driver byte of the header.
 constexpr unsigned char kLanguageDriver1252 = 0x03;
 
-uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Long(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void PutWord(unsigned char* p, uint32_t value) {
-  p[0] = static_cast<unsigned char>(value);
-  p[1] = static_cast<unsigned char>(value >> 8);
-}
-void PutLong(unsigned char* p, uint32_t value) {
-  PutWord(p, value);
-  PutWord(p + 2, value >> 16);
-}
 
 [[noreturn]] void Damaged(const std::string& file, const std::string& why) {
   throw EMxException(TranslateFormat("The table file %s is damaged: %s", file, why));

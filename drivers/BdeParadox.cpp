@@ -8,6 +8,7 @@
 #include "MxSafeWrite.h"
 #include "MxText.h"
 #include "MxTranslate.h"
+#include "TableFileBytes.h"
 
 namespace sorbelin {
 
@@ -34,19 +35,6 @@ constexpr unsigned char kVersion7 = 0x0C;
 constexpr size_t kBlockHeader = 6;
 constexpr long long kMillisecondsADay = 86400000;
 
-uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Long(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void PutWord(unsigned char* p, uint32_t value) {
-  p[0] = static_cast<unsigned char>(value);
-  p[1] = static_cast<unsigned char>(value >> 8);
-}
-void PutLong(unsigned char* p, uint32_t value) {
-  PutWord(p, value);
-  PutWord(p + 2, value >> 16);
-}
 
 bool IsBlockSizeCode(unsigned code) {
   return code == 1 || code == 2 || code == 3 || code == 4 || code == 8 || code == 16 || code == 32;
