@@ -40,6 +40,8 @@ bool StartsWithText(std::string_view text, std::string_view prefix);  // without
 bool EndsWithText(std::string_view text, std::string_view suffix);    // without regard to case
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t code);
 
 // --- formatting ---
 // One argument of Format: an integer, a float or a text.

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "MxText.h"
+
 namespace sorbelin::testing {
 namespace {
 
@@ -17,23 +19,6 @@ int LineAt(std::string_view source, std::size_t position) {
   return line;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // One string literal at `pos` (prefixes u8, u, U, L and raw strings accepted); on success
 // appends its text and moves `pos` after it.
@@ -97,7 +82,7 @@ bool ReadLiteral(std::string_view s, std::size_t& pos, std::string& text) {
       case 'U': {
         int digits = c == 'u' ? 4 : 8;
         if (p + digits >= s.size()) return false;
-        AppendUtf8(text, std::stoul(std::string(s.substr(p + 1, digits)), nullptr, 16));
+        AppendUtf8(text, static_cast<char32_t>(std::stoul(std::string(s.substr(p + 1, digits)), nullptr, 16)));
         p += digits;
         break;
       }
@@ -242,7 +227,7 @@ std::vector<TSourceText> MarkedTextsOfUi(std::string_view s) {
       std::string value;
       if (entity.size() > 1 && entity[0] == '#') {  // &#233; and &#xE9;
         bool hex = entity[1] == 'x' || entity[1] == 'X';
-        AppendUtf8(value, std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10));
+        AppendUtf8(value, static_cast<char32_t>(std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10)));
       } else {
         value = entity == "amp"    ? "&"
                 : entity == "lt"   ? "<"
