@@ -94,7 +94,12 @@ void TReplacingFile::WriteAll(const char* data, size_t size) {
 }
 
 void TReplacingFile::Fail(const char* format, int error) {
-  throw EFCreateError(TranslateFormat(format, fileName_, std::strerror(error)));
+  // The programs work in their installation directory, so a relative name alone would
+  // not tell the user where the file was to go.
+  std::error_code ignored;
+  std::string shown = std::filesystem::absolute(fileName_, ignored).string();
+  if (shown.empty()) shown = fileName_;
+  throw EFCreateError(TranslateFormat(format, shown, std::strerror(error)));
 }
 
 void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t size,

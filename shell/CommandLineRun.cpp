@@ -1,6 +1,7 @@
 #include "CommandLineRun.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "F_Errors.h"
@@ -82,6 +83,13 @@ bool IsBatchRun() {
 TBatchRequest BatchRequestFromCommandLine() {
   TBatchRequest request;
   request.QueryFile = StartParams().Values("Param0");
+  // The program moves to its installation directory when it starts; a query named
+  // relative to where the user typed the command is found there, not in the installation.
+  if (!request.QueryFile.empty() && request.QueryFile[0] != '/') {
+    std::error_code ignored;
+    std::string absolute = std::filesystem::absolute(request.QueryFile, ignored).string();
+    if (!absolute.empty()) request.QueryFile = absolute;
+  }
   request.UserName = StartParams().Values("USER");
   request.Password = StartParams().Values("PASSWORD");
   if (request.UserName.empty()) request.UserName = Environment("SORBELIN_USER");

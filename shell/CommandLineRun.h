@@ -35,7 +35,9 @@ struct TBatchRequest {
 // upper case) takes those values, every other control the values stored with it.
 TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> answers);
 
-// The request of the process's command line and environment.
+// The request of the process's command line and environment; taken before the program
+// starts, since the start changes the current directory and a relative query file name
+// means the directory the command was typed in.
 TBatchRequest BatchRequestFromCommandLine();
 // Whether the command line asks for a batch run: EXE is TRUE and there is at least one
 // start parameter.

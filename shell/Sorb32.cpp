@@ -87,11 +87,12 @@ int main(int argc, char** argv) {
     DestroyGlobal();
     return bsUsage;
   }
+  TBatchRequest request = BatchRequestFromCommandLine();
   if (!InitialiseProgram(kQueryProgramName)) {
     FinaliseProgram();
     return bsStartFailed;
   }
-  int status = RunBatch(BatchRequestFromCommandLine());
+  int status = RunBatch(request);
   FinaliseProgram();
   return status;
 }

@@ -3,7 +3,11 @@
 // the user's alias file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -110,9 +114,14 @@ class BatchRunTest : public ::testing::Test {
       fs::copy_file(fs::path(InstallDir()) / name, copy / name);
     return copy;
   }
-  TRun RunDemo(const fs::path& copy) {
-    return Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(), "-USER", "demo"},
-                 {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+  // `asUser` runs it as an unprivileged user when the tests run as root, for whom file
+  // permissions stop nothing.
+  TRun RunDemo(const fs::path& copy, bool asUser = false) {
+    std::vector<std::string> arguments = {(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(),
+                                          "-USER", "demo"};
+    if (asUser && ::geteuid() == 0)
+      arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return Spawn(arguments, {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
   }
 
   class TempDir dir_;  // the class, not the function of the same name
@@ -135,6 +144,15 @@ TEST_F(BatchRunTest, PromptAnswersFromTheCommandLine) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5", "Ben O'Brien|Paris|100.0",
                                                   "Carla Rossi|Paris|7.0"}));
+}
+
+// The program works in its installation directory; a query named relative to where the
+// command was typed is still found.
+TEST_F(BatchRunTest, RelativeQueryFileIsTakenFromTheDirectoryOfTheCommand) {
+  SaveQuery();
+  TRun run = Sorb32({"/EXE", "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5"}));
 }
 
 TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
@@ -244,6 +262,54 @@ TEST_F(BatchRunTest, DamagedInstallationGivesItsMessage) {
     EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos) << test.what;
     EXPECT_FALSE(fs::exists(copy / "DEMO.TXT")) << test.what;
   }
+}
+
+// An installation its users may not write to, as in a system directory: the run says
+// which file it could not create and changes nothing there; once the user's settings
+// name a query directory of their own, the same run writes its file in it.
+TEST_F(BatchRunTest, ReadOnlyInstallation) {
+  fs::path copy = CopyDemoInstallation();
+  fs::path out = dir_ / "out";
+  fs::create_directories(dir_ / "config/sorbelin");
+  fs::create_directories(out);
+  const fs::perms all = fs::perms::all;
+  fs::permissions(dir_.Path(), all & ~fs::perms::group_write & ~fs::perms::others_write);
+  for (const fs::path& writable : {fs::path(dir_ / "config"), fs::path(dir_ / "config/sorbelin"), out})
+    fs::permissions(writable, all);
+  auto listing = [&copy] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+      names.push_back(entry.path().string() + " " + std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string database = ReadBytes((copy / "data/DEMO.DB").string());
+  const auto readOnly = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  for (const auto& entry : fs::recursive_directory_iterator(copy))
+    fs::permissions(entry.path(), readOnly, fs::perm_options::remove);
+  fs::permissions(copy, readOnly, fs::perm_options::remove);
+  const std::vector<std::string> before = listing();
+
+  TRun refused = RunDemo(copy, true);
+  EXPECT_EQ(refused.Status, 1) << refused.Err;
+  EXPECT_NE(refused.Err.find("\"" + (copy / "DEMO.TXT").string() + "\""), std::string::npos) << refused.Err;
+  EXPECT_NE(refused.Err.find(std::strerror(EACCES)), std::string::npos) << refused.Err;
+  EXPECT_EQ(refused.Out.find("Impression terminée."), std::string::npos);
+  EXPECT_EQ(listing(), before);
+
+  WriteBytes(dir_ / "config/sorbelin/SORBELIN.INI", "[Options]\nPrivateQueryPath=" + out.string() + "\n");
+  fs::permissions(dir_ / "config/sorbelin/SORBELIN.INI", all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                             ~fs::perms::others_exec);
+  TRun run = RunDemo(copy, true);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_GT(ReadBytes((out / "DEMO.TXT").string()).size(), 100u);
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(ReadBytes((copy / "data/DEMO.DB").string()), database);
+
+  // the test's directory can be removed again by a user who is not root
+  for (const auto& entry : fs::recursive_directory_iterator(copy))
+    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(BatchRunTest, HelpAndVersion) {

@@ -23,7 +23,7 @@ struct TRun {
   std::string Out, Err;
 };
 
-// Runs a program (no shell) with `environment` added to ours; killed after a minute.
+// Runs a program (no shell) in `dir` with `environment` added to ours; killed after a minute.
 inline TRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
            const std::string& dir) {
   std::vector<std::string> env;
@@ -37,6 +37,7 @@ inline TRun Spawn(const std::vector<std::string>& arguments, const std::vector<s
   std::string out = dir + "/run.out", err = dir + "/run.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   TRun run;
