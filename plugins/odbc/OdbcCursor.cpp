@@ -6,18 +6,12 @@
 #include <climits>
 #include <cstring>
 
-#include "BdeCursors.h"
 #include "MxText.h"
 #include "MxTranslate.h"
 
 namespace sorbelin {
 
 namespace {
-
-// Kept rows for moves back: at most this many, and about this many bytes.
-constexpr size_t kMaxWindowRows = 1024;
-constexpr size_t kMinWindowRows = 16;
-constexpr size_t kWindowBytes = 4 << 20;
 
 // Bound blocks: about this many bytes of column arrays, at most this many rows.
 constexpr size_t kBlockBytes = 256 << 10;
@@ -27,19 +21,6 @@ constexpr size_t kMaxBlockRows = 512;
 constexpr SQLULEN kMaxBoundChars = 254;
 // Long character columns, as the embedded engine shows texts of no declared length.
 constexpr int kLongTextSize = 255;
-
-const char* const kBlobText = "(BLOB)";
-
-[[noreturn]] void RaiseClosed() {
-  throw EMxException(Translate("Cannot perform this operation on a closed dataset"));
-}
-
-struct TRowMark {
-  const void* Tag;
-  const TOdbcCursor* Owner;
-  long long Row;
-};
-const char kRowMarkTag = 0;
 
 bool IsLongType(SQLSMALLINT type) {
   return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
@@ -151,27 +132,19 @@ TDataCursor::FieldDef FieldDefOf(const TOdbcColumn& column) {
 // --- TOdbcCursor ---
 
 TOdbcCursor::TOdbcCursor(TOdbcHandlesPtr handles, std::string sql)
-    : handles_(std::move(handles)), sql_(std::move(sql)), rerunnable_(IsQueryText(sql_)) {
+    : handles_(std::move(handles)), sql_(std::move(sql)) {
+  rerunnable_ = IsQueryText(sql_);
   Execute();
   DescribeColumns();
   if (!hasColumns_) {
-    count_ = 0;
-    statementDone_ = true;
+    HasNoResult();
     return;
   }
   BindColumns();
-  if (ReadRow(false)) {
-    pos_ = 0;
-    bof_ = true;
-    eof_ = false;
-  }
+  ReadFirstRow();
 }
 
 TOdbcCursor::~TOdbcCursor() = default;
-
-void TOdbcCursor::CheckOpen() const {
-  if (!statement_) RaiseClosed();
-}
 
 void TOdbcCursor::Execute() {
   if (!statement_) {
@@ -185,9 +158,6 @@ void TOdbcCursor::Execute() {
   SQLRETURN result =
       SQLExecDirect(statement_->Handle(), reinterpret_cast<SQLCHAR*>(sql_.data()), SQL_NTS);
   if (result != SQL_NO_DATA) statement_->Check(result, "SQLExecDirect");
-  statementRow_ = -1;
-  statementHasRow_ = false;
-  statementDone_ = false;
   blockCount_ = 0;
   blockNext_ = 0;
 }
@@ -302,25 +272,15 @@ void TOdbcCursor::DisplayText(size_t column, const char* text, size_t length,
   }
 }
 
-bool TOdbcCursor::ReadRow(bool keep) {
-  if (statementDone_) return false;
+bool TOdbcCursor::FetchRow() {
   SQLHSTMT stmt = statement_->Handle();
   if (bound_) {
     if (blockNext_ >= blockCount_) {
       blockCount_ = 0;
       blockNext_ = 0;
       SQLRETURN result = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
-      if (result == SQL_NO_DATA || (SQL_SUCCEEDED(result) && blockCount_ == 0)) {
-        statementHasRow_ = false;
-        statementDone_ = true;
-        count_ = statementRow_ + 1;
-        return false;
-      }
-      if (!SQL_SUCCEEDED(result)) {
-        statementHasRow_ = false;
-        statementDone_ = true;  // a failed statement is not read further
-        statement_->Check(result, "SQLFetchScroll");
-      }
+      if (result == SQL_NO_DATA || (SQL_SUCCEEDED(result) && blockCount_ == 0)) return false;
+      if (!SQL_SUCCEEDED(result)) statement_->Check(result, "SQLFetchScroll");
     }
     size_t row = blockNext_++;
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -338,17 +298,8 @@ bool TOdbcCursor::ReadRow(bool keep) {
     }
   } else {
     SQLRETURN result = SQLFetch(stmt);
-    if (result == SQL_NO_DATA) {
-      statementHasRow_ = false;
-      statementDone_ = true;
-      count_ = statementRow_ + 1;
-      return false;
-    }
-    if (!SQL_SUCCEEDED(result)) {
-      statementHasRow_ = false;
-      statementDone_ = true;
-      statement_->Check(result, "SQLFetch");
-    }
+    if (result == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(result)) statement_->Check(result, "SQLFetch");
     std::string text;
     for (size_t i = 0; i < columns_.size(); ++i) {
       auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -370,160 +321,11 @@ bool TOdbcCursor::ReadRow(bool keep) {
         statementValues_[i].clear();
     }
   }
-  ++statementRow_;
-  statementHasRow_ = true;
-  if (keep) KeepStatementRow();
   return true;
 }
 
-void TOdbcCursor::Restart() {
-  if (!rerunnable_)
-    throw EMxException(Translate("This result cannot be read again from its start"));
-  Execute();
-}
-
-bool TOdbcCursor::InWindow(long long row) const {
-  return windowCount_ > 0 && row >= windowFirst_ &&
-         row < windowFirst_ + static_cast<long long>(windowCount_);
-}
-
-void TOdbcCursor::EnableWindow() {
-  if (windowOn_) return;
-  size_t rowBytes = 64;
-  for (const std::string& value : statementValues_) rowBytes += 32 + value.size();
-  windowSize_ = std::clamp(kWindowBytes / rowBytes, kMinWindowRows, kMaxWindowRows);
-  window_.assign(windowSize_, std::vector<std::string>(defs_.size()));
-  windowHead_ = 0;
-  windowCount_ = 0;
-  windowOn_ = true;
-  if (statementHasRow_) KeepStatementRow();
-}
-
-void TOdbcCursor::KeepStatementRow() {
-  long long row = statementRow_;
-  if (InWindow(row)) return;
-  size_t slot;
-  if (windowCount_ > 0 && row == windowFirst_ + static_cast<long long>(windowCount_)) {
-    if (windowCount_ < windowSize_) {
-      slot = (windowHead_ + windowCount_) % windowSize_;
-      ++windowCount_;
-    } else {  // the oldest row makes room
-      slot = windowHead_;
-      windowHead_ = (windowHead_ + 1) % windowSize_;
-      ++windowFirst_;
-    }
-  } else {
-    windowHead_ = 0;
-    windowFirst_ = row;
-    windowCount_ = 1;
-    slot = 0;
-  }
-  window_[slot] = statementValues_;
-}
-
-bool TOdbcCursor::Locate(long long row) {
-  if (row < 0) return false;
-  if (count_ >= 0 && row >= count_) return false;
-  if (statementHasRow_ && statementRow_ == row) return true;
-  if (InWindow(row)) return true;
-  if (row <= statementRow_ || statementDone_) {
-    // whoever comes back once is likely to come back again: keep rows from now on
-    if (row > 0) EnableWindow();
-    Restart();
-  }
-  long long keepFrom = row - static_cast<long long>(windowSize_) + 1;
-  while (statementRow_ < row)
-    if (!ReadRow(windowOn_ && statementRow_ + 1 >= keepFrom)) return false;
-  return true;
-}
-
-std::string TOdbcCursor::FieldText(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= defs_.size() || pos_ < 0 || !statement_) return {};
-  if (statementHasRow_ && statementRow_ == pos_) return statementValues_[index];
-  if (!InWindow(pos_) && !Locate(pos_)) return {};
-  if (statementHasRow_ && statementRow_ == pos_) return statementValues_[index];
-  return window_[(windowHead_ + static_cast<size_t>(pos_ - windowFirst_)) % windowSize_][index];
-}
-
-int TOdbcCursor::FieldDisplayWidth(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= defs_.size()) return 0;
-  return DisplayWidthOf(defs_[index]);
-}
-
-void TOdbcCursor::First() {
-  CheckOpen();
-  bof_ = true;
-  if (pos_ < 0 || !Locate(0)) {
-    eof_ = true;
-    return;
-  }
-  pos_ = 0;
-  eof_ = false;
-}
-
-void TOdbcCursor::Last() {
-  CheckOpen();
-  if (pos_ < 0) {
-    bof_ = eof_ = true;
-    return;
-  }
-  EnableWindow();  // the last rows stay readable for the moves back that usually follow
-  if (count_ < 0) {
-    if (statementDone_) Restart();
-    while (ReadRow(true)) {
-    }
-  }
-  if (count_ > 0 && Locate(count_ - 1)) pos_ = count_ - 1;
-  bof_ = false;
-  eof_ = true;
-}
-
-void TOdbcCursor::MoveBy(int distance) {
-  CheckOpen();
-  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return;
-  bof_ = eof_ = false;
-  if (pos_ < 0) {
-    bof_ = eof_ = true;
-    return;
-  }
-  long long target = pos_ + distance;
-  if (distance > 0) {
-    if (Locate(target)) {
-      pos_ = target;
-    } else {  // past the end: the last row stays current
-      if (count_ > 0) pos_ = count_ - 1;
-      eof_ = true;
-    }
-    return;
-  }
-  if (target < 0) {
-    target = 0;
-    bof_ = true;
-  }
-  if (Locate(target)) pos_ = target;
-}
-
-TBookmark TOdbcCursor::GetBookmark() {
-  CheckOpen();
-  return std::make_shared<TRowMark>(TRowMark{&kRowMarkTag, this, pos_});
-}
-
-void TOdbcCursor::GotoBookmark(const TBookmark& bookmark) {
-  CheckOpen();
-  const auto* mark = static_cast<const TRowMark*>(bookmark.get());
-  if (!mark || mark->Tag != &kRowMarkTag || mark->Owner != this)
-    throw EMxException(Translate("Invalid bookmark"));
-  if (mark->Row < 0) return;
-  if (!Locate(mark->Row)) throw EMxException(Translate("Record not found"));
-  pos_ = mark->Row;
-  bof_ = eof_ = false;
-}
-
-long long TOdbcCursor::CountRows() {
-  std::string inner = sql_;
-  while (!inner.empty() &&
-         (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == ';'))
-    inner.pop_back();
+long long TOdbcCursor::CountAllRows() {
+  std::string inner = WithoutStatementEnd(sql_);
   // the server counts without sending the rows; both databases take a named subquery
   try {
     std::string counting = "SELECT COUNT(*) FROM (\n" + inner + "\n) counted_rows";
@@ -552,21 +354,10 @@ long long TOdbcCursor::CountRows() {
   return count;
 }
 
-int TOdbcCursor::RecordCount() {
-  CheckOpen();
-  if (count_ < 0) count_ = CountRows();
-  return static_cast<int>(std::min<long long>(count_, INT_MAX));
-}
-
 void TOdbcCursor::Close() {
   statement_.reset();
   columns_.clear();
-  window_.clear();
-  windowOn_ = false;
-  windowCount_ = 0;
-  statementHasRow_ = false;
-  pos_ = -1;
-  bof_ = eof_ = true;
+  ForgetRows();
 }
 
 }  // namespace sorbelin

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "BDEIntf.h"
-#include "BdeCursors.h"
+#include "DataCursors.h"
 #include "F_Errors.h"
 #include "MxLoaders.h"
 #include "MxText.h"

@@ -1,0 +1,257 @@
+#include "DataCursors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <memory>
+
+#include "MxExceptions.h"
+#include "MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// Kept rows: at most this many, and about this many bytes.
+constexpr size_t kMaxWindowRows = 1024;
+constexpr size_t kMinWindowRows = 16;
+constexpr size_t kWindowBytes = 4 << 20;
+
+[[noreturn]] void RaiseClosed() {
+  throw EMxException(Translate("Cannot perform this operation on a closed dataset"));
+}
+
+// A bookmark of a statement cursor: the row number, and who made it.
+struct TRowMark {
+  const void* Tag;
+  const TStreamingCursor* Owner;
+  long long Row;
+};
+const char kRowMarkTag = 0;
+
+}  // namespace
+
+std::string WithoutStatementEnd(std::string sql) {
+  while (!sql.empty() &&
+         (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+    sql.pop_back();
+  return sql;
+}
+
+// --- TStreamingCursor ---
+
+void TStreamingCursor::CheckOpen() const {
+  if (!Active()) RaiseClosed();
+}
+
+void TStreamingCursor::ReadFirstRow() {
+  if (Step(false)) {
+    pos_ = 0;
+    bof_ = true;
+    eof_ = false;
+  }
+}
+
+void TStreamingCursor::HasNoResult() {
+  count_ = 0;
+  statementHasRow_ = false;
+  statementDone_ = true;
+}
+
+void TStreamingCursor::ForgetRows() {
+  window_.clear();
+  windowOn_ = false;
+  windowCount_ = 0;
+  statementHasRow_ = false;
+  pos_ = -1;
+  bof_ = eof_ = true;
+}
+
+bool TStreamingCursor::Step(bool keep) {
+  // a statement is never read past its end: some engines would start it again
+  if (statementDone_) return false;
+  bool read;
+  try {
+    read = FetchRow();
+  } catch (...) {
+    statementHasRow_ = false;
+    statementDone_ = true;  // a failed statement is not read further
+    throw;
+  }
+  if (!read) {
+    statementHasRow_ = false;
+    statementDone_ = true;
+    count_ = statementRow_ + 1;
+    return false;
+  }
+  ++statementRow_;
+  statementHasRow_ = true;
+  if (keep) KeepStatementRow();
+  return true;
+}
+
+void TStreamingCursor::Restart() {
+  if (!rerunnable_)
+    throw EMxException(Translate("This result cannot be read again from its start"));
+  RunAgain();
+  statementRow_ = -1;
+  statementHasRow_ = false;
+  statementDone_ = false;
+}
+
+bool TStreamingCursor::InWindow(long long row) const {
+  return windowCount_ > 0 && row >= windowFirst_ &&
+         row < windowFirst_ + static_cast<long long>(windowCount_);
+}
+
+void TStreamingCursor::EnableWindow() {
+  if (windowOn_) return;
+  // the row at hand gives the measure of the rows to keep
+  size_t rowBytes = 64;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    rowBytes += 32 + (statementHasRow_ ? RowText(static_cast<int>(i)).size() : 0);
+  windowSize_ = std::clamp(kWindowBytes / rowBytes, kMinWindowRows, kMaxWindowRows);
+  window_.assign(windowSize_, std::vector<std::string>(defs_.size()));
+  windowHead_ = 0;
+  windowCount_ = 0;
+  windowOn_ = true;
+  if (statementHasRow_) KeepStatementRow();
+}
+
+void TStreamingCursor::KeepStatementRow() {
+  long long row = statementRow_;
+  if (InWindow(row)) return;
+  size_t slot;
+  if (windowCount_ > 0 && row == windowFirst_ + static_cast<long long>(windowCount_)) {
+    if (windowCount_ < windowSize_) {
+      slot = (windowHead_ + windowCount_) % windowSize_;
+      ++windowCount_;
+    } else {  // the oldest row makes room
+      slot = windowHead_;
+      windowHead_ = (windowHead_ + 1) % windowSize_;
+      ++windowFirst_;
+    }
+  } else {
+    windowHead_ = 0;
+    windowFirst_ = row;
+    windowCount_ = 1;
+    slot = 0;
+  }
+  std::vector<std::string>& values = window_[slot];
+  for (size_t i = 0; i < values.size(); ++i) values[i] = RowText(static_cast<int>(i));
+}
+
+bool TStreamingCursor::Locate(long long row) {
+  if (row < 0) return false;
+  if (count_ >= 0 && row >= count_) return false;
+  if (statementHasRow_ && statementRow_ == row) return true;
+  if (InWindow(row)) return true;
+  if (row <= statementRow_ || statementDone_) {
+    // Whoever comes back once is likely to come back again: keep rows from now on.
+    if (row > 0) EnableWindow();
+    Restart();
+  }
+  long long keepFrom = row - static_cast<long long>(windowSize_) + 1;
+  while (statementRow_ < row)
+    if (!Step(windowOn_ && statementRow_ + 1 >= keepFrom)) return false;
+  return true;
+}
+
+std::string TStreamingCursor::FieldText(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size() || pos_ < 0 || !Active()) return {};
+  if (statementHasRow_ && statementRow_ == pos_) return RowText(index);
+  if (!InWindow(pos_) && !Locate(pos_)) return {};
+  if (statementHasRow_ && statementRow_ == pos_) return RowText(index);
+  return window_[(windowHead_ + static_cast<size_t>(pos_ - windowFirst_)) % windowSize_][index];
+}
+
+int TStreamingCursor::FieldDisplayWidth(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size()) return 0;
+  return DisplayWidthOf(defs_[index]);
+}
+
+void TStreamingCursor::First() {
+  CheckOpen();
+  bof_ = true;
+  if (pos_ < 0 || !Locate(0)) {
+    eof_ = true;
+    return;
+  }
+  pos_ = 0;
+  eof_ = false;
+}
+
+void TStreamingCursor::Last() {
+  CheckOpen();
+  if (pos_ < 0) {
+    bof_ = eof_ = true;
+    return;
+  }
+  EnableWindow();  // the last rows stay readable, for the moves back that usually follow
+  if (count_ < 0) {
+    if (statementDone_) Restart();
+    while (Step(true)) {
+    }
+  }
+  if (count_ > 0 && Locate(count_ - 1)) pos_ = count_ - 1;
+  bof_ = false;
+  eof_ = true;
+}
+
+void TStreamingCursor::MoveBy(int distance) {
+  CheckOpen();
+  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return;
+  bof_ = eof_ = false;
+  if (pos_ < 0) {
+    bof_ = eof_ = true;
+    return;
+  }
+  long long target = pos_ + distance;
+  if (distance > 0) {
+    if (Locate(target)) {
+      pos_ = target;
+    } else {  // past the end: the last row stays current
+      if (count_ > 0) pos_ = count_ - 1;
+      eof_ = true;
+    }
+    return;
+  }
+  if (target < 0) {  // before the first row: the first one becomes current
+    target = 0;
+    bof_ = true;
+  }
+  if (Locate(target)) pos_ = target;
+}
+
+TBookmark TStreamingCursor::GetBookmark() {
+  CheckOpen();
+  return std::make_shared<TRowMark>(TRowMark{&kRowMarkTag, this, pos_});
+}
+
+void TStreamingCursor::GotoBookmark(const TBookmark& bookmark) {
+  CheckOpen();
+  const auto* mark = static_cast<const TRowMark*>(bookmark.get());
+  if (!mark || mark->Tag != &kRowMarkTag || mark->Owner != this)
+    throw EMxException(Translate("Invalid bookmark"));
+  if (mark->Row < 0) return;
+  if (!Locate(mark->Row)) throw EMxException(Translate("Record not found"));
+  pos_ = mark->Row;
+  bof_ = eof_ = false;
+}
+
+int TStreamingCursor::RecordCount() {
+  CheckOpen();
+  if (count_ < 0) count_ = CountAllRows();
+  return static_cast<int>(std::min<long long>(count_, INT_MAX));
+}
+
+// --- TTableCursor ---
+
+int TTableCursor::FieldDisplayWidth(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size()) return 0;
+  return DisplayWidthOf(defs_[index]);
+}
+
+void TTableCursor::Closed() { RaiseClosed(); }
+
+}  // namespace sorbelin

@@ -1,0 +1,35 @@
+// How the datasets of every engine show their values: the display texts of reals, dates
+// and times, and the display width of a column. One place, so that a result reads the
+// same whichever engine ran it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "DataIntf.h"
+
+namespace sorbelin {
+
+// Text columns without a declared length hold up to this many characters as far as
+// the system's fields are concerned (the exchange format carries 255 at most).
+inline constexpr int kDefaultStringSize = 255;
+
+// What a binary value shows: its bytes never are.
+inline constexpr const char* kBlobText = "(BLOB)";
+
+// Whether the field type code is a date, a time or a date and time.
+bool IsDateTimeType(int dataType);
+
+// Display text of a real: up to 15 significant digits, "." as decimal point, no
+// thousands separators and no trailing zeros (0.1 + 0.2 shows 0.3, 2.50 shows 2.5).
+std::string RealText(double value);
+
+// Display text of an ISO date, time or date and time ("2024-03-15", "10:30:00",
+// "2024-03-15 10:30:00") in the process-wide format settings, for a column of that type
+// code; any other text comes back as it is.
+std::string DateTimeText(int dataType, const char* text, size_t length);
+
+// Display width of a column of that type and declared size.
+int DisplayWidthOf(const TDataCursor::FieldDef& def);
+
+}  // namespace sorbelin
