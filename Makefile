@@ -38,7 +38,7 @@ test: build
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBELIN_FUZZ=ON > /dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	@bash scripts/run-fuzzers.sh build/fuzz $(SECONDS)
 
 bench:
