@@ -339,7 +339,7 @@ std::unique_ptr<TLocalTableReader> OpenDbfTable(std::unique_ptr<TTableBytes> tab
 
 void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
   std::vector<TDbfField> fields;
-  std::vector<std::string> names = ValidFieldNames(rows.Columns, 10, true);
+  std::vector<std::string> names = ValidFieldNames(TLocalFormat::dBASE, rows.Columns);
   int offset = 1;
   bool memos = false;
   for (size_t i = 0; i < rows.Columns.size(); ++i) {

@@ -373,7 +373,7 @@ std::unique_ptr<TLocalTableReader> OpenParadoxTable(std::unique_ptr<TTableBytes>
 // --- writing ---
 
 void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
-  std::vector<std::string> names = ValidFieldNames(rows.Columns, 25, false);
+  std::vector<std::string> names = ValidFieldNames(TLocalFormat::Paradox, rows.Columns);
   std::vector<TParadoxField> fields;
   int recordSize = 0;
   for (size_t i = 0; i < rows.Columns.size(); ++i) {

@@ -252,7 +252,7 @@ std::unique_ptr<TLocalTableReader> OpenTextTable(TTextSchema schema,
 }
 
 void WriteTextTable(const std::string& fileName, TDumpRows& rows) {
-  std::vector<std::string> names = ValidFieldNames(rows.Columns, 31, false);
+  std::vector<std::string> names = ValidFieldNames(TLocalFormat::Text, rows.Columns);
   std::vector<TDumpKind> kinds;
   for (const TDumpColumn& column : rows.Columns) kinds.push_back(column.Kind);
   if (kinds.empty())

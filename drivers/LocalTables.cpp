@@ -452,19 +452,20 @@ bool LogicalOf(const TDumpRows& rows, int column, bool& value) {
   return false;
 }
 
-std::vector<std::string> ValidFieldNames(const std::vector<TDumpColumn>& columns, size_t maxLength,
-                                         bool upperCase) {
+std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<std::string>& columnNames) {
+  size_t maxLength = format == TLocalFormat::dBASE ? 10 : format == TLocalFormat::Paradox ? 25 : 31;
+  bool upperCase = format == TLocalFormat::dBASE;
   std::vector<std::string> names;
-  for (size_t i = 0; i < columns.size(); ++i) {
+  for (const std::string& columnName : columnNames) {
     std::string name;
-    for (unsigned char c : columns[i].Name) {
+    for (unsigned char c : columnName) {
       if (std::isalnum(c) || c == '_')
         name += static_cast<char>(upperCase ? std::toupper(c) : c);
       else if (c < 0x80 || (c & 0xC0) == 0xC0)  // one "_" per character, not per byte
         name += '_';
     }
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
-      name = (upperCase ? "F" : "F") + name;
+      name = "F" + name;
     if (name.size() > maxLength) name.resize(maxLength);
     std::string base = name;
     for (int suffix = 2;; ++suffix) {
@@ -478,6 +479,13 @@ std::vector<std::string> ValidFieldNames(const std::vector<TDumpColumn>& columns
     names.push_back(name);
   }
   return names;
+}
+
+std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<TDumpColumn>& columns) {
+  std::vector<std::string> columnNames;
+  columnNames.reserve(columns.size());
+  for (const TDumpColumn& column : columns) columnNames.push_back(column.Name);
+  return ValidFieldNames(format, columnNames);
 }
 
 void NumberText(const TDumpRows& rows, int column, int decimals, std::string& out) {

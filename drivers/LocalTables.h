@@ -137,10 +137,12 @@ std::string_view EncodeCp1252(std::string_view utf8, const std::string& column,
 bool ParseIsoDate(std::string_view text, int& year, int& month, int& day);
 // A logical value of a column: integers (0 is false), "T"/"F", "Y"/"N", "true"/"false".
 bool LogicalOf(const TDumpRows& rows, int column, bool& value);
-// Names valid for a format: only letters, digits and "_", starting with a letter, at
-// most `maxLength` characters, unique without regard to case (suffixes "_2", "_3"...).
-std::vector<std::string> ValidFieldNames(const std::vector<TDumpColumn>& columns, size_t maxLength,
-                                         bool upperCase);
+// The field names a table of the format gets for columns of these names: only letters,
+// digits and "_", starting with a letter, as long as the format allows (dBASE 10 in
+// upper case, Paradox 25, text tables 31), unique without regard to case (suffixes "_2",
+// "_3"...). A later step reads the table by these names.
+std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<std::string>& columnNames);
+std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<TDumpColumn>& columns);
 // The fixed-point text of a number with `decimals` fraction digits.
 void NumberText(const TDumpRows& rows, int column, int decimals, std::string& out);
 // The date of the file header: today, local time.

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <unordered_set>
 
+#include "LocalTables.h"
 #include "MxExceptions.h"
 #include "MxQuery.h"
 #include "MxText.h"
@@ -65,9 +66,19 @@ TMxTable* TMxQueryStep::AddResultTableTo(TMxDataModel& model, const TMxQueryStep
   table->SetName(source.GetName());  // until the step's result name is bound
   TMxDomain* set = model.CurrentSet();
   TMxDomain* main = model.MainSet();
-  for (const auto& [name, type] : source.ResultColumns()) {
+  std::vector<std::pair<std::string, char>> columns = source.ResultColumns();
+  // A table file holds its columns under the names its format allows (a dBASE name has
+  // ten characters at most); the fields are read by those. A view keeps the step's names.
+  std::vector<std::string> stored;
+  for (const auto& column : columns) stored.push_back(column.first);
+  if (!source.Destinations->GenerateView) {
+    std::string file = source.Destinations->GetResultTableName();
+    if (!file.empty()) stored = ValidFieldNames(WriteFormatOf(file), stored);
+  }
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const auto& [name, type] = columns[i];
     auto* field = new TDmField(table->Fields.get());
-    field->SetName(name);
+    field->SetName(stored[i]);
     // display names stay unique in the model: the designer finds fields by them
     std::string display = name;
     for (int k = 2; model.FindAllField(display); ++k) display = name + "_" + std::to_string(k);

@@ -84,16 +84,23 @@ class BdeDestTest : public EngineTest {
 
   TMxQueryField* Pick(TMxQueryStep& step, int tableId, const std::string& column) {
     TMxTable& table = *step.DataModel()->Tables->FindById(tableId);
-    step.AddToStep(table.Entities->Items(0), table.Fields->FindByName(column));
+    TDmField* field = nullptr;
+    // by the display name, as the user sees them (a result table's columns may be stored
+    // under other names)
+    for (TDmField* candidate : *table.Fields)
+      if (!field && candidate->FullName() == column) field = candidate;
+    if (!field) field = table.Fields->FindByName(column);
+    EXPECT_NE(field, nullptr) << column;
+    step.AddToStep(table.Entities->Items(0), field);
     return step.AllFields().Last();
   }
 
-  void MakeModelAndQuery() {
+  void MakeModelAndQuery(const std::string& client = "Client", const std::string& amount = "Montant") {
     TMxTable* customer =
         AddTestTable(model_, 1, "CUSTOMER", "SALES",
-                     {{"CUSTNO", "Numero", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
+                     {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}});
     TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
-                                    {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", "Montant", 'N'}});
+                                    {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", amount, 'N'}});
     AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
     TMxDatabaseItem* sales = model_.Databases->Add();
     sales->SetName("SALES");
@@ -124,8 +131,9 @@ TEST_F(BdeDestTest, ALaterStepReadsTheDbaseTableOfAnEarlierStep) {
   // Step 2: the customers of that table above 5, through a result table.
   TMxQueryStep* second = query_->AddStep();
   ASSERT_NE(second->AddResultTable(1), nullptr);
-  Pick(*second, -1, "Client")->SortRange = 0;
-  TMxQueryField* amount = Pick(*second, -1, "Montant");
+  // display names stay unique in the model: the result's columns show a suffix
+  Pick(*second, -1, "Client_2")->SortRange = 0;
+  TMxQueryField* amount = Pick(*second, -1, "Montant_2");
   TMxFormula* above = amount->FormulaList->Add();
   above->Operator = foSup;
   TMxFormula* five = amount->FormulaList->Add();
@@ -152,6 +160,61 @@ TEST_F(BdeDestTest, ALaterStepReadsTheDbaseTableOfAnEarlierStep) {
   answer->First();
   EXPECT_EQ(ReadRows(*answer), *expected);
 }
+
+// The formats cut and change names ("Montant des commandes" is MONTANT_DE in a dBASE
+// table): the later step reads the columns by the names the file holds, also once the
+// query is saved and loaded again.
+class ChainThroughTableFile : public BdeDestTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChainThroughTableFile, ALaterStepReadsColumnsWhoseNamesTheFormatChanged) {
+  MakeModelAndQuery("Nom du client", "Montant des commandes");
+  TMxQueryStep* first = query_->AddStep();
+  Pick(*first, 1, "NAME");
+  Pick(*first, 2, "AMOUNT")->SetTotal("sum");
+  first->Destinations->FindByName(GetParam())->FileName = tables_ + "/TOTALS";
+  TMxQueryStep* second = query_->AddStep();
+  ASSERT_NE(second->AddResultTable(1), nullptr);
+  Pick(*second, -1, "Nom du client_2")->SortRange = 0;
+  TMxQueryField* amount = Pick(*second, -1, "Montant des commandes_2");
+  TMxFormula* above = amount->FormulaList->Add();
+  above->Operator = foSup;
+  TMxFormula* five = amount->FormulaList->Add();
+  five->Operator = foConst;
+  five->FieldName = "5";
+  five->LongTypeId = 'N';
+  std::optional<Rows> expected = Query("SALES",
+                                       "SELECT C.NAME, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
+                                       "WHERE C.CUSTNO = O.CUSTNO GROUP BY C.NAME "
+                                       "HAVING SUM(O.AMOUNT) > 5 ORDER BY C.NAME");
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(expected->size(), 2u);
+
+  query_->Interactive = false;  // destinations are sent
+  query_->RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  ASSERT_NE(second->Answer(), nullptr);
+  second->Answer()->First();
+  EXPECT_EQ(ReadRows(*second->Answer()), *expected);
+
+  std::string modelPath = root_ / "chain.mdd", queryPath = root_ / "chain.mqr";
+  model_.SaveToFile(modelPath);
+  model_.SetFileName(modelPath);
+  query_->SaveToFile(queryPath);
+  query_.reset();
+  TMxQuery back;
+  back.SetLogin("Admin", "");
+  back.LoadFromFile(queryPath);
+  ASSERT_EQ(back.Steps().Count(), 2);
+  back.Interactive = false;
+  back.RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  TIMxDataset* answer = back.Steps().Items(1)->Answer();
+  ASSERT_NE(answer, nullptr);
+  answer->First();
+  EXPECT_EQ(ReadRows(*answer), *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChainThroughTableFile, ::testing::Values("dBASE", "Paradox"));
 
 TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   MakeModelAndQuery();

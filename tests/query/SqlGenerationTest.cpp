@@ -544,10 +544,15 @@ TEST_F(SqlGenerationTest, ResultTableOfAStepWritingATableFile) {
   TMxQueryStep* second = query_.AddStep();
   TMxTable* result = second->AddResultTable(1);
   EXPECT_EQ(result->Entities->Items(0)->GetName(), "Etape 1");
-  Pick(*second, *result, "Client");
-  // the display name is made unique beside the model's own "Client"
+  ASSERT_EQ(result->Fields->Count(), 3);
+  TDmField* client = result->Fields->Items(0);
+  // the display name is made unique beside the model's own "Client"; the column is read
+  // under the name the dBASE table holds
+  EXPECT_EQ(client->FullName(), "Client_2");
+  EXPECT_EQ(client->GetName(), "CLIENT");
+  second->AddToStep(result->Entities->Items(0), client);
   EXPECT_EQ(Display(*second),
-            (std::vector<std::string>{"SELECT ", "DT1.Client AS Client_2", "FROM ", " RESULT.DBF DT1"}));
+            (std::vector<std::string>{"SELECT ", "DT1.CLIENT AS Client_2", "FROM ", " RESULT.DBF DT1"}));
   EXPECT_EQ(second->DatabaseName(), "/data/out");
   EXPECT_THROW(first->AddResultTable(1), EMxException);  // only earlier steps
 }
