@@ -19,6 +19,22 @@ struct TestField {
   char ShortType;
 };
 
+// Appends an item to a formula or a filter: an operator, a constant (`text` with its type
+// letter), or with AddFieldItem a field of a table.
+inline TMxFormula* AddItem(TMxFormulaList& items, TOperator op, const std::string& text = {},
+                           char type = '\0') {
+  TMxFormula* item = items.Add();
+  item->Operator = op;
+  item->FieldName = text;
+  item->LongTypeId = type;
+  return item;
+}
+inline TMxFormula* AddFieldItem(TMxFormulaList& items, int tableId, const std::string& name) {
+  TMxFormula* item = AddItem(items, foField, name);
+  item->FieldTblId = tableId;
+  return item;
+}
+
 // Appends a table with that Id, name and database, holding the given fields in order.
 inline TMxTable* AddTestTable(TMxDataModel& model, int id, const std::string& name,
                               const std::string& database,

@@ -120,71 +120,38 @@ class BdeDestTest : public EngineTest {
   std::string tables_;
 };
 
-TEST_F(BdeDestTest, ALaterStepReadsTheDbaseTableOfAnEarlierStep) {
-  MakeModelAndQuery();
-  // Step 1: the sum of the amounts per customer, written to RESULT.DBF.
+// A later step reads the table file an earlier step wrote, through its result table.
+// The formats cut and change names ("Montant des commandes" is MONTANT_DE in a dBASE
+// table): the later step reads the columns by the names the file holds, also once the
+// query is saved and loaded again.
+struct TChainCase {
+  const char* Destination;
+  const char* Extension;
+  const char* Client;  // display names of the model's columns
+  const char* Amount;
+};
+class ChainThroughTableFile : public BdeDestTest, public ::testing::WithParamInterface<TChainCase> {};
+
+TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
+  const TChainCase& test = GetParam();
+  MakeModelAndQuery(test.Client, test.Amount);
+  // Step 1: the sum of the amounts per customer, written to TOTALS.
   TMxQueryStep* first = query_->AddStep();
   Pick(*first, 1, "NAME");
   Pick(*first, 1, "CITY");
   Pick(*first, 2, "AMOUNT")->SetTotal("sum");
-  first->Destinations->FindByName("dBASE")->FileName = tables_ + "/RESULT";
-  // Step 2: the customers of that table above 5, through a result table.
+  first->Destinations->FindByName(test.Destination)->FileName = tables_ + "/TOTALS";
+  // Step 2: the customers of that table above 5. Display names stay unique in the
+  // model: the result's columns show a suffix.
   TMxQueryStep* second = query_->AddStep();
   ASSERT_NE(second->AddResultTable(1), nullptr);
-  // display names stay unique in the model: the result's columns show a suffix
-  Pick(*second, -1, "Client_2")->SortRange = 0;
-  TMxQueryField* amount = Pick(*second, -1, "Montant_2");
-  TMxFormula* above = amount->FormulaList->Add();
-  above->Operator = foSup;
-  TMxFormula* five = amount->FormulaList->Add();
-  five->Operator = foConst;
-  five->FieldName = "5";
-  five->LongTypeId = 'N';
-
-  query_->Interactive = false;  // destinations are sent
-  query_->RunSteps();
-  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
-  ASSERT_TRUE(std::filesystem::exists(tables_ + "/RESULT.DBF"));
-  // The second step reads the table file of the directory database.
-  EXPECT_EQ(second->DatabaseName(), tables_);
-  EXPECT_NE(second->SQL.Text().find("\"RESULT.DBF\" DT1"), std::string::npos) << second->SQL.Text();
-
+  Pick(*second, -1, test.Client + std::string("_2"))->SortRange = 0;
+  TMxQueryField* amount = Pick(*second, -1, test.Amount + std::string("_2"));
+  AddItem(*amount->FormulaList, foSup);
+  AddItem(*amount->FormulaList, foConst, "5", 'N');
   std::optional<Rows> expected = Query("SALES",
                                        "SELECT C.NAME, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
                                        "WHERE C.CUSTNO = O.CUSTNO GROUP BY C.NAME, C.CITY "
-                                       "HAVING SUM(O.AMOUNT) > 5 ORDER BY C.NAME");
-  ASSERT_TRUE(expected);
-  ASSERT_EQ(expected->size(), 2u);
-  TIMxDataset* answer = second->Answer();
-  ASSERT_NE(answer, nullptr);
-  answer->First();
-  EXPECT_EQ(ReadRows(*answer), *expected);
-}
-
-// The formats cut and change names ("Montant des commandes" is MONTANT_DE in a dBASE
-// table): the later step reads the columns by the names the file holds, also once the
-// query is saved and loaded again.
-class ChainThroughTableFile : public BdeDestTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(ChainThroughTableFile, ALaterStepReadsColumnsWhoseNamesTheFormatChanged) {
-  MakeModelAndQuery("Nom du client", "Montant des commandes");
-  TMxQueryStep* first = query_->AddStep();
-  Pick(*first, 1, "NAME");
-  Pick(*first, 2, "AMOUNT")->SetTotal("sum");
-  first->Destinations->FindByName(GetParam())->FileName = tables_ + "/TOTALS";
-  TMxQueryStep* second = query_->AddStep();
-  ASSERT_NE(second->AddResultTable(1), nullptr);
-  Pick(*second, -1, "Nom du client_2")->SortRange = 0;
-  TMxQueryField* amount = Pick(*second, -1, "Montant des commandes_2");
-  TMxFormula* above = amount->FormulaList->Add();
-  above->Operator = foSup;
-  TMxFormula* five = amount->FormulaList->Add();
-  five->Operator = foConst;
-  five->FieldName = "5";
-  five->LongTypeId = 'N';
-  std::optional<Rows> expected = Query("SALES",
-                                       "SELECT C.NAME, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
-                                       "WHERE C.CUSTNO = O.CUSTNO GROUP BY C.NAME "
                                        "HAVING SUM(O.AMOUNT) > 5 ORDER BY C.NAME");
   ASSERT_TRUE(expected);
   ASSERT_EQ(expected->size(), 2u);
@@ -192,6 +159,11 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsColumnsWhoseNamesTheFormatChanged) 
   query_->Interactive = false;  // destinations are sent
   query_->RunSteps();
   ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  std::string file = std::string("TOTALS.") + test.Extension;
+  ASSERT_TRUE(std::filesystem::exists(tables_ + "/" + file));
+  // the second step reads the table file of the directory database
+  EXPECT_EQ(second->DatabaseName(), tables_);
+  EXPECT_NE(second->SQL.Text().find("\"" + file + "\" DT1"), std::string::npos) << second->SQL.Text();
   ASSERT_NE(second->Answer(), nullptr);
   second->Answer()->First();
   EXPECT_EQ(ReadRows(*second->Answer()), *expected);
@@ -214,7 +186,10 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsColumnsWhoseNamesTheFormatChanged) 
   EXPECT_EQ(ReadRows(*answer), *expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ChainThroughTableFile, ::testing::Values("dBASE", "Paradox"));
+INSTANTIATE_TEST_SUITE_P(Formats, ChainThroughTableFile,
+                         ::testing::Values(TChainCase{"dBASE", "DBF", "Client", "Montant"},
+                                           TChainCase{"dBASE", "DBF", "Nom du client", "Montant des commandes"},
+                                           TChainCase{"Paradox", "DB", "Nom du client", "Montant des commandes"}));
 
 TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   MakeModelAndQuery();

@@ -87,12 +87,8 @@ class QueryRunTest : public EngineTest {
     TMxQueryField* client = Pick(*second, -1, "Client");
     client->SortRange = 0;
     TMxQueryField* amount = Pick(*second, -1, "Montant");
-    TMxFormula* above = amount->FormulaList->Add();
-    above->Operator = foSup;
-    TMxFormula* five = amount->FormulaList->Add();
-    five->Operator = foConst;
-    five->FieldName = "5";
-    five->LongTypeId = 'N';
+    AddItem(*amount->FormulaList, foSup);
+    AddItem(*amount->FormulaList, foConst, "5", 'N');
   }
 
   void AnswerPrompt(const std::vector<std::string>& values) {

@@ -17,21 +17,6 @@ namespace {
 
 std::vector<std::string> Lines(const TStrings& list) { return list.ToVector(); }
 
-TMxFormula* AddItem(TMxFormulaList& items, TOperator op, const std::string& text = {},
-                    char type = '\0') {
-  TMxFormula* item = items.Add();
-  item->Operator = op;
-  item->FieldName = text;
-  item->LongTypeId = type;
-  return item;
-}
-
-TMxFormula* AddFieldItem(TMxFormulaList& items, int tableId, const std::string& name) {
-  TMxFormula* item = AddItem(items, foField, name);
-  item->FieldTblId = tableId;
-  return item;
-}
-
 // The model of the worked example: CUSTOMER (1) and ORDERS (2) of the database SALES,
 // linked by CUSTNO, and a step reading Client, Ville (filtered on Paris) and the sum of
 // Montant, sorted on Client.

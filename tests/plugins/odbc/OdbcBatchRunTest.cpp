@@ -104,11 +104,8 @@ class OdbcBatchRunTest : public ::testing::Test {
     pick(0, 2);
     TMxQueryField* total = pick(1, 1);
     total->SetTotal("sum");
-    total->FormulaList->Add()->Operator = foSup;
-    TMxFormula* limit = total->FormulaList->Add();
-    limit->Operator = foConst;
-    limit->FieldName = "5";
-    limit->LongTypeId = 'N';
+    AddItem(*total->FormulaList, foSup);
+    AddItem(*total->FormulaList, foConst, "5", 'N');
     if (broken) pick(2, 0);
     step->Destinations->FindByName("Ascii")->FileName = dir_ / output;
     return step;
