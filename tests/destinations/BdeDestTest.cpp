@@ -95,7 +95,8 @@ class BdeDestTest : public EngineTest {
     return step.AllFields().Last();
   }
 
-  void MakeModelAndQuery(const std::string& client = "Client", const std::string& amount = "Montant") {
+  void MakeModelAndQuery(const std::string& client = "Client",
+                         const std::string& amount = "Montant") {
     TMxTable* customer =
         AddTestTable(model_, 1, "CUSTOMER", "SALES",
                      {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}});
@@ -130,7 +131,8 @@ struct TChainCase {
   const char* Client;  // display names of the model's columns
   const char* Amount;
 };
-class ChainThroughTableFile : public BdeDestTest, public ::testing::WithParamInterface<TChainCase> {};
+class ChainThroughTableFile : public BdeDestTest,
+                              public ::testing::WithParamInterface<TChainCase> {};
 
 TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   const TChainCase& test = GetParam();
@@ -163,7 +165,8 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   ASSERT_TRUE(std::filesystem::exists(tables_ + "/" + file));
   // the second step reads the table file of the directory database
   EXPECT_EQ(second->DatabaseName(), tables_);
-  EXPECT_NE(second->SQL.Text().find("\"" + file + "\" DT1"), std::string::npos) << second->SQL.Text();
+  EXPECT_NE(second->SQL.Text().find("\"" + file + "\" DT1"), std::string::npos)
+      << second->SQL.Text();
   ASSERT_NE(second->Answer(), nullptr);
   second->Answer()->First();
   EXPECT_EQ(ReadRows(*second->Answer()), *expected);
@@ -186,10 +189,11 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   EXPECT_EQ(ReadRows(*answer), *expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ChainThroughTableFile,
-                         ::testing::Values(TChainCase{"dBASE", "DBF", "Client", "Montant"},
-                                           TChainCase{"dBASE", "DBF", "Nom du client", "Montant des commandes"},
-                                           TChainCase{"Paradox", "DB", "Nom du client", "Montant des commandes"}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ChainThroughTableFile,
+    ::testing::Values(TChainCase{"dBASE", "DBF", "Client", "Montant"},
+                      TChainCase{"dBASE", "DBF", "Nom du client", "Montant des commandes"},
+                      TChainCase{"Paradox", "DB", "Nom du client", "Montant des commandes"}));
 
 TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   MakeModelAndQuery();
