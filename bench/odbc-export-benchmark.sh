@@ -2,7 +2,8 @@
 # The ODBC engine as a whole process: "Sorb32 /EXE -dbeng ODBC" exporting the reference
 # join (customer joined with orders: name, city, odate, amount; about 990,000 rows) from
 # a throwaway PostgreSQL server into a delimited text file, timed side by side with psql
-# copying the same statement's rows to a CSV file; then the batch run's peak memory.
+# copying the same statement's rows to a CSV file (and, for reference, psql --csv, which
+# reads the whole result before writing it); then the batch run's peak memory.
 # Goals: wall time at most 1.2 x psql \copy, peak memory at most 64 MB.
 # usage: bench/odbc-export-benchmark.sh BUILD_DIR   (a build with -DSORBELIN_BENCH=ON)
 set -euo pipefail
@@ -60,18 +61,20 @@ sql="SELECT c.name, c.city, o.odate, o.amount FROM customer c JOIN orders o ON o
 
 hyperfine --style basic --warmup 1 --runs 5 --export-json "$work/times.json" \
   --command-name "Sorb32 /EXE -dbeng ODBC" "'$install/Sorb32' /EXE '$work/BENCH.MQR' -dbeng ODBC" \
-  --command-name "psql \\copy" "psql -X -q -h 127.0.0.1 -p $PG_PORT -U $PG_USER -d $PG_DATABASE -c \"\\copy ($sql) TO '$work/psql.csv' CSV\""
+  --command-name "psql \\copy" "psql -X -q -h 127.0.0.1 -p $PG_PORT -U $PG_USER -d $PG_DATABASE -c \"\\copy ($sql) TO '$work/psql.csv' CSV\"" \
+  --command-name "psql --csv" "psql -X -q --csv -h 127.0.0.1 -p $PG_PORT -U $PG_USER -d $PG_DATABASE -c \"$sql\" -o '$work/psql-plain.csv'"
 /usr/bin/time -v "$install/Sorb32" /EXE "$work/BENCH.MQR" -dbeng ODBC > /dev/null 2> "$work/time.txt"
 
 python3 - "$work/times.json" "$work/time.txt" "$work/batch.TXT" "$work/psql.csv" <<'PY'
 import json, re, sys, os
 runs = {r['command']: r['mean'] for r in json.load(open(sys.argv[1]))['results']}
-ours, theirs = runs['Sorb32 /EXE -dbeng ODBC'], runs['psql \\copy']
+ours, theirs, plain = runs['Sorb32 /EXE -dbeng ODBC'], runs['psql \\copy'], runs['psql --csv']
 peak = int(re.search(r'Maximum resident set size \(kbytes\): (\d+)', open(sys.argv[2]).read()).group(1)) / 1024
 rows = sum(1 for _ in open(sys.argv[3], 'rb')) - 1  # the title line
 copied = sum(1 for _ in open(sys.argv[4], 'rb'))
 print(f"Sorb32 /EXE -dbeng ODBC {ours:.2f} s, psql \\copy {theirs:.2f} s: {ours / theirs:.2f} x"
       f" (goal 1.2 x) {'met' if ours <= 1.2 * theirs else 'MISSED'}")
+print(f"  (psql --csv of the same statement, which holds the whole result: {plain:.2f} s, {ours / plain:.2f} x)")
 print(f"peak memory {peak:.1f} MB (goal 64 MB) {'met' if peak <= 64 else 'MISSED'};"
       f" {rows} rows ({copied} by psql), {os.path.getsize(sys.argv[3]) / 1e6:.1f} MB written")
 PY
