@@ -390,7 +390,11 @@ void TBdeSession::CreateView(TBdeDatabase& database, const std::string& viewName
     TTranslatedSql stored = TranslateTableRefs(
         definition, local,
         "CREATE VIEW " + QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName));
-    if (!local.ReadsElsewhere()) {
+    // A database the user may only read gets a view of the session instead; asked first,
+    // because a stored view of an earlier run that cannot be dropped would otherwise make
+    // the creation fail with "already exists" rather than "read-only".
+    bool readOnly = sqlite3_db_readonly(db_.get(), database.Schema.c_str()) == 1;
+    if (!local.ReadsElsewhere() && !readOnly) {
       try {
         Execute(stored.Text);
         return;

@@ -83,9 +83,11 @@ bool IsBatchRun() {
 TBatchRequest BatchRequestFromCommandLine() {
   TBatchRequest request;
   request.QueryFile = StartParams().Values("Param0");
-  // The program moves to its installation directory when it starts; a query named
-  // relative to where the user typed the command is found there, not in the installation.
-  if (!request.QueryFile.empty() && request.QueryFile[0] != '/') {
+  // The program moves to its installation directory when it starts (or to -CurrentDir);
+  // a query named relative to where the user typed the command is found there, not in
+  // the installation.
+  if (!request.QueryFile.empty() && request.QueryFile[0] != '/' &&
+      StartParams().Values("CurrentDir").empty()) {
     std::error_code ignored;
     std::string absolute = std::filesystem::absolute(request.QueryFile, ignored).string();
     if (!absolute.empty()) request.QueryFile = absolute;

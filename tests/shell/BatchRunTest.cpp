@@ -153,6 +153,12 @@ TEST_F(BatchRunTest, RelativeQueryFileIsTakenFromTheDirectoryOfTheCommand) {
   TRun run = Sorb32({"/EXE", "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5"}));
+  // with -CurrentDir, the program's directory is that one, and so is the query's
+  fs::create_directories(dir_ / "elsewhere");
+  fs::rename(dir_ / "shop.mqr", dir_ / "elsewhere/shop.mqr");
+  fs::copy_file(dir_ / "shop.mdd", dir_ / "elsewhere/shop.mdd");
+  run = Sorb32({"/EXE", "shop.mqr", "-USER", "jd", "-PASSWORD", "secret", "-CurrentDir", dir_ / "elsewhere"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
 TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
@@ -283,6 +289,12 @@ TEST_F(BatchRunTest, ReadOnlyInstallation) {
     std::sort(names.begin(), names.end());
     return names;
   };
+  // a view of an earlier run, by someone who could write, that this run cannot drop: the
+  // run must read its own rows, not these
+  ExecFile(copy / "data/DEMO.DB",
+           "DROP VIEW IF EXISTS _MX_VENTES_DEMO_1;"
+           "CREATE VIEW _MX_VENTES_DEMO_1 AS SELECT 'Stale' AS Client, 'Nowhere' AS Ville,"
+           " 99999 AS Montant");
   const std::string database = ReadBytes((copy / "data/DEMO.DB").string());
   const auto readOnly = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   for (const auto& entry : fs::recursive_directory_iterator(copy))
@@ -302,7 +314,9 @@ TEST_F(BatchRunTest, ReadOnlyInstallation) {
                                                              ~fs::perms::others_exec);
   TRun run = RunDemo(copy, true);
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_GT(ReadBytes((out / "DEMO.TXT").string()).size(), 100u);
+  const std::string written = ReadBytes((out / "DEMO.TXT").string());
+  EXPECT_GT(written.size(), 100u);
+  EXPECT_EQ(written.find("Stale"), std::string::npos) << written;
   EXPECT_EQ(listing(), before);
   EXPECT_EQ(ReadBytes((copy / "data/DEMO.DB").string()), database);
 
