@@ -1,6 +1,7 @@
 // The C functions of the automation library over one process-wide query server. The
 // program is initialised on the first call and released at process end.
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,18 @@ void ReleaseAtExit() {
 TQueryServer* Server() {
   if (gState == TLibraryState::lsFresh) {
     gState = TLibraryState::lsFailed;
+    // The programs move to their installation directory when they start; a library must
+    // leave its host's working directory as it was (the host's relative file names, and
+    // destination files named without a directory, mean that directory).
+    std::error_code ignored;
+    const std::filesystem::path hostDirectory = std::filesystem::current_path(ignored);
+    struct TKeepDirectory {
+      const std::filesystem::path& directory;
+      ~TKeepDirectory() {
+        std::error_code ignored;
+        if (!directory.empty()) std::filesystem::current_path(directory, ignored);
+      }
+    } keep{hostDirectory};
     try {
       if (InitialiseProgram(kQueryProgramName)) {
         // no window to ask with: a prompt takes the values stored with the query

@@ -76,6 +76,7 @@ TEST_F(AutomationTest, CClientReadsEveryStep) {
   EXPECT_EQ(run.Out, std::string("version ") + SORBELIN_VERSION_TEXT +
                          "\n"
                          "second load 0\n"
+                         "working directory kept 1\n"
                          "step 1\n"
                          "Anna Müller | Köln\n"
                          "Ben O'Brien | Paris\n"

@@ -2,6 +2,7 @@
  * of each step, columns separated by " | ". Usage: mxi_client QUERY USER PASSWORD */
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "sorbelin/mxi.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: mxi_client QUERY USER PASSWORD\n");
     return 2;
   }
+  char before[4096], after[4096];
+  if (!getcwd(before, sizeof before)) return 2;
   printf("version %s\n", mxiVersion());
   if (!mxiLoadQuery("Sales", argv[1], argv[2], argv[3])) {
     fprintf(stderr, "the query cannot be loaded\n");
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the query cannot run\n");
     return 1;
   }
+  /* the library keeps its host's working directory */
+  printf("working directory kept %d\n", getcwd(after, sizeof after) && strcmp(before, after) == 0);
   for (int step = 1; mxiSetQueryStep("Sales", step); ++step) {
     printf("step %d\n", step);
     if (PrintRows("Sales") < 0) return 1;
