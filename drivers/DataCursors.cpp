@@ -158,7 +158,9 @@ bool TStreamingCursor::Locate(long long row) {
 }
 
 std::string TStreamingCursor::FieldText(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= defs_.size() || pos_ < 0 || !Active()) return {};
+  // a closed cursor has no current row (Close forgets the rows): no call to Active() on
+  // this path, which runs for every value of a dump
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size() || pos_ < 0) return {};
   if (statementHasRow_ && statementRow_ == pos_) return RowText(index);
   if (!InWindow(pos_) && !Locate(pos_)) return {};
   if (statementHasRow_ && statementRow_ == pos_) return RowText(index);

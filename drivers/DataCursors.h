@@ -54,7 +54,7 @@ class TStreamingCursor : public TDataCursor {
   void ReadFirstRow();
   // The statement has no result columns: it was run to its end.
   void HasNoResult();
-  // Forgets the rows; for Close.
+  // Forgets the rows; every Close calls it (a closed cursor then has no current row).
   void ForgetRows();
   bool StatementHasRow() const { return statementHasRow_; }
   void CheckOpen() const;
