@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table: each figure, its goal and whether it is met.
+# Each benchmark runs five times and its median counts: on a shared machine single runs
+# vary by tens of per cent, which a ratio of two single runs doubles.
 set -euo pipefail
 build_dir=${1:?usage: run-benchmarks.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for program in "$build_dir"/sorbelin/bench_*; do
-  "$program" --benchmark_format=json --benchmark_min_time=0.5 > "$results.$(basename "$program")" 2> /dev/null
+  "$program" --benchmark_format=json --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true > "$results.$(basename "$program")" 2> /dev/null
 done
 python3 - "$root/bench/goals.txt" "$results".bench_* <<'PY'
 import json, sys
@@ -17,12 +20,13 @@ for line in open(sys.argv[1]):
     if line.strip() and not line.startswith('#'):
         name, goal, *_ = line.split()
         goals[name] = goal
-runs = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']]
+runs = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']
+        if run.get('aggregate_name') == 'median']
 unit = {'ms': 1, 'us': 1e-3, 'ns': 1e-6, 's': 1e3}
-times = {run['name']: run['real_time'] * unit[run['time_unit']] for run in runs}
-print(f"{'benchmark':28} {'measured':>12} {'goal':>8}  verdict")
+times = {run['run_name']: run['real_time'] * unit[run['time_unit']] for run in runs}
+print(f"{'benchmark (median of 5)':28} {'measured':>12} {'goal':>8}  verdict")
 for run in runs:
-    name, ms = run['name'], times[run['name']]
+    name, ms = run['run_name'], times[run['run_name']]
     goal = goals.get(name)
     if goal is None:
         print(f"{name:28} {ms:10.2f}ms {'':>8}  -")
