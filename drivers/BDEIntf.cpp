@@ -138,39 +138,14 @@ TIMxDataset* TMxBdeDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
   }
 }
 
-TIMxDataset* TMxBdeDriver::DistinctValues(const char* procedure, bool positioned,
-                                          const std::string& databaseName,
-                                          const std::string& tableName,
-                                          const std::string& fieldName, const std::string& userName,
-                                          const std::string& password,
-                                          const TSQLSyntaxProperties& syntax) {
-  try {
-    std::string sql = DistinctSQL(fieldName, tableName, syntax);
-    TBdeDatabase& database = session_->Connect(databaseName, userName, password);
-    auto answer = std::make_unique<TMxBdeDataset>();
-    answer->SetDataset(session_->OpenStatement(database, sql));
-    if (positioned) answer->First();
-    return answer.release();
-  } catch (const std::exception& error) {
-    ErrorReport(procedure, error);
-    return nullptr;
-  }
-}
-
-TIMxDataset* TMxBdeDriver::GetFieldVar(const std::string& databaseName,
-                                       const std::string& tableName, const std::string& fieldName,
-                                       const std::string& userName, const std::string& password,
-                                       TSQLSyntaxProperties syntax) {
-  return DistinctValues("TMxBdeDataset.GetFieldVar", true, databaseName, tableName, fieldName,
-                        userName, password, syntax);
-}
-
-TIMxDataset* TMxBdeDriver::GetQueryField(const std::string& databaseName,
-                                         const std::string& tableName, const std::string& fieldName,
-                                         const std::string& userName, const std::string& password,
-                                         TSQLSyntaxProperties syntax) {
-  return DistinctValues("TMxBdeDataset.GetQueryField", false, databaseName, tableName, fieldName,
-                        userName, password, syntax);
+std::unique_ptr<TIMxDataset> TMxBdeDriver::OpenValues(const std::string& databaseName,
+                                                      const std::string& userName,
+                                                      const std::string& password,
+                                                      const std::string& sql) {
+  TBdeDatabase& database = session_->Connect(databaseName, userName, password);
+  auto answer = std::make_unique<TMxBdeDataset>();
+  answer->SetDataset(session_->OpenStatement(database, sql));
+  return answer;
 }
 
 TIMxDataset* TMxBdeDriver::GetTable(const std::string& databaseName, const std::string& tableName) {

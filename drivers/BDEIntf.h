@@ -40,12 +40,6 @@ class TMxBdeDriver : public TMxDriver {
   TIMxDataset* OpenQuery(const uint8_t* sql, size_t sqlSize, const std::string& databaseName,
                          const std::string& viewName, const std::string& userName,
                          const std::string& password) override;
-  TIMxDataset* GetFieldVar(const std::string& databaseName, const std::string& tableName,
-                           const std::string& fieldName, const std::string& userName,
-                           const std::string& password, TSQLSyntaxProperties syntax) override;
-  TIMxDataset* GetQueryField(const std::string& databaseName, const std::string& tableName,
-                             const std::string& fieldName, const std::string& userName,
-                             const std::string& password, TSQLSyntaxProperties syntax) override;
   TIMxDataset* GetTable(const std::string& databaseName, const std::string& tableName) override;
   void DropView(const std::string& databaseName, const std::string& viewName,
                 const std::string& userName, const std::string& password) override;
@@ -61,11 +55,13 @@ class TMxBdeDriver : public TMxDriver {
 
   TBdeSession& Session() { return *session_; }
 
+ protected:
+  std::unique_ptr<TIMxDataset> OpenValues(const std::string& databaseName,
+                                          const std::string& userName, const std::string& password,
+                                          const std::string& sql) override;
+  const char* ValuesDatasetClass() const override { return "TMxBdeDataset"; }
+
  private:
-  TIMxDataset* DistinctValues(const char* procedure, bool positioned,
-                              const std::string& databaseName, const std::string& tableName,
-                              const std::string& fieldName, const std::string& userName,
-                              const std::string& password, const TSQLSyntaxProperties& syntax);
   std::unique_ptr<TBdeSession> session_;
 };
 

@@ -140,6 +140,36 @@ void TMxDriver::FreeDataset(TIMxDataset* dataset) {
   dataset->Free();
 }
 
+TIMxDataset* TMxDriver::DistinctValues(const char* operation, bool positioned,
+                                       const std::string& databaseName,
+                                       const std::string& tableName, const std::string& fieldName,
+                                       const std::string& userName, const std::string& password,
+                                       const TSQLSyntaxProperties& syntax) {
+  try {
+    std::unique_ptr<TIMxDataset> answer =
+        OpenValues(databaseName, userName, password, DistinctSQL(fieldName, tableName, syntax));
+    if (answer && positioned) answer->First();
+    return answer.release();
+  } catch (const std::exception& error) {
+    ErrorReport(std::string(ValuesDatasetClass()) + "." + operation, error);
+    return nullptr;
+  }
+}
+
+TIMxDataset* TMxDriver::GetFieldVar(const std::string& databaseName, const std::string& tableName,
+                                    const std::string& fieldName, const std::string& userName,
+                                    const std::string& password, TSQLSyntaxProperties syntax) {
+  return DistinctValues("GetFieldVar", true, databaseName, tableName, fieldName, userName,
+                        password, syntax);
+}
+
+TIMxDataset* TMxDriver::GetQueryField(const std::string& databaseName, const std::string& tableName,
+                                      const std::string& fieldName, const std::string& userName,
+                                      const std::string& password, TSQLSyntaxProperties syntax) {
+  return DistinctValues("GetQueryField", false, databaseName, tableName, fieldName, userName,
+                        password, syntax);
+}
+
 std::string TMxDriver::DistinctSQL(const std::string& fieldName, const std::string& tableName,
                                    const TSQLSyntaxProperties& syntax) {
   const TSetSQLCapabilities& capabilities = syntax.SQLCapabilities;

@@ -100,9 +100,33 @@ class TMxDriver : public TIMxDriver {
   // Opens or reuses the connection to a database; nullptr when there is none.
   virtual TObject* Connect(const std::string& databaseName, const std::string& userName,
                            const std::string& password) = 0;
+  // The distinct values of a column (DistinctSQL) on the engine's database: GetFieldVar
+  // positioned on the first, GetQueryField not. A failure is reported under the engine's
+  // dataset class ("TMxBdeDataset.GetFieldVar") and answers nullptr.
+  TIMxDataset* GetFieldVar(const std::string& databaseName, const std::string& tableName,
+                           const std::string& fieldName, const std::string& userName,
+                           const std::string& password, TSQLSyntaxProperties syntax) override;
+  TIMxDataset* GetQueryField(const std::string& databaseName, const std::string& tableName,
+                             const std::string& fieldName, const std::string& userName,
+                             const std::string& password, TSQLSyntaxProperties syntax) override;
   // SELECT DISTINCT of one column, with prefix and quoting as the syntax asks.
   static std::string DistinctSQL(const std::string& fieldName, const std::string& tableName,
                                  const TSQLSyntaxProperties& syntax);
+
+ protected:
+  // The dataset of a statement on a database, for the lists of values; raises on failure.
+  virtual std::unique_ptr<TIMxDataset> OpenValues(const std::string& databaseName,
+                                                  const std::string& userName,
+                                                  const std::string& password,
+                                                  const std::string& sql) = 0;
+  // The engine's dataset class, which the failures of those lists name.
+  virtual const char* ValuesDatasetClass() const = 0;
+
+ private:
+  TIMxDataset* DistinctValues(const char* operation, bool positioned,
+                              const std::string& databaseName, const std::string& tableName,
+                              const std::string& fieldName, const std::string& userName,
+                              const std::string& password, const TSQLSyntaxProperties& syntax);
 };
 
 }  // namespace sorbelin

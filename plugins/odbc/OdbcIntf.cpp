@@ -166,40 +166,14 @@ TIMxDataset* TMxOdbcDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
   }
 }
 
-TIMxDataset* TMxOdbcDriver::DistinctValues(const char* procedure, bool positioned,
-                                           const std::string& databaseName,
-                                           const std::string& tableName,
-                                           const std::string& fieldName,
-                                           const std::string& userName, const std::string& password,
-                                           const TSQLSyntaxProperties& syntax) {
-  try {
-    std::string sql = DistinctSQL(fieldName, tableName, syntax);
-    OpenDatabase(databaseName, userName, password);
-    auto answer = std::make_unique<TMxOdbcDataset>();
-    answer->SetDataset(std::make_unique<TOdbcCursor>(RequireConnection(databaseName), sql));
-    if (positioned) answer->First();
-    return answer.release();
-  } catch (const std::exception& error) {
-    ErrorReport(procedure, error);
-    return nullptr;
-  }
-}
-
-TIMxDataset* TMxOdbcDriver::GetFieldVar(const std::string& databaseName,
-                                        const std::string& tableName, const std::string& fieldName,
-                                        const std::string& userName, const std::string& password,
-                                        TSQLSyntaxProperties syntax) {
-  return DistinctValues("TMxOdbcDataset.GetFieldVar", true, databaseName, tableName, fieldName,
-                        userName, password, syntax);
-}
-
-TIMxDataset* TMxOdbcDriver::GetQueryField(const std::string& databaseName,
-                                          const std::string& tableName,
-                                          const std::string& fieldName, const std::string& userName,
-                                          const std::string& password,
-                                          TSQLSyntaxProperties syntax) {
-  return DistinctValues("TMxOdbcDataset.GetQueryField", false, databaseName, tableName, fieldName,
-                        userName, password, syntax);
+std::unique_ptr<TIMxDataset> TMxOdbcDriver::OpenValues(const std::string& databaseName,
+                                                       const std::string& userName,
+                                                       const std::string& password,
+                                                       const std::string& sql) {
+  OpenDatabase(databaseName, userName, password);
+  auto answer = std::make_unique<TMxOdbcDataset>();
+  answer->SetDataset(std::make_unique<TOdbcCursor>(RequireConnection(databaseName), sql));
+  return answer;
 }
 
 TIMxDataset* TMxOdbcDriver::GetTable(const std::string& databaseName,

@@ -41,12 +41,6 @@ class TMxOdbcDriver : public TMxDriver {
   TIMxDataset* OpenQuery(const uint8_t* sql, size_t sqlSize, const std::string& databaseName,
                          const std::string& viewName, const std::string& userName,
                          const std::string& password) override;
-  TIMxDataset* GetFieldVar(const std::string& databaseName, const std::string& tableName,
-                           const std::string& fieldName, const std::string& userName,
-                           const std::string& password, TSQLSyntaxProperties syntax) override;
-  TIMxDataset* GetQueryField(const std::string& databaseName, const std::string& tableName,
-                             const std::string& fieldName, const std::string& userName,
-                             const std::string& password, TSQLSyntaxProperties syntax) override;
   TIMxDataset* GetTable(const std::string& databaseName, const std::string& tableName) override;
   void DropView(const std::string&, const std::string&, const std::string&,
                 const std::string&) override {}
@@ -67,13 +61,15 @@ class TMxOdbcDriver : public TMxDriver {
   // The current connection object (tests).
   TOdbcConnection* Connection() const { return connection_.get(); }
 
+ protected:
+  std::unique_ptr<TIMxDataset> OpenValues(const std::string& databaseName,
+                                          const std::string& userName, const std::string& password,
+                                          const std::string& sql) override;
+  const char* ValuesDatasetClass() const override { return "TMxOdbcDataset"; }
+
  private:
   // The open connection's handles; raises with the reason when there is none.
   const TOdbcHandlesPtr& RequireConnection(const std::string& databaseName) const;
-  TIMxDataset* DistinctValues(const char* procedure, bool positioned,
-                              const std::string& databaseName, const std::string& tableName,
-                              const std::string& fieldName, const std::string& userName,
-                              const std::string& password, const TSQLSyntaxProperties& syntax);
   std::unique_ptr<TOdbcConnection> connection_;
 };
 

@@ -31,15 +31,6 @@ class StubDriver : public TMxDriver {
                          const std::string&, const std::string&) override {
     return nullptr;
   }
-  TIMxDataset* GetFieldVar(const std::string&, const std::string&, const std::string&,
-                           const std::string&, const std::string&, TSQLSyntaxProperties) override {
-    return nullptr;
-  }
-  TIMxDataset* GetQueryField(const std::string&, const std::string&, const std::string&,
-                             const std::string&, const std::string&,
-                             TSQLSyntaxProperties) override {
-    return nullptr;
-  }
   TIMxDataset* GetTable(const std::string&, const std::string&) override { return nullptr; }
   void DropView(const std::string&, const std::string&, const std::string&,
                 const std::string&) override {}
@@ -54,6 +45,13 @@ class StubDriver : public TMxDriver {
   }
 
   std::function<TObject*()> ConnectAnswer;  // what Connect does (may raise)
+
+ protected:
+  std::unique_ptr<TIMxDataset> OpenValues(const std::string&, const std::string&, const std::string&,
+                                          const std::string&) override {
+    return nullptr;
+  }
+  const char* ValuesDatasetClass() const override { return "StubDataset"; }
 
  private:
   std::string name_;
