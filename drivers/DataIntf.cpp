@@ -159,8 +159,8 @@ TIMxDataset* TMxDriver::DistinctValues(const char* operation, bool positioned,
 TIMxDataset* TMxDriver::GetFieldVar(const std::string& databaseName, const std::string& tableName,
                                     const std::string& fieldName, const std::string& userName,
                                     const std::string& password, TSQLSyntaxProperties syntax) {
-  return DistinctValues("GetFieldVar", true, databaseName, tableName, fieldName, userName,
-                        password, syntax);
+  return DistinctValues("GetFieldVar", true, databaseName, tableName, fieldName, userName, password,
+                        syntax);
 }
 
 TIMxDataset* TMxDriver::GetQueryField(const std::string& databaseName, const std::string& tableName,

@@ -47,8 +47,8 @@ class StubDriver : public TMxDriver {
   std::function<TObject*()> ConnectAnswer;  // what Connect does (may raise)
 
  protected:
-  std::unique_ptr<TIMxDataset> OpenValues(const std::string&, const std::string&, const std::string&,
-                                          const std::string&) override {
+  std::unique_ptr<TIMxDataset> OpenValues(const std::string&, const std::string&,
+                                          const std::string&, const std::string&) override {
     return nullptr;
   }
   const char* ValuesDatasetClass() const override { return "StubDataset"; }
