@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "MxQuery.h"
-#include "MxTools.h"
+#include "framework/MxTools.h"
+#include "query/MxQuery.h"
 
 using namespace sorbelin;
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "ModelGenerator.h"
+#include "bench/ModelGenerator.h"
 
 using namespace sorbelin;
 using namespace sorbelin::bench;

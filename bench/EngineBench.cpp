@@ -18,10 +18,10 @@
 #include <fstream>
 #include <string>
 
-#include "BDEIntf.h"
-#include "BdeSession.h"
-#include "MxTools.h"
-#include "MxTypes.h"
+#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "ModelGenerator.h"
+#include "bench/ModelGenerator.h"
 
 #include <string>
 

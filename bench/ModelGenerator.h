@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "MxDm.h"
+#include "datamodel/MxDm.h"
 
 namespace sorbelin::bench {
 

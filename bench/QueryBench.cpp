@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "ModelGenerator.h"
-#include "MxGlob.h"
-#include "MxQuery.h"
+#include "bench/ModelGenerator.h"
+#include "datamodel/MxGlob.h"
+#include "query/MxQuery.h"
 
 using namespace sorbelin;
 using namespace sorbelin::bench;
@@ -72,8 +72,9 @@ void BM_QueryPrepare(benchmark::State& state) {
   TMxQueryStep* step = query.AddStep();
   BuildStep(*step);
   if (step->AllFields().Count() != kFields) {
-    state.SkipWithError(("the step has " + std::to_string(step->AllFields().Count()) +
-                         " fields instead of 200").c_str());
+    state.SkipWithError(
+        ("the step has " + std::to_string(step->AllFields().Count()) + " fields instead of 200")
+            .c_str());
     return;
   }
   try {
@@ -84,8 +85,7 @@ void BM_QueryPrepare(benchmark::State& state) {
   }
   if (step->SQL.Count() == 0 || step->Tables().Count() < kTables) {
     state.SkipWithError(("the statement has " + std::to_string(step->SQL.Count()) +
-                         " lines and reads " + std::to_string(step->Tables().Count()) +
-                         " tables")
+                         " lines and reads " + std::to_string(step->Tables().Count()) + " tables")
                             .c_str());
     return;
   }

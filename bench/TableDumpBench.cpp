@@ -14,11 +14,11 @@
 #include <fstream>
 #include <string>
 
-#include "BDEIntf.h"
-#include "DestAsci.h"
-#include "LocalTables.h"
-#include "MxTools.h"
-#include "MxTypes.h"
+#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
+#include "plugins/textfile/DestAsci.h"
 
 using namespace sorbelin;
 

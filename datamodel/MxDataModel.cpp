@@ -1,13 +1,13 @@
-#include "MxDataModel.h"
+#include "datamodel/MxDataModel.h"
 
 #include <filesystem>
 
-#include "MxClassRegistry.h"
-#include "MxGlob.h"
-#include "MxIntf.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "datamodel/MxGlob.h"
+#include "drivers/MxIntf.h"
+#include "framework/MxClassRegistry.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

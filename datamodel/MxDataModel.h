@@ -8,10 +8,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "MxDomains.h"
-#include "MxEntities.h"
-#include "MxQueryFields.h"
-#include "MxTables.h"
+#include "datamodel/MxDomains.h"
+#include "datamodel/MxEntities.h"
+#include "datamodel/MxQueryFields.h"
+#include "datamodel/MxTables.h"
 
 namespace sorbelin {
 

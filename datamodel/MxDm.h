@@ -3,11 +3,11 @@
 // reference tables of the installation.
 #pragma once
 
-#include "MxDataModel.h"
-#include "MxDomains.h"
-#include "MxEntities.h"
-#include "MxFormulas.h"
-#include "MxGlob.h"
-#include "MxParams.h"
-#include "MxQueryFields.h"
-#include "MxTables.h"
+#include "datamodel/MxDataModel.h"
+#include "datamodel/MxDomains.h"
+#include "datamodel/MxEntities.h"
+#include "datamodel/MxFormulas.h"
+#include "datamodel/MxGlob.h"
+#include "datamodel/MxParams.h"
+#include "datamodel/MxQueryFields.h"
+#include "datamodel/MxTables.h"

@@ -1,6 +1,6 @@
-#include "MxDomains.h"
+#include "datamodel/MxDomains.h"
 
-#include "MxPublish.h"
+#include "framework/MxPublish.h"
 
 namespace sorbelin {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "MxFormulas.h"
-#include "MxParams.h"
-#include "MxQueryFields.h"
+#include "datamodel/MxFormulas.h"
+#include "datamodel/MxParams.h"
+#include "datamodel/MxQueryFields.h"
 
 namespace sorbelin {
 

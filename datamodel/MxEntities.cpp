@@ -1,9 +1,9 @@
-#include "MxEntities.h"
+#include "datamodel/MxEntities.h"
 
-#include "F_Errors.h"
-#include "MxDataModel.h"
-#include "MxPublish.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "framework/F_Errors.h"
+#include "framework/MxPublish.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "MxFormulas.h"
-#include "MxTables.h"
+#include "datamodel/MxFormulas.h"
+#include "datamodel/MxTables.h"
 
 namespace sorbelin {
 

@@ -1,8 +1,8 @@
-#include "MxFormulas.h"
+#include "datamodel/MxFormulas.h"
 
 #include <filesystem>
 
-#include "MxPublish.h"
+#include "framework/MxPublish.h"
 
 namespace sorbelin {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "MxClass.h"
-#include "MxTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

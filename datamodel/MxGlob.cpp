@@ -1,10 +1,10 @@
-#include "MxGlob.h"
+#include "datamodel/MxGlob.h"
 
-#include "MxDataModel.h"
-#include "MxIntf.h"
-#include "MxPublish.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "drivers/MxIntf.h"
+#include "framework/MxPublish.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "MxClass.h"
-#include "MxFormulas.h"
-#include "MxGlobTypes.h"
-#include "MxTypes.h"
+#include "datamodel/MxFormulas.h"
+#include "drivers/MxGlobTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

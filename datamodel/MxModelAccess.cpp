@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "F_Errors.h"
-#include "MxDataModel.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "framework/F_Errors.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "F_Errors.h"
-#include "MxDataModel.h"
-#include "MxIntf.h"
-#include "MxParams.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "datamodel/MxParams.h"
+#include "drivers/MxIntf.h"
+#include "framework/F_Errors.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -1,10 +1,10 @@
 // The selectable values of a prompt control, read from the database field it is bound to.
-#include "F_Errors.h"
-#include "MxDataModel.h"
-#include "MxGlob.h"
-#include "MxIntf.h"
-#include "MxParams.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "datamodel/MxGlob.h"
+#include "datamodel/MxParams.h"
+#include "drivers/MxIntf.h"
+#include "framework/F_Errors.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

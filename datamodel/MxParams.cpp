@@ -1,11 +1,11 @@
-#include "MxParams.h"
+#include "datamodel/MxParams.h"
 
 #include <cmath>
 
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

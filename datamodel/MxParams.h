@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "MxClass.h"
-#include "MxFormulas.h"
-#include "MxTypes.h"
+#include "datamodel/MxFormulas.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -1,10 +1,10 @@
-#include "MxQueryFields.h"
+#include "datamodel/MxQueryFields.h"
 
 #include <algorithm>
 
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

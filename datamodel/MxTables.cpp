@@ -1,9 +1,9 @@
-#include "MxTables.h"
+#include "datamodel/MxTables.h"
 
-#include "MxEntities.h"
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxTranslate.h"
+#include "datamodel/MxEntities.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

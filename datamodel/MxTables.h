@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "MxClass.h"
-#include "MxGlobTypes.h"
-#include "MxTypes.h"
+#include "drivers/MxGlobTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -1,12 +1,12 @@
-#include "BDEDest.h"
+#include "destinations/BDEDest.h"
 
 #include <filesystem>
 
-#include "F_Errors.h"
-#include "MxIniFile.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "U_Global.h"
+#include "framework/F_Errors.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 
 namespace sorbelin {
 

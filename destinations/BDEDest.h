@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "MxDest.h"
+#include "destinations/MxDest.h"
 
 namespace sorbelin {
 

@@ -1,18 +1,18 @@
-#include "MxDest.h"
+#include "destinations/MxDest.h"
 
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "MxDataModel.h"
-#include "MxFiler.h"
-#include "MxGlob.h"
-#include "MxLoaders.h"
-#include "MxPublish.h"
-#include "MxStreams.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "datamodel/MxGlob.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxStreams.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "MxClass.h"
-#include "MxIntf.h"
+#include "drivers/MxIntf.h"
+#include "framework/MxClass.h"
 
 namespace sorbelin {
 

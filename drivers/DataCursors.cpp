@@ -1,12 +1,12 @@
-#include "DataCursors.h"
+#include "drivers/DataCursors.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <memory>
 
-#include "MxExceptions.h"
-#include "MxTranslate.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DataIntf.h"
-#include "FieldDisplay.h"
+#include "drivers/DataIntf.h"
+#include "drivers/FieldDisplay.h"
 
 namespace sorbelin {
 

@@ -1,8 +1,8 @@
-#include "DataIntf.h"
+#include "drivers/DataIntf.h"
 
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

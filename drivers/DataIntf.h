@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MxIntf.h"
+#include "drivers/MxIntf.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "FieldDisplay.h"
+#include "drivers/FieldDisplay.h"
 
 #include <charconv>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "MxTools.h"
+#include "framework/MxTools.h"
 
 namespace sorbelin {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "DataIntf.h"
+#include "drivers/DataIntf.h"
 
 namespace sorbelin {
 

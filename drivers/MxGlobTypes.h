@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "MxPersistent.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin {
 

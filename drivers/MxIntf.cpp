@@ -1,11 +1,11 @@
-#include "MxIntf.h"
+#include "drivers/MxIntf.h"
 
 #include <deque>
 
-#include "MxIniFile.h"
-#include "MxLoaders.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

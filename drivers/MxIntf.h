@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "MxClass.h"
-#include "MxGlobTypes.h"
-#include "MxTypes.h"
+#include "drivers/MxGlobTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

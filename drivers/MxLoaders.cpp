@@ -1,11 +1,11 @@
-#include "MxLoaders.h"
+#include "drivers/MxLoaders.h"
 
 #include <dlfcn.h>
 
-#include "F_Errors.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "framework/F_Errors.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "MxClass.h"
+#include "framework/MxClass.h"
 
 namespace sorbelin {
 

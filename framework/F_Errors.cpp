@@ -1,9 +1,9 @@
-#include "F_Errors.h"
+#include "framework/F_Errors.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "MxTranslate.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 namespace {

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 

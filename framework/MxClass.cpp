@@ -1,4 +1,4 @@
-#include "MxClass.h"
+#include "framework/MxClass.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,13 +10,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "MxPersistent.h"
-#include "MxStreams.h"
+#include "framework/MxPersistent.h"
+#include "framework/MxStreams.h"
 
 namespace sorbelin {
 

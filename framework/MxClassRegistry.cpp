@@ -1,8 +1,8 @@
-#include "MxClassRegistry.h"
+#include "framework/MxClassRegistry.h"
 
-#include "MxClass.h"
-#include "MxComponent.h"
-#include "MxTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxComponent.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

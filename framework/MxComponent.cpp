@@ -1,9 +1,9 @@
-#include "MxComponent.h"
+#include "framework/MxComponent.h"
 
 #include <map>
 
-#include "MxFiler.h"
-#include "MxPublish.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
 
 namespace sorbelin {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MxPersistent.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin {
 

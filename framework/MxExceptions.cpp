@@ -1,4 +1,4 @@
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,14 +1,14 @@
-#include "MxFiler.h"
+#include "framework/MxFiler.h"
 
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
-#include "F_Errors.h"
-#include "MxClass.h"
-#include "MxComponent.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/F_Errors.h"
+#include "framework/MxClass.h"
+#include "framework/MxComponent.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

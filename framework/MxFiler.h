@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MxPersistent.h"
-#include "MxStreams.h"
+#include "framework/MxPersistent.h"
+#include "framework/MxStreams.h"
 
 namespace sorbelin {
 

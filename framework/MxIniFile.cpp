@@ -1,4 +1,4 @@
-#include "MxIniFile.h"
+#include "framework/MxIniFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 

@@ -1,10 +1,10 @@
-#include "MxPersistent.h"
+#include "framework/MxPersistent.h"
 
 #include <map>
 
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

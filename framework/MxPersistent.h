@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "MxClass.h"
-#include "MxComponent.h"
-#include "MxPersistent.h"
+#include "framework/MxClass.h"
+#include "framework/MxComponent.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "MxRawStream.h"
+#include "framework/MxRawStream.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "MxPersistent.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxPersistent.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

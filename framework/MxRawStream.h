@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MxFiler.h"
+#include "framework/MxFiler.h"
 
 namespace sorbelin {
 

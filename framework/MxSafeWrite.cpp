@@ -1,4 +1,4 @@
-#include "MxSafeWrite.h"
+#include "framework/MxSafeWrite.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "MxExceptions.h"
-#include "MxTranslate.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "MxStreams.h"
+#include "framework/MxStreams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "MxTranslate.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 namespace {

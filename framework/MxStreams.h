@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 

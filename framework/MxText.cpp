@@ -1,10 +1,10 @@
-#include "MxText.h"
+#include "framework/MxText.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 namespace {
@@ -28,7 +28,6 @@ int CodePointToByte(char32_t code) {
     if (kHighRange[i] == code) return 0x80 + i;
   return -1;
 }
-
 
 // Decodes one code point at `pos`; false on malformed UTF-8.
 bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& code) {

@@ -1,4 +1,4 @@
-#include "MxTools.h"
+#include "framework/MxTools.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,12 +22,12 @@
 #include <fstream>
 #include <optional>
 
-#include "F_Errors.h"
-#include "MxClass.h"
-#include "MxText.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
-#include "Tricks.h"
+#include "framework/F_Errors.h"
+#include "framework/MxClass.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
+#include "framework/Tricks.h"
 
 extern char** environ;
 
@@ -837,6 +837,24 @@ std::string ReadMaskText(char typeLetter, std::string_view text) {
 }
 
 // --- string-list buffer ---
+
+void ListToBuffer(const TStrings& list, uint8_t* buffer, size_t bufferSize) {
+  constexpr size_t kCountBytes = 4;
+  if (!buffer || bufferSize < kCountBytes) return;
+  TStringList kept;
+  size_t used = kCountBytes;
+  for (int i = 0; i < list.Count(); ++i) {
+    std::string bytes;
+    if (!Utf8ToCp1252(list[i], bytes)) continue;
+    size_t needed = 1 + std::min<size_t>(bytes.size(), 255);
+    if (used + needed > bufferSize) break;
+    used += needed;
+    kept.Add(list[i]);
+  }
+  std::vector<uint8_t> bytes = StringsToBuffer(kept);
+  if (bytes.size() < kCountBytes || bytes.size() > bufferSize) bytes.assign(kCountBytes, 0);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+}
 
 std::vector<uint8_t> StringsToBuffer(const TStrings& list) {
   try {

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "MxExceptions.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 
@@ -169,6 +169,11 @@ std::string ReadMaskText(char typeLetter, std::string_view text);
 // bytes (cut to 255). On failure (a text code page 1252 cannot hold) the error is shown
 // with ErrorReport under "StringsToCreateBuf" and the result is empty.
 std::vector<uint8_t> StringsToBuffer(const TStrings& list);
+// Writes a list into a caller's buffer as a string-list buffer of at most `bufferSize`
+// bytes: a list that does not fit loses entries from its end, so that what is written
+// stays a valid buffer. Names that code page 1252 cannot hold are left out.
+void ListToBuffer(const TStrings& list, uint8_t* buffer, size_t bufferSize);
+
 // Clears `list` and fills it from a buffer of `size` bytes. A malformed buffer (too short,
 // a count or length beyond its end) is shown with ErrorReport under "StringsToBuf" and
 // answers false with `list` empty. Bytes after the last string are ignored.

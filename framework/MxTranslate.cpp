@@ -1,4 +1,4 @@
-#include "MxTranslate.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 namespace {

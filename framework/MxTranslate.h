@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "MxText.h"
+#include "framework/MxText.h"
 
 namespace sorbelin {
 

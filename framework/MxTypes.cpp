@@ -1,9 +1,9 @@
-#include "MxTypes.h"
+#include "framework/MxTypes.h"
 
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "MxExceptions.h"
-#include "MxPersistent.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin {
 

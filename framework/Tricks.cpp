@@ -1,13 +1,13 @@
-#include "Tricks.h"
+#include "framework/Tricks.h"
 
 #include <sys/stat.h>
 #include <cctype>
 #include <exception>
 
-#include "MxIniFile.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

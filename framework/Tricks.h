@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MxTypes.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "U_Global.h"
+#include "framework/U_Global.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <exception>
 
-#include "F_Errors.h"
-#include "MxIniFile.h"
-#include "MxStreams.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "Tricks.h"
+#include "framework/F_Errors.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxStreams.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/Tricks.h"
 
 namespace sorbelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "MxPersistent.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin {
 

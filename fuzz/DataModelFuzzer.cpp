@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzSupport.h"
-#include "MxDm.h"
+#include "datamodel/MxDm.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

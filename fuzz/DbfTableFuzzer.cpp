@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "BdeDbf.h"
-#include "FuzzSupport.h"
+#include "drivers/tablefiles/DbfTable.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

@@ -2,7 +2,7 @@
 // and the like do not flood the run.
 #pragma once
 
-#include "F_Errors.h"
+#include "framework/F_Errors.h"
 
 namespace sorbelin::fuzzing {
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "MxExceptions.h"
-#include "MxIniFile.h"
-#include "MxTypes.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxTypes.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

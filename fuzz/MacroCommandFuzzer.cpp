@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "F_Server.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "shell/F_Server.h"
 
 using namespace sorbelin;
 

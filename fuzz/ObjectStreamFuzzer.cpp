@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "MxFiler.h"
-#include "TestClasses.h"
+#include "framework/MxFiler.h"
+#include "fuzz/FuzzSupport.h"
+#include "tests/framework/TestClasses.h"
 
 using namespace sorbelin;
 using namespace sorbelin::testing;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "BdeParadox.h"
-#include "FuzzSupport.h"
+#include "drivers/tablefiles/ParadoxTable.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

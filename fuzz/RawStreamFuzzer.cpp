@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "MxRawStream.h"
-#include "TestClasses.h"
+#include "framework/MxRawStream.h"
+#include "tests/framework/TestClasses.h"
 
 using namespace sorbelin;
 

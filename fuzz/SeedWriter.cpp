@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "MxDm.h"
-#include "MxFiler.h"
-#include "MxRawStream.h"
-#include "TestClasses.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxFiler.h"
+#include "framework/MxRawStream.h"
+#include "tests/framework/TestClasses.h"
 
 using namespace sorbelin;
 

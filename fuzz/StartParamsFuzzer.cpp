@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "MxTools.h"
-#include "Tricks.h"
+#include "framework/MxTools.h"
+#include "framework/Tricks.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "MxTools.h"
-#include "MxTypes.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

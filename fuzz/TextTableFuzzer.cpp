@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "BdeTextTable.h"
-#include "FuzzSupport.h"
-#include "MxSafeWrite.h"
+#include "drivers/tablefiles/TextTable.h"
+#include "framework/MxSafeWrite.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;
 

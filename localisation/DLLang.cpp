@@ -1,11 +1,11 @@
-#include "DLLang.h"
+#include "localisation/DLLang.h"
 
-#include "MxExceptions.h"
-#include "MxLoaders.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTypes.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 namespace {

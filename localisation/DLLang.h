@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "MxLang.h"
-#include "U_Trans.h"
+#include "localisation/MxLang.h"
+#include "plugins/dictionary/U_Trans.h"
 
 namespace sorbelin {
 

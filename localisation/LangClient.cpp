@@ -1,7 +1,7 @@
-#include "LangClient.h"
+#include "localisation/LangClient.h"
 
-#include "MxExceptions.h"
-#include "MxLang.h"
+#include "framework/MxExceptions.h"
+#include "localisation/MxLang.h"
 
 namespace sorbelin {
 namespace {

@@ -1,8 +1,8 @@
-#include "MxLang.h"
+#include "localisation/MxLang.h"
 
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTypes.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "MxComponent.h"
-#include "MxPersistent.h"
-#include "MxTranslate.h"
+#include "framework/MxComponent.h"
+#include "framework/MxPersistent.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "MxFormulaLanguage.h"
+#include "query/MxFormulaLanguage.h"
 
 #include <algorithm>
 #include <array>
@@ -6,13 +6,13 @@
 #include <ctime>
 #include <utility>
 
-#include "F_Errors.h"
-#include "MxDataModel.h"
-#include "MxDomains.h"
-#include "MxExceptions.h"
-#include "MxParams.h"
-#include "MxQueryFields.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDataModel.h"
+#include "datamodel/MxDomains.h"
+#include "datamodel/MxParams.h"
+#include "datamodel/MxQueryFields.h"
+#include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "MxFormulas.h"
-#include "MxGlob.h"
-#include "MxTools.h"
+#include "datamodel/MxFormulas.h"
+#include "datamodel/MxGlob.h"
+#include "framework/MxTools.h"
 
 namespace sorbelin {
 

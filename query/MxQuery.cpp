@@ -1,13 +1,13 @@
-#include "MxQuery.h"
+#include "query/MxQuery.h"
 
 #include <filesystem>
 
-#include "MxExceptions.h"
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

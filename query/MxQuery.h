@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "MxComponent.h"
-#include "MxDest.h"
-#include "MxDm.h"
-#include "MxGlobTypes.h"
-#include "MxIntf.h"
+#include "datamodel/MxDm.h"
+#include "destinations/MxDest.h"
+#include "drivers/MxGlobTypes.h"
+#include "drivers/MxIntf.h"
+#include "framework/MxComponent.h"
 
 namespace sorbelin {
 

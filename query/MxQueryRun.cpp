@@ -5,12 +5,12 @@
 #include <iostream>
 #include <unordered_set>
 
-#include "LocalTables.h"
-#include "MxExceptions.h"
-#include "MxQuery.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "query/MxQuery.h"
 
 namespace sorbelin {
 
@@ -53,7 +53,8 @@ std::vector<std::pair<std::string, char>> TMxQueryStep::ResultColumns() const {
   std::unordered_set<std::string> names;
   for (TMxQueryField* field : *allFields_) {
     if (!field->Checked() || (field->Calculated && field->FormulaList->Count() == 0)) continue;
-    if (names.insert(field->FullName()).second) columns.emplace_back(field->FullName(), field->FieldType);
+    if (names.insert(field->FullName()).second)
+      columns.emplace_back(field->FullName(), field->FieldType);
   }
   return columns;
 }
@@ -100,7 +101,8 @@ TMxTable* TMxQueryStep::AddResultTable(int stepNumber) {
   if (!query || !model_) throw EMxInternal("DataModel not assigned");
   int own = query->Steps().IndexOf(this) + 1;
   if (stepNumber < 1 || stepNumber >= own)
-    throw EMxException(TranslateFormat("Seule une étape précédente peut servir de table : %d", stepNumber));
+    throw EMxException(
+        TranslateFormat("Seule une étape précédente peut servir de table : %d", stepNumber));
   TMxTable* table = model_->Tables->FindById(-stepNumber);
   if (!table) table = AddResultTableTo(*model_, *query->Steps().Items(stepNumber - 1), stepNumber);
   BindResultTables();
@@ -134,11 +136,12 @@ void TMxQueryStep::Execute() {
   ReleaseAnswer();
   for (TMxDatabaseItem* database : databases_)
     if (!driver.OpenDatabase(database->GetName(), database->UserName, database->Password))
-      return;  // the driver has reported the refused login
+      return;                    // the driver has reported the refused login
   if (SQL.Count() == 0) return;  // no column: nothing to ask the database
   // the engine takes lines of at most 255 characters; a longer one would be cut
   for (int i = 0; i < SQL.Count(); ++i)
-    if (std::string bytes; Utf8ToCp1252(SQL[i], bytes) && bytes.size() > TConcatStringList::kMaxLine)
+    if (std::string bytes;
+        Utf8ToCp1252(SQL[i], bytes) && bytes.size() > TConcatStringList::kMaxLine)
       throw EMxException(TranslateFormat(
           "%s : une valeur de la requête est trop longue (plus de 255 caractères)", GetName()));
   std::vector<uint8_t> buffer = StringsToBuffer(SQL);

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "MxExceptions.h"
-#include "MxFormulaLanguage.h"
-#include "MxQuery.h"
-#include "MxSqlText.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
+#include "query/MxQuery.h"
+#include "query/MxSqlText.h"
 
 namespace sorbelin {
 
@@ -112,13 +112,14 @@ TMxQueryField* TMxQueryStep::AddQueryField(const TMxQueryField& field, bool chec
 }
 
 std::string TMxQueryStep::FieldReference(const TMxFormula& item) {
-  TMxTable* table = item.FieldTblId == 0 ? &model_->CalcTable()
-                                         : model_->Tables->FindById(item.FieldTblId);
+  TMxTable* table =
+      item.FieldTblId == 0 ? &model_->CalcTable() : model_->Tables->FindById(item.FieldTblId);
   TMxItem* found = table ? table->Fields->TMxList::FindByName(item.FieldName) : nullptr;
   auto* field = dynamic_cast<TMxField*>(found);
   if (!field)
-    throw EMxInternal(Format("Field not found in domain :\rFieldTblId = %d\rFieldName = %s\rFieldStepId = %d",
-                             item.FieldTblId, item.FieldName, Id()));
+    throw EMxInternal(
+        Format("Field not found in domain :\rFieldTblId = %d\rFieldName = %s\rFieldStepId = %d",
+               item.FieldTblId, item.FieldName, Id()));
   // the calculation table is no table of the database
   if (item.FieldTblId != 0) tables_->AddIfAbsentById(table);
   return SourceRef(*field, syntax_);
@@ -168,8 +169,8 @@ void TMxQueryStep::CollectFields() {
 
   for (TMxQueryField* field : *allFields_) {
     if (field->Calculated && !field->Checked()) continue;
-    TMxQueryField* query = queryFields_->FindByTable(field->TableId(), field->GetName(),
-                                                     field->SourceStepId);
+    TMxQueryField* query =
+        queryFields_->FindByTable(field->TableId(), field->GetName(), field->SourceStepId);
     if (field->Calculated) BuildFormulaSQL(*field, false);
     if (!query) {
       if (!field->Calculated) BuildFilterSQL(field, *field->FormulaList, false, field->SQLCriteria);
@@ -190,7 +191,8 @@ void TMxQueryStep::CollectFields() {
   // The tables named only by the step's or the set's criterion take part in the joins
   // and the FROM list; read after the FROM list, they would name tables it lacks.
   BuildFilterSQL(nullptr, *StepCriteria, false, StepCriteriaSQL);
-  if (TMxDomain* set = model_->CurrentSet()) BuildFilterSQL(nullptr, *set->Criteria, false, set->SQLCriteria);
+  if (TMxDomain* set = model_->CurrentSet())
+    BuildFilterSQL(nullptr, *set->Criteria, false, set->SQLCriteria);
 }
 
 void TMxQueryStep::LinkTables() {
@@ -216,16 +218,17 @@ void TMxQueryStep::LinkTables() {
         if (!link) {
           TMxTable* first = index.Table(path[p]);
           TMxTable* second = index.Table(path[p + 1]);
-          throw EMxBadDatamodel(TranslateFormat("Can not link %s and %s",
-                                                first ? first->GetName() : std::to_string(path[p]),
-                                                second ? second->GetName() : std::to_string(path[p + 1])));
+          throw EMxBadDatamodel(TranslateFormat(
+              "Can not link %s and %s", first ? first->GetName() : std::to_string(path[p]),
+              second ? second->GetName() : std::to_string(path[p + 1])));
         }
         for (TMxFLink* pair : *link->FLinks) {
           if (linked.insert(pair).second) fieldLinks_.push_back(pair);
           tables_->AddIfAbsentById(index.Table(pair->TablesLink->Master));
           tables_->AddIfAbsentById(index.Table(pair->TablesLink->Detail));
         }
-        if ((link->LeftOuter || link->RightOuter) && !SQLJoins->FindJoin(link->Master, link->Detail)) {
+        if ((link->LeftOuter || link->RightOuter) &&
+            !SQLJoins->FindJoin(link->Master, link->Detail)) {
           auto* join = new TMxSqlJoin(SQLJoins.get());
           join->Master = link->Master;
           join->Detail = link->Detail;
@@ -258,9 +261,11 @@ void TMxQueryStep::BuildSQL() {
   } else {
     databaseName_ = DatabaseKey(tables_->Items(0)->Database);  // a directory keeps its case
     singleDatabase_ = true;
-    for (TMxTable* table : *tables_) singleDatabase_ = singleDatabase_ && key(table) == key(tables_->Items(0));
+    for (TMxTable* table : *tables_)
+      singleDatabase_ = singleDatabase_ && key(table) == key(tables_->Items(0));
   }
-  TMxDatabaseItem* database = singleDatabase_ ? model_->Databases->FindDatabase(databaseName_) : nullptr;
+  TMxDatabaseItem* database =
+      singleDatabase_ ? model_->Databases->FindDatabase(databaseName_) : nullptr;
   SetSyntax(database ? database->DriverName : "STANDARD");
 
   // --- result columns ---
@@ -348,14 +353,17 @@ void TMxQueryStep::BuildSQL() {
       const char* kind = join->LeftValue && join->RightValue ? "FULL OUTER"
                          : join->LeftValue                   ? "LEFT OUTER"
                                                              : "RIGHT OUTER";
-      fromLines.push_back(std::string(kind) + " JOIN " + tableName(detail) + " " + TableAlias(detail));
+      fromLines.push_back(std::string(kind) + " JOIN " + tableName(detail) + " " +
+                          TableAlias(detail));
       // every field pair of the link is part of the one join
       bool firstPair = true;
       for (TMxFLink* pair : fieldLinks_) {
-        if (pair->TablesLink->Master != master.Id() || pair->TablesLink->Detail != detailId) continue;
+        if (pair->TablesLink->Master != master.Id() || pair->TablesLink->Detail != detailId)
+          continue;
         fromLines.push_back(std::string(firstPair ? "  ON " : "  AND ") + TableAlias(master) + "." +
                             QuoteField(syntax_, pair->FieldsLink->MasterName) + " = " +
-                            TableAlias(detail) + "." + QuoteField(syntax_, pair->FieldsLink->DetailName));
+                            TableAlias(detail) + "." +
+                            QuoteField(syntax_, pair->FieldsLink->DetailName));
         firstPair = false;
       }
       writeJoins(detail);
@@ -607,7 +615,8 @@ void TMxQueryStep::BuildFormulaSQL(TMxQueryField& field, bool emit) {
   if (!text.empty()) field.Formula = "(" + text + ")";
 }
 
-std::string TMxQueryStep::RenderFormulaItem(const TMxFormulaList& items, int& index, char typeLetter) {
+std::string TMxQueryStep::RenderFormulaItem(const TMxFormulaList& items, int& index,
+                                            char typeLetter) {
   const TMxFormula& item = *items.Items(index++);
   if (!item.FunctionName.empty()) {
     const TMxSQLFunction* function = SQLFunctions().FindByName(item.FunctionName);

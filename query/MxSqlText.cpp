@@ -1,14 +1,14 @@
-#include "MxSqlText.h"
+#include "query/MxSqlText.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "MxDm.h"
-#include "MxExceptions.h"
-#include "MxFormulaLanguage.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
 
 namespace sorbelin {
 
@@ -48,7 +48,8 @@ std::vector<std::string> SplitDateParts(std::string_view text) {
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string DateLiteral(const TSQLSyntaxProperties& syntax, std::string_view value) {
@@ -119,8 +120,8 @@ std::string NumberLiteral(std::string_view value) {
   }
   // numbers written for SQL ("12.5") are accepted whatever the locale says
   if (IsPlainNumber(trimmed)) return trimmed;
-  throw EMxException(TranslateFormat("La constante %s doit être %s", std::string(value),
-                                     Translate("un nombre")));
+  throw EMxException(
+      TranslateFormat("La constante %s doit être %s", std::string(value), Translate("un nombre")));
 }
 
 }  // namespace
@@ -136,7 +137,8 @@ std::string QuoteField(const TSQLSyntaxProperties& syntax, std::string_view name
 
 std::string AsName(const TSQLSyntaxProperties& syntax, const TMxQueryField& field) {
   std::string name;
-  if (syntax.SQLCapabilities.Contains(scPrefixAsField)) name = TableAlias(field.QueryTableId()) + ".";
+  if (syntax.SQLCapabilities.Contains(scPrefixAsField))
+    name = TableAlias(field.QueryTableId()) + ".";
   if (syntax.SQLCapabilities.Contains(scQuoteAsField))
     name += Enclose(field.FullName(), syntax.FieldQuoter);
   else
@@ -163,7 +165,8 @@ std::string SelectExpr(const TSQLSyntaxProperties& syntax, const TMxQueryField& 
   return field.Calculated ? field.Formula : SourceRef(field, syntax);
 }
 
-std::string SqlLiteral(const TSQLSyntaxProperties& syntax, std::string_view value, char typeLetter) {
+std::string SqlLiteral(const TSQLSyntaxProperties& syntax, std::string_view value,
+                       char typeLetter) {
   switch (typeLetter) {
     case 'D':
     case '@':

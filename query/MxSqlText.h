@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "MxGlobTypes.h"
+#include "drivers/MxGlobTypes.h"
 
 namespace sorbelin {
 

@@ -1,16 +1,16 @@
-#include "CommandLineRun.h"
+#include "shell/CommandLineRun.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
-#include "F_Errors.h"
-#include "MxExceptions.h"
-#include "MxQuery.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "Tricks.h"
+#include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/Tricks.h"
+#include "query/MxQuery.h"
 
 namespace sorbelin {
 
@@ -69,7 +69,8 @@ TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> a
       if (given != answers.end()) {
         for (const std::string& value : given->second) control->Answers.Add(value);
       } else {
-        for (int i = 0; i < control->Values().Count(); ++i) control->Answers.Add(control->Values()[i]);
+        for (int i = 0; i < control->Values().Count(); ++i)
+          control->Answers.Add(control->Values()[i]);
       }
     }
     return true;
@@ -100,7 +101,8 @@ TBatchRequest BatchRequestFromCommandLine() {
   std::vector<std::string> arguments = CommandLineArgs();
   for (size_t i = 0; i + 1 < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument.size() > 3 && (argument[0] == '-') && (argument[1] | 0x20) == 'p' && argument[2] == ':') {
+    if (argument.size() > 3 && (argument[0] == '-') && (argument[1] | 0x20) == 'p' &&
+        argument[2] == ':') {
       request.Answers[UpperCaseAscii(argument.substr(3))].push_back(arguments[i + 1]);
       ++i;
     }

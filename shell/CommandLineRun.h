@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MxParams.h"
+#include "datamodel/MxParams.h"
 
 namespace sorbelin {
 

@@ -1,14 +1,14 @@
-#include "F_Server.h"
+#include "shell/F_Server.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "CommandLineRun.h"
-#include "MxExceptions.h"
-#include "MxIntf.h"
-#include "MxQuery.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "drivers/MxIntf.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+#include "query/MxQuery.h"
+#include "shell/CommandLineRun.h"
 
 namespace sorbelin {
 

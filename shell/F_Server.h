@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "MxParams.h"
+#include "datamodel/MxParams.h"
 
 namespace sorbelin {
 

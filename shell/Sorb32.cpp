@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "CommandLineRun.h"
-#include "DLLang.h"
-#include "F_Errors.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "QueryBusServer.h"
-#include "StartUp.h"
-#include "U_Global.h"
+#include "framework/F_Errors.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
+#include "localisation/DLLang.h"
+#include "shell/CommandLineRun.h"
+#include "shell/StartUp.h"
+#include "shell/dbus/QueryBusServer.h"
 
 using namespace sorbelin;
 
@@ -23,20 +23,22 @@ void PrintUsage(std::ostream& out) {
       << Translate("Exécute la requête sans fenêtre et envoie chaque destination de chaque étape.")
       << "\n\n"
       << Translate("Options :") << "\n"
-      << "  -USER " << Translate("NOM          l'utilisateur du modèle de données (ou SORBELIN_USER)")
-      << "\n"
+      << "  -USER "
+      << Translate("NOM          l'utilisateur du modèle de données (ou SORBELIN_USER)") << "\n"
       << "  -PASSWORD " << Translate("MOT      son mot de passe (de préférence SORBELIN_PASSWORD)")
       << "\n"
-      << "  -P:" << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
+      << "  -P:"
+      << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
       << "\n"
       << "  -dbeng " << Translate("NOM        le moteur de bases de données (BDE, ODBC)") << "\n"
       << "  --dbus-server   "
       << Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")
       << "\n"
       << "  --help, --version\n\n"
-      << Translate("Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
-                   "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
-                   "introuvable, 5 identifiant manquant ou refusé.")
+      << Translate(
+             "Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
+             "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
+             "introuvable, 5 identifiant manquant ou refusé.")
       << "\n";
 }
 

@@ -1,17 +1,17 @@
-#include "StartUp.h"
+#include "shell/StartUp.h"
 
-#include "BDEDest.h"
-#include "BDEIntf.h"
-#include "DLLang.h"
-#include "F_Errors.h"
-#include "LocalTables.h"
-#include "MxExceptions.h"
-#include "MxGlob.h"
-#include "MxIntf.h"
-#include "MxQuery.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "U_Global.h"
+#include "datamodel/MxGlob.h"
+#include "destinations/BDEDest.h"
+#include "drivers/MxIntf.h"
+#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
+#include "localisation/DLLang.h"
+#include "query/MxQuery.h"
 
 namespace sorbelin {
 
@@ -29,7 +29,7 @@ bool InitialiseProgram(const std::string& /*applicationName*/) {
     RegisterBdeDriver();
     RegisterLocalTables();      // dBASE, Paradox and text tables of directory databases
     RegisterBdeDestinations();  // the engine's table and report destinations
-    RegisterQueryClasses();  // the data model, destination and query classes
+    RegisterQueryClasses();     // the data model, destination and query classes
     TMxQueryGlobal& global = CreateQueryGlobal();
     try {
       global.LoadReferenceTables();

@@ -7,9 +7,9 @@
 #include <functional>
 #include <mutex>
 
-#include "MxDomains.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "datamodel/MxDomains.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "MxExceptions.h"
-#include "MxTypes.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

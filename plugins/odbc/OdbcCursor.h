@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DataCursors.h"
 #include "OdbcApi.h"
+#include "drivers/DataCursors.h"
 
 namespace sorbelin {
 

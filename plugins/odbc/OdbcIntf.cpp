@@ -3,14 +3,13 @@
 #include <cctype>
 #include <cstring>
 
-#include "BDEIntf.h"
-#include "DataCursors.h"
-#include "F_Errors.h"
-#include "MxLoaders.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
 #include "OdbcCursor.h"
+#include "drivers/DataCursors.h"
+#include "drivers/MxLoaders.h"
+#include "framework/F_Errors.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 #ifndef SORBELIN_VERSION
 #error "SORBELIN_VERSION must be given by the build"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "DataIntf.h"
 #include "OdbcApi.h"
+#include "drivers/DataIntf.h"
 
 namespace sorbelin {
 

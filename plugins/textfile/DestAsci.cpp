@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "F_Errors.h"
-#include "MxExceptions.h"
-#include "MxPublish.h"
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
+#include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxPublish.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
 
 #ifndef SORBELIN_VERSION
 #error "SORBELIN_VERSION must be given by the build"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "MxDest.h"
+#include "destinations/MxDest.h"
 
 namespace sorbelin {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "F_Server.h"
+#include "shell/F_Server.h"
 
 namespace sorbelin {
 

@@ -1,4 +1,4 @@
-#include "QueryBusServer.h"
+#include "shell/dbus/QueryBusServer.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -10,11 +10,11 @@
 #include <QDBusError>
 #include <QSocketNotifier>
 
-#include "CommandLineRun.h"
-#include "F_Errors.h"
-#include "MxParams.h"
-#include "MxTranslate.h"
-#include "QueryBusObject.h"
+#include "datamodel/MxParams.h"
+#include "framework/F_Errors.h"
+#include "framework/MxTranslate.h"
+#include "shell/CommandLineRun.h"
+#include "shell/dbus/QueryBusObject.h"
 
 namespace sorbelin {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
-#include "F_Server.h"
-#include "MxParams.h"
-#include "StartUp.h"
+#include "datamodel/MxParams.h"
+#include "shell/F_Server.h"
+#include "shell/StartUp.h"
 #include "sorbelin/mxi.h"
 
 using namespace sorbelin;

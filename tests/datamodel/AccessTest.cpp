@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "ModelBuilding.h"
-#include "MxDm.h"
-#include "MxRawStream.h"
-#include "MxText.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxRawStream.h"
+#include "framework/MxText.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -45,7 +45,7 @@ class AccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoginHandler = nullptr;
-    directory = TempDir();
+    directory = MakeTempDirectory();
     file = directory + "/COMMANDES.MDD";
   }
   void TearDown() override {

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "FakeDriver.h"
-#include "MxDm.h"
-#include "MxGlob.h"
-#include "MxRawStream.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "datamodel/MxGlob.h"
+#include "framework/MxRawStream.h"
+#include "tests/datamodel/FakeDriver.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -42,7 +42,7 @@ class DataModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDataModelClasses();
-    dir_ = TempDir();
+    dir_ = MakeTempDirectory();
     LoginHandler = [](const std::string&, std::string& user, std::string& password) {
       user = "admin";
       password = "";

@@ -1,4 +1,4 @@
-#include "FakeDriver.h"
+#include "tests/datamodel/FakeDriver.h"
 
 #include <set>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MxIntf.h"
+#include "drivers/MxIntf.h"
 
 namespace sorbelin::testing {
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "MxDm.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 
@@ -48,7 +48,7 @@ TEST(FormulasTest, FormulaListAssignCopiesLineAndTokens) {
 }
 
 TEST(FormulasTest, SqlFunctionsComeFromTheirReferenceFile) {
-  std::string dir = TempDir();
+  std::string dir = MakeTempDirectory();
   std::string file = dir + "/SQLFUNC.MXF";
   LoadSQLFunctions(file);
   EXPECT_EQ(SQLFunctions().Count(), 0) << "no file: no function";

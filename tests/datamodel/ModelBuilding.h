@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "MxDm.h"
+#include "datamodel/MxDm.h"
 
 namespace sorbelin::testing {
 

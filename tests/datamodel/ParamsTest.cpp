@@ -3,11 +3,11 @@
 // names, and how fonts and pictures are stored.
 #include <gtest/gtest.h>
 
-#include "FakeDriver.h"
-#include "ModelBuilding.h"
-#include "MxDm.h"
-#include "MxRawStream.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxRawStream.h"
+#include "tests/datamodel/FakeDriver.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -2,9 +2,9 @@
 // copies, exchanges), and how entities resolve and add their fields.
 #include <gtest/gtest.h>
 
-#include "ModelBuilding.h"
-#include "MxDm.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -12,14 +12,14 @@
 #include <set>
 #include <stdexcept>
 
-#include "F_Errors.h"
-#include "FakeDriver.h"
-#include "MxDm.h"
-#include "MxIntf.h"
-#include "MxRawStream.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "drivers/MxIntf.h"
+#include "framework/F_Errors.h"
+#include "framework/MxRawStream.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "tests/datamodel/FakeDriver.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -103,7 +103,7 @@ class ReferenceTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDataModelClasses();
-    root_ = TempDir();
+    root_ = MakeTempDirectory();
     SetProgramDir(root_);
   }
   void TearDown() override {
@@ -683,7 +683,7 @@ class WithoutInstallation : public ReferenceTablesTest {
  protected:
   void SetUp() override {
     ReferenceTablesTest::SetUp();
-    empty_ = TempDir();
+    empty_ = MakeTempDirectory();
     SetProgramDir(empty_);  // no OPER.MXF there, nor anywhere else
     SetRootDirConfFile(empty_ + "/missing.conf");
     ::unsetenv("SORBELIN_ROOTDIR");

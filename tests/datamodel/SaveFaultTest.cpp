@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ModelBuilding.h"
-#include "MxDm.h"
-#include "MxExceptions.h"
-#include "SettingsTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxExceptions.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

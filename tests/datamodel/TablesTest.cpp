@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FakeDriver.h"
-#include "MxDm.h"
-#include "MxText.h"
-#include "MxTranslate.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+#include "tests/datamodel/FakeDriver.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

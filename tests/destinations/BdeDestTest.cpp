@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "BDEDest.h"
-#include "BdeSession.h"
-#include "EngineTestSupport.h"
-#include "LocalTables.h"
-#include "ModelBuilding.h"
-#include "MxQuery.h"
-#include "StreamTestSupport.h"
-#include "U_Global.h"
+#include "destinations/BDEDest.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "framework/U_Global.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -9,16 +9,16 @@
 #include <memory>
 #include <set>
 
-#include "F_Errors.h"
-#include "FakeDriver.h"
-#include "MxDest.h"
-#include "MxFiler.h"
-#include "MxGlob.h"
-#include "MxLoaders.h"
-#include "MxPublish.h"
-#include "MxRawStream.h"
-#include "MxTools.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxGlob.h"
+#include "destinations/MxDest.h"
+#include "drivers/MxLoaders.h"
+#include "framework/F_Errors.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxRawStream.h"
+#include "framework/MxTools.h"
+#include "tests/datamodel/FakeDriver.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -340,7 +340,7 @@ TEST_F(DestinationsTest, PropertiesThatCannotBeSavedFailTheSaveWithAMessage) {
 
   EXPECT_EQ(MessageOf([&] { StreamBytes(*list_); }),
             "The properties of the destination Ascii could not be saved");
-  std::string path = TempDir() + "/steps.MQR";
+  std::string path = MakeTempDirectory() + "/steps.MQR";
   EXPECT_THROW(list_->SaveToFile(path), EMxException);
   EXPECT_FALSE(fs::exists(path)) << "no file holds an empty block";
   fs::remove_all(fs::path(path).parent_path());
@@ -390,7 +390,7 @@ TEST_F(DestinationsTest, CompiledInDriversComeFromTheRegistry) {
 
 TEST_F(DestinationsTest, DestinationLibrariesAreLoadedOnceByName) {
   // a temporary installation holding the test library, which the build's never ships
-  std::string installation = TempDir();
+  std::string installation = MakeTempDirectory();
   fs::copy_file(InstallDir() + "/OPER.MXF", installation + "/OPER.MXF");
   fs::copy_file(TEST_DEST_LIBRARY, installation + "/QD32TDST.so");
   SetProgramDir(installation);

@@ -2,7 +2,7 @@
 // names its properties after the file it was given, and no other name.
 #include <cstring>
 
-#include "MxDest.h"
+#include "destinations/MxDest.h"
 
 namespace {
 

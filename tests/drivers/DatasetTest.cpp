@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverTestSupport.h"
+#include "tests/drivers/DriverTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

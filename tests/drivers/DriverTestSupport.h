@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "DataIntf.h"
-#include "MxIntf.h"
-#include "MxLoaders.h"
-#include "MxTools.h"
-#include "SettingsTestSupport.h"
+#include "drivers/DataIntf.h"
+#include "drivers/MxIntf.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxTools.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin::testing {
 

@@ -3,8 +3,8 @@
 // Bof and Eof.
 #include <string>
 
-#include "BdeCursors.h"
-#include "EngineTestSupport.h"
+#include "drivers/sqlite/BdeCursors.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "BdeSession.h"
-#include "EngineTestSupport.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverTestSupport.h"
+#include "tests/drivers/DriverTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BdeSqlText.h"
+#include "drivers/sqlite/BdeSqlText.h"
 
 namespace sorbelin {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "BDEIntf.h"
-#include "DriverTestSupport.h"
-#include "MxText.h"
-#include "MxTypes.h"
+#include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxText.h"
+#include "framework/MxTypes.h"
+#include "tests/drivers/DriverTestSupport.h"
 
 namespace sorbelin::testing {
 

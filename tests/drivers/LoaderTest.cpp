@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "DriverTestSupport.h"
+#include "tests/drivers/DriverTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -9,9 +9,9 @@ extern "C" {
 #include <chrono>
 #include <filesystem>
 
-#include "BdeSession.h"
-#include "EngineTestSupport.h"
-#include "LocalTables.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

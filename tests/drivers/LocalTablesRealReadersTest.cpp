@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BdeSession.h"
-#include "EngineTestSupport.h"
-#include "LocalTables.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -3,9 +3,9 @@
 // descriptions, joins with SQLite tables, and damaged or refused files.
 #include <filesystem>
 
-#include "BdeSession.h"
-#include "EngineTestSupport.h"
-#include "LocalTables.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/LocalTables.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -1,8 +1,8 @@
 // A small database engine library for the loader tests: the exports of an engine library,
 // with some left out at build time (WITHOUT_LANGUAGE, WITHOUT_DATASOURCE) to test the
 // libraries the loaders must refuse. Its classes come from the program that loads it.
-#include "MxIntf.h"
-#include "MxLoaders.h"
+#include "drivers/MxIntf.h"
+#include "drivers/MxLoaders.h"
 
 #ifndef ENGINE_LABEL
 #define ENGINE_LABEL "complete"

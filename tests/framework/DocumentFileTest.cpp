@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MxFiler.h"
-#include "StreamTestSupport.h"
-#include "TestClasses.h"
+#include "framework/MxFiler.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/framework/TestClasses.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -34,7 +34,7 @@ class DocumentFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterTestClasses();
-    dir_ = TempDir();
+    dir_ = MakeTempDirectory();
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

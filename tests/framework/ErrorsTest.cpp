@@ -1,9 +1,9 @@
 // The exception family, the process-wide handler and the growing text lines.
 #include <gtest/gtest.h>
 
-#include "F_Errors.h"
-#include "MxTypes.h"
-#include "StreamTestSupport.h"
+#include "framework/F_Errors.h"
+#include "framework/MxTypes.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 

@@ -2,10 +2,10 @@
 // destruction, sorting and lookups.
 #include <gtest/gtest.h>
 
-#include "MxClass.h"
-#include "MxTypes.h"
-#include "StreamTestSupport.h"
-#include "TestClasses.h"
+#include "framework/MxClass.h"
+#include "framework/MxTypes.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/framework/TestClasses.h"
 
 namespace sorbelin::testing {
 namespace {

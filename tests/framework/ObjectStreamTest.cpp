@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MxFiler.h"
-#include "MxPublish.h"
-#include "MxTypes.h"
-#include "StreamTestSupport.h"
-#include "TestClasses.h"
+#include "framework/MxFiler.h"
+#include "framework/MxPublish.h"
+#include "framework/MxTypes.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/framework/TestClasses.h"
 
 namespace sorbelin::testing {
 

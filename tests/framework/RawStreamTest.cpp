@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "MxRawStream.h"
-#include "StreamTestSupport.h"
-#include "TestClasses.h"
+#include "framework/MxRawStream.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/framework/TestClasses.h"
 
 namespace sorbelin::testing {
 namespace {

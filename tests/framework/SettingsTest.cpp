@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "MxIniFile.h"
-#include "MxStreams.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTypes.h"
-#include "SettingsTestSupport.h"
-#include "Tricks.h"
-#include "U_Global.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxStreams.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
+#include "framework/Tricks.h"
+#include "framework/U_Global.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "F_Errors.h"
+#include "framework/F_Errors.h"
 
 namespace sorbelin::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MxTools.h"
-#include "SettingsTestSupport.h"
-#include "Tricks.h"
+#include "framework/MxTools.h"
+#include "framework/Tricks.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "StreamTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
 
 #include <stdlib.h>
 
@@ -6,7 +6,7 @@
 
 namespace sorbelin::testing {
 
-std::string TempDir() {
+std::string MakeTempDirectory() {
   std::string pattern = "/tmp/sorbelin-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "F_Errors.h"
-#include "MxClass.h"
-#include "MxFiler.h"
+#include "framework/F_Errors.h"
+#include "framework/MxClass.h"
+#include "framework/MxFiler.h"
 
 namespace sorbelin::testing {
 
@@ -66,7 +66,7 @@ class TRecordingMessages : public TMessageHandler {
   std::vector<std::string> warnings, errors, windows;
 };
 
-std::string TempDir();  // a fresh directory for one test
+std::string MakeTempDirectory();  // a fresh directory for one test
 
 // The installation directory the build lays out (reference files, plug-in libraries).
 inline std::string InstallDir() { return SORBELIN_TEST_INSTALL_DIR; }

@@ -1,6 +1,6 @@
-#include "TestClasses.h"
+#include "tests/framework/TestClasses.h"
 
-#include "MxPublish.h"
+#include "framework/MxPublish.h"
 
 namespace sorbelin::testing {
 

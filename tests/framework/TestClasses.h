@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "MxClass.h"
-#include "MxComponent.h"
-#include "MxTypes.h"
+#include "framework/MxClass.h"
+#include "framework/MxComponent.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin::testing {
 

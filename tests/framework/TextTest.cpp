@@ -1,8 +1,8 @@
 // Code page 1252 at the file boundary, comparisons without regard to case, and Format.
 #include <gtest/gtest.h>
 
-#include "MxExceptions.h"
-#include "MxText.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxText.h"
 
 namespace sorbelin::testing {
 

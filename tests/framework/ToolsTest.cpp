@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "MxClass.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
-#include "SettingsTestSupport.h"
+#include "framework/MxClass.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "SourceTexts.h"
+#include "tests/localisation/SourceTexts.h"
 
 namespace sorbelin::testing {
 namespace {

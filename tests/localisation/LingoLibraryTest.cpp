@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "MxIniFile.h"
-#include "MxTypes.h"
-#include "ProcessTestSupport.h"
-#include "SourceTexts.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxTypes.h"
+#include "tests/localisation/SourceTexts.h"
+#include "tests/shell/ProcessTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -10,12 +10,12 @@
 #include <iostream>
 #include <string>
 
-#include "DLLang.h"
-#include "LangClient.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "U_Global.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
+#include "localisation/DLLang.h"
+#include "localisation/LangClient.h"
 
 using namespace sorbelin;
 

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <map>
 
-#include "DLLang.h"
-#include "LangClient.h"
-#include "MxComponent.h"
-#include "MxLang.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "SettingsTestSupport.h"
-#include "U_Global.h"
+#include "framework/MxComponent.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
+#include "localisation/DLLang.h"
+#include "localisation/LangClient.h"
+#include "localisation/MxLang.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "ProcessTestSupport.h"
-#include "SourceTexts.h"
-#include "StreamTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/localisation/SourceTexts.h"
+#include "tests/shell/ProcessTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "SourceTexts.h"
+#include "tests/localisation/SourceTexts.h"
 
 #include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "MxText.h"
+#include "framework/MxText.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -18,7 +18,6 @@ int LineAt(std::string_view source, std::size_t position) {
     if (source[i] == '\n') ++line;
   return line;
 }
-
 
 // One string literal at `pos` (prefixes u8, u, U, L and raw strings accepted); on success
 // appends its text and moves `pos` after it.
@@ -82,7 +81,8 @@ bool ReadLiteral(std::string_view s, std::size_t& pos, std::string& text) {
       case 'U': {
         int digits = c == 'u' ? 4 : 8;
         if (p + digits >= s.size()) return false;
-        AppendUtf8(text, static_cast<char32_t>(std::stoul(std::string(s.substr(p + 1, digits)), nullptr, 16)));
+        AppendUtf8(text, static_cast<char32_t>(
+                             std::stoul(std::string(s.substr(p + 1, digits)), nullptr, 16)));
         p += digits;
         break;
       }
@@ -227,7 +227,8 @@ std::vector<TSourceText> MarkedTextsOfUi(std::string_view s) {
       std::string value;
       if (entity.size() > 1 && entity[0] == '#') {  // &#233; and &#xE9;
         bool hex = entity[1] == 'x' || entity[1] == 'X';
-        AppendUtf8(value, static_cast<char32_t>(std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10)));
+        AppendUtf8(value, static_cast<char32_t>(
+                              std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10)));
       } else {
         value = entity == "amp"    ? "&"
                 : entity == "lt"   ? "<"

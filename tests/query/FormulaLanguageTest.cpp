@@ -10,12 +10,12 @@
 #include <map>
 #include <vector>
 
-#include "ModelBuilding.h"
-#include "MxDm.h"
-#include "MxFormulaLanguage.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDm.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

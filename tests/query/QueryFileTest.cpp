@@ -7,13 +7,13 @@
 #include <iterator>
 #include <memory>
 
-#include "F_Errors.h"
-#include "ModelBuilding.h"
-#include "MxExceptions.h"
-#include "MxFiler.h"
-#include "MxQuery.h"
-#include "MxRawStream.h"
-#include "StreamTestSupport.h"
+#include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxFiler.h"
+#include "framework/MxRawStream.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -62,7 +62,7 @@ class QueryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterQueryClasses();
-    dir_ = TempDir();
+    dir_ = MakeTempDirectory();
     fs::create_directory(dir_ + "/models");
     fs::create_directory(dir_ + "/queries");
     LoginHandler = [](const std::string&, std::string& user, std::string& password) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "ModelBuilding.h"
-#include "MxExceptions.h"
-#include "MxQuery.h"
-#include "StreamTestSupport.h"
+#include "framework/MxExceptions.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -83,7 +83,8 @@ class QueryRunTest : public EngineTest {
     TMxTable* result = second->AddResultTable(1);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->Id(), -1);
-    EXPECT_EQ(EntryNames(*result->Fields), (std::vector<std::string>{"Client", "Ville", "Montant"}));
+    EXPECT_EQ(EntryNames(*result->Fields),
+              (std::vector<std::string>{"Client", "Ville", "Montant"}));
     TMxQueryField* client = Pick(*second, -1, "Client");
     client->SortRange = 0;
     TMxQueryField* amount = Pick(*second, -1, "Montant");
@@ -92,7 +93,8 @@ class QueryRunTest : public EngineTest {
   }
 
   void AnswerPrompt(const std::vector<std::string>& values) {
-    PromptHandler = [values](TMxDataModel*, const std::string&, TMxParamControlList& controls, bool) {
+    PromptHandler = [values](TMxDataModel*, const std::string&, TMxParamControlList& controls,
+                             bool) {
       for (TMxParamControl* control : controls) {
         control->Answers.Clear();
         for (const std::string& value : values) control->Answers.Add(value);
@@ -134,7 +136,8 @@ TEST_F(QueryRunTest, SecondStepReadsTheFirstStepsViewAndRunsAgain) {
   MakeTwoSteps();
   AnswerPrompt({"Paris"});
   query_->Run();
-  EXPECT_EQ(AnswerRows(0), (Rows{{"Ben O'Brien", "Paris", "1000000"}, {"Carla Rossi", "Paris", "2.5"}}));
+  EXPECT_EQ(AnswerRows(0),
+            (Rows{{"Ben O'Brien", "Paris", "1000000"}, {"Carla Rossi", "Paris", "2.5"}}));
   EXPECT_EQ(AnswerRows(1), (Rows{{"Ben O'Brien", "1000000"}}));
   EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
   EXPECT_EQ(progress_, (std::vector<std::string>{"Suppression vue _MX_Q__1",
@@ -179,7 +182,9 @@ TEST_F(QueryRunTest, CancelledPromptRunsNothingAndKeepsTheAnswers) {
   query_->Run();
   TIMxDataset* before = query_->Steps().Items(1)->Answer();
   progress_.clear();
-  PromptHandler = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) { return false; };
+  PromptHandler = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) {
+    return false;
+  };
   try {
     query_->Run();
     FAIL() << "a cancelled prompt ran";

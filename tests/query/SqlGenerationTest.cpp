@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ModelBuilding.h"
-#include "MxExceptions.h"
-#include "MxFormulaLanguage.h"
-#include "MxQuery.h"
-#include "MxSqlText.h"
+#include "framework/MxExceptions.h"
+#include "query/MxFormulaLanguage.h"
+#include "query/MxQuery.h"
+#include "query/MxSqlText.h"
+#include "tests/datamodel/ModelBuilding.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -32,7 +32,8 @@ class SqlGenerationTest : public ::testing::Test {
 
     customer_ = AddTestTable(model_, 1, "CUSTOMER", "SALES",
                              {{"CUSTNO"}, {"NAME", "Client"}, {"CITY", "Ville"}});
-    orders_ = AddTestTable(model_, 2, "ORDERS", "SALES", {{"CUSTNO", "Numéro"}, {"AMOUNT", "Montant", 'N'}});
+    orders_ = AddTestTable(model_, 2, "ORDERS", "SALES",
+                           {{"CUSTNO", "Numéro"}, {"AMOUNT", "Montant", 'N'}});
     link_ = AddLink(1, 2, "CUSTNO", "CUSTNO");
     TMxDatabaseItem* sales = model_.Databases->Add();
     sales->SetName("SALES");
@@ -53,7 +54,8 @@ class SqlGenerationTest : public ::testing::Test {
                    const std::string& detailField) {
     return AddTestLink(model_, master, detail, masterField, detailField);
   }
-  static void AddPair(TMxLink& link, const std::string& masterField, const std::string& detailField) {
+  static void AddPair(TMxLink& link, const std::string& masterField,
+                      const std::string& detailField) {
     TMxFLink* pair = link.FLinks->Add();
     pair->TablesLink->Master = link.Master;
     pair->TablesLink->Detail = link.Detail;
@@ -237,7 +239,8 @@ TEST_F(SqlGenerationTest, DialectOfTheDatabaseDriverElseStandard) {
   other->SetName("PGSQL");
   other->ConstantQuoter = "'";
   other->FieldQuoter = "\"";
-  other->SQLCapabilities = TSetSQLCapabilities{scPrefixSourceField, scQuoteSourceField, scLimitRows};
+  other->SQLCapabilities =
+      TSetSQLCapabilities{scPrefixSourceField, scQuoteSourceField, scLimitRows};
   other->SQLLimitRowsSyntax = "LIMIT %d";
   other->SQLLimitRowCount = 50;
   model_.Databases->Items(0)->DriverName = "pgsql";
@@ -377,8 +380,8 @@ TEST_F(SqlGenerationTest, TableNamedOnlyByTheCriterionJoinsTheStatement) {
   AddItem(*step->StepCriteria, foEqual);
   AddItem(*step->StepCriteria, foConst, "Nord", 'A');
   std::vector<std::string> expected = {
-      "SELECT ",  "D1.NAME AS Client", "FROM ", " CUSTOMER D1,", " REGION D3",
-      "WHERE",    "(D3.CITY = D1.CITY)", "AND",  "((D3.ZONE = 'Nord') )",
+      "SELECT ", "D1.NAME AS Client",   "FROM ", " CUSTOMER D1,",         " REGION D3",
+      "WHERE",   "(D3.CITY = D1.CITY)", "AND",   "((D3.ZONE = 'Nord') )",
   };
   EXPECT_EQ(Display(*step), expected);
 }
@@ -395,8 +398,16 @@ TEST_F(SqlGenerationTest, TablesLinkedThroughACommonMaster) {
   Pick(*step, *a, "X");
   Pick(*step, *b, "Y");
   std::vector<std::string> expected = {
-      "SELECT ", "D10.X AS X,", "D11.Y AS Y", "FROM ", " A D10,", " B D11,", " M D12",
-      "WHERE",   "(D12.ID = D10.MID)",   "AND (D12.ID = D11.MID)",
+      "SELECT ",
+      "D10.X AS X,",
+      "D11.Y AS Y",
+      "FROM ",
+      " A D10,",
+      " B D11,",
+      " M D12",
+      "WHERE",
+      "(D12.ID = D10.MID)",
+      "AND (D12.ID = D11.MID)",
   };
   EXPECT_EQ(Display(*step), expected);
 }
@@ -536,8 +547,8 @@ TEST_F(SqlGenerationTest, ResultTableOfAStepWritingATableFile) {
   EXPECT_EQ(client->FullName(), "Client_2");
   EXPECT_EQ(client->GetName(), "CLIENT");
   second->AddToStep(result->Entities->Items(0), client);
-  EXPECT_EQ(Display(*second),
-            (std::vector<std::string>{"SELECT ", "DT1.CLIENT AS Client_2", "FROM ", " RESULT.DBF DT1"}));
+  EXPECT_EQ(Display(*second), (std::vector<std::string>{"SELECT ", "DT1.CLIENT AS Client_2",
+                                                        "FROM ", " RESULT.DBF DT1"}));
   EXPECT_EQ(second->DatabaseName(), "/data/out");
   EXPECT_THROW(first->AddResultTable(1), EMxException);  // only earlier steps
 }
@@ -624,7 +635,8 @@ TEST(SqlLiteralTest, ValuesBecomeLiteralsOfTheirType) {
   };
   for (const Case& test : cases) {
     syntax.SQLDateFormater = test.formatter;
-    syntax.SQLCapabilities = test.quoteDates ? TSetSQLCapabilities{scQuoteDates} : TSetSQLCapabilities{};
+    syntax.SQLCapabilities =
+        test.quoteDates ? TSetSQLCapabilities{scQuoteDates} : TSetSQLCapabilities{};
     EXPECT_EQ(SqlLiteral(syntax, test.value, test.type), test.literal) << test.value;
   }
 }

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ProcessTestSupport.h"
-#include "ShopQueries.h"
-#include "StreamTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/shell/ProcessTestSupport.h"
+#include "tests/shell/ShopQueries.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -67,7 +67,7 @@ class AutomationTest : public ::testing::Test {
     return Spawn(arguments, environment, dir_.Path());
   }
 
-  class TempDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(AutomationTest, CClientReadsEveryStep) {

@@ -9,19 +9,19 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "ModelBuilding.h"
-#include "ProcessTestSupport.h"
-#include "ShopQueries.h"
-#include "MxQuery.h"
-#include "MxText.h"
-#include "SettingsTestSupport.h"
-#include "StreamTestSupport.h"
+#include "framework/MxText.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/framework/SettingsTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/shell/ProcessTestSupport.h"
+#include "tests/shell/ShopQueries.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -37,12 +37,13 @@ class BatchRunTest : public ::testing::Test {
     DestinationCatalogue().LoadFromFile(InstallDir() + "/BDEDST32.MXF");
     fs::create_directories(dir_ / "config/sorbelin");
     ExecFile(dir_ / "shop.db",
-         "CREATE TABLE CUSTOMER(CUSTNO INTEGER PRIMARY KEY, NAME TEXT, CITY TEXT);"
-         "INSERT INTO CUSTOMER VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris'),"
-         " (3, 'Carla Rossi', 'Paris');"
-         "CREATE TABLE ORDERS(ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER, AMOUNT REAL);"
-         "INSERT INTO ORDERS VALUES (10, 1, 12.5), (11, 2, 100), (12, 3, 7);");
-    WriteBytes(dir_ / "config/sorbelin/ALIASES.INI", "[SHOP]\nType=SQLITE\nPath=" + (dir_ / "shop.db") + "\n");
+             "CREATE TABLE CUSTOMER(CUSTNO INTEGER PRIMARY KEY, NAME TEXT, CITY TEXT);"
+             "INSERT INTO CUSTOMER VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris'),"
+             " (3, 'Carla Rossi', 'Paris');"
+             "CREATE TABLE ORDERS(ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER, AMOUNT REAL);"
+             "INSERT INTO ORDERS VALUES (10, 1, 12.5), (11, 2, 100), (12, 3, 7);");
+    WriteBytes(dir_ / "config/sorbelin/ALIASES.INI",
+               "[SHOP]\nType=SQLITE\nPath=" + (dir_ / "shop.db") + "\n");
 
     BuildShopModel(model_);
   }
@@ -65,16 +66,19 @@ class BatchRunTest : public ::testing::Test {
     TMxQueryStep* step = query.AddStep();
     step->Destinations->GenerateView = true;
     TMxDataModel& copy = *step->DataModel();
-    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0), copy.Tables->Items(0)->Fields->Items(1));
+    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                    copy.Tables->Items(0)->Fields->Items(1));
     TMxQueryField* cityField = step->AllFields().Last();
-    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0), copy.Tables->Items(0)->Fields->Items(2));
+    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                    copy.Tables->Items(0)->Fields->Items(2));
     cityField = step->AllFields().Last();
     cityField->FormulaList->Add()->Operator = foEqual;
     TMxFormula* var = cityField->FormulaList->Add();
     var->Operator = foVar;
     var->VarId = 1;
     var->LongTypeId = 'A';
-    step->AddToStep(copy.Tables->Items(1)->Entities->Items(0), copy.Tables->Items(1)->Fields->Items(1));
+    step->AddToStep(copy.Tables->Items(1)->Entities->Items(0),
+                    copy.Tables->Items(1)->Fields->Items(1));
     step->AllFields().Last()->SetTotal("sum");
     query.SaveToFile(dir_ / "shop.mqr");
   }
@@ -91,11 +95,13 @@ class BatchRunTest : public ::testing::Test {
     sqlite3* db = nullptr;
     sqlite3_open((dir_ / "shop.db").c_str(), &db);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM _MX_B__1 ORDER BY 1", -1, &statement, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT * FROM _MX_B__1 ORDER BY 1", -1, &statement, nullptr) ==
+        SQLITE_OK)
       while (sqlite3_step(statement) == SQLITE_ROW) {
         std::string row;
         for (int i = 0; i < sqlite3_column_count(statement); ++i)
-          row += (i ? "|" : "") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+          row += (i ? "|" : "") +
+                 std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
         rows.push_back(row);
       }
     sqlite3_finalize(statement);
@@ -108,23 +114,25 @@ class BatchRunTest : public ::testing::Test {
   fs::path CopyDemoInstallation() {
     fs::path copy = dir_ / "install";
     fs::create_directories(copy / "data");
-    for (const char* name : {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
-                             "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI",
-                             "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
+    for (const char* name :
+         {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF", "FLDTYPES.MXF",
+          "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
       fs::copy_file(fs::path(InstallDir()) / name, copy / name);
     return copy;
   }
   // `asUser` runs it as an unprivileged user when the tests run as root, for whom file
   // permissions stop nothing.
   TRun RunDemo(const fs::path& copy, bool asUser = false) {
-    std::vector<std::string> arguments = {(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(),
-                                          "-USER", "demo"};
+    std::vector<std::string> arguments = {(copy / "Sorb32").string(), "/EXE",
+                                          (copy / "DEMO.MQR").string(), "-USER", "demo"};
     if (asUser && ::geteuid() == 0)
-      arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    return Spawn(arguments, {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+      arguments.insert(arguments.begin(),
+                       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return Spawn(arguments, {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (dir_ / "config")},
+                 dir_.Path());
   }
 
-  class TempDir dir_;  // the class, not the function of the same name
+  TempDir dir_;
   TMxDataModel model_;
 };
 
@@ -140,10 +148,11 @@ TEST_F(BatchRunTest, RunsTheQueryWithTheStoredPromptValue) {
 TEST_F(BatchRunTest, PromptAnswersFromTheCommandLine) {
   SaveQuery();
   TRun run = Sorb32({"-EXE", "TRUE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret",
-                               "-P:ville", "Paris", "-P:VILLE", "Köln"});
+                     "-P:ville", "Paris", "-P:VILLE", "Köln"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5", "Ben O'Brien|Paris|100.0",
-                                                  "Carla Rossi|Paris|7.0"}));
+  EXPECT_EQ(ViewRows(),
+            (std::vector<std::string>{"Anna Müller|Köln|12.5", "Ben O'Brien|Paris|100.0",
+                                      "Carla Rossi|Paris|7.0"}));
 }
 
 // The program works in its installation directory; a query named relative to where the
@@ -157,7 +166,8 @@ TEST_F(BatchRunTest, RelativeQueryFileIsTakenFromTheDirectoryOfTheCommand) {
   fs::create_directories(dir_ / "elsewhere");
   fs::rename(dir_ / "shop.mqr", dir_ / "elsewhere/shop.mqr");
   fs::copy_file(dir_ / "shop.mdd", dir_ / "elsewhere/shop.mdd");
-  run = Sorb32({"/EXE", "shop.mqr", "-USER", "jd", "-PASSWORD", "secret", "-CurrentDir", dir_ / "elsewhere"});
+  run = Sorb32({"/EXE", "shop.mqr", "-USER", "jd", "-PASSWORD", "secret", "-CurrentDir",
+                dir_ / "elsewhere"});
   EXPECT_EQ(run.Status, 0) << run.Err;
 }
 
@@ -173,7 +183,10 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
       {"no query file", {"/EXE"}, 4, "File not found"},
       {"a missing query", {"/EXE", dir_ / "none.mqr", "-USER", "jd"}, 4, "none.mqr"},
       {"no login", {"/EXE", dir_ / "shop.mqr"}, 5, "Login required"},
-      {"a refused login", {"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "wrong"}, 5, "Access denied."},
+      {"a refused login",
+       {"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "wrong"},
+       5,
+       "Access denied."},
       {"no batch switch", {dir_ / "shop.mqr"}, 2, "Usage"},
   };
   for (const Case& test : cases) {
@@ -248,13 +261,16 @@ TEST_F(BatchRunTest, DamagedInstallationGivesItsMessage) {
       {"a truncated reference file",
        [](const fs::path& copy) { fs::resize_file(copy / "BDEDRIV.MXF", 20); }, 3, "install"},
       {"a reference file of garbage",
-       [](const fs::path& copy) { WriteBytes((copy / "OPER.MXF").string(), std::string(300, 'x')); },
+       [](const fs::path& copy) {
+         WriteBytes((copy / "OPER.MXF").string(), std::string(300, 'x'));
+       },
        3, "install"},
       {"the text destination library missing",
        [](const fs::path& copy) { fs::remove(copy / "QD32LIST.so"); }, 1, "QD32LIST"},
       {"the text destination library without its exports",
-       [](const fs::path& copy) { fs::copy_file(copy / "Sorb32", copy / "QD32LIST.so",
-                                                fs::copy_options::overwrite_existing); },
+       [](const fs::path& copy) {
+         fs::copy_file(copy / "Sorb32", copy / "QD32LIST.so", fs::copy_options::overwrite_existing);
+       },
        1, "QD32LIST"},
   };
   for (const Case& test : cases) {
@@ -280,12 +296,14 @@ TEST_F(BatchRunTest, ReadOnlyInstallation) {
   fs::create_directories(out);
   const fs::perms all = fs::perms::all;
   fs::permissions(dir_.Path(), all & ~fs::perms::group_write & ~fs::perms::others_write);
-  for (const fs::path& writable : {fs::path(dir_ / "config"), fs::path(dir_ / "config/sorbelin"), out})
+  for (const fs::path& writable :
+       {fs::path(dir_ / "config"), fs::path(dir_ / "config/sorbelin"), out})
     fs::permissions(writable, all);
   auto listing = [&copy] {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(copy))
-      names.push_back(entry.path().string() + " " + std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+      names.push_back(entry.path().string() + " " +
+                      std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
     std::sort(names.begin(), names.end());
     return names;
   };
@@ -304,14 +322,16 @@ TEST_F(BatchRunTest, ReadOnlyInstallation) {
 
   TRun refused = RunDemo(copy, true);
   EXPECT_EQ(refused.Status, 1) << refused.Err;
-  EXPECT_NE(refused.Err.find("\"" + (copy / "DEMO.TXT").string() + "\""), std::string::npos) << refused.Err;
+  EXPECT_NE(refused.Err.find("\"" + (copy / "DEMO.TXT").string() + "\""), std::string::npos)
+      << refused.Err;
   EXPECT_NE(refused.Err.find(std::strerror(EACCES)), std::string::npos) << refused.Err;
   EXPECT_EQ(refused.Out.find("Impression terminée."), std::string::npos);
   EXPECT_EQ(listing(), before);
 
-  WriteBytes(dir_ / "config/sorbelin/SORBELIN.INI", "[Options]\nPrivateQueryPath=" + out.string() + "\n");
-  fs::permissions(dir_ / "config/sorbelin/SORBELIN.INI", all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                                             ~fs::perms::others_exec);
+  WriteBytes(dir_ / "config/sorbelin/SORBELIN.INI",
+             "[Options]\nPrivateQueryPath=" + out.string() + "\n");
+  fs::permissions(dir_ / "config/sorbelin/SORBELIN.INI",
+                  all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
   TRun run = RunDemo(copy, true);
   EXPECT_EQ(run.Status, 0) << run.Err;
   const std::string written = ReadBytes((out / "DEMO.TXT").string());
@@ -322,7 +342,8 @@ TEST_F(BatchRunTest, ReadOnlyInstallation) {
 
   // the test's directory can be removed again by a user who is not root
   for (const auto& entry : fs::recursive_directory_iterator(copy))
-    if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    if (entry.is_directory())
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
   fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
 }
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "SettingsTestSupport.h"
+#include "tests/framework/SettingsTestSupport.h"
 
 extern char** environ;
 
@@ -24,8 +24,8 @@ struct TRun {
 };
 
 // Runs a program (no shell) in `dir` with `environment` added to ours; killed after a minute.
-inline TRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-           const std::string& dir) {
+inline TRun Spawn(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, const std::string& dir) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
   env.insert(env.end(), environment.begin(), environment.end());

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "F_Server.h"
-#include "MxQuery.h"
-#include "ShopQueries.h"
-#include "StreamTestSupport.h"
+#include "query/MxQuery.h"
+#include "shell/F_Server.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/shell/ShopQueries.h"
 
 namespace sorbelin::testing {
 namespace {

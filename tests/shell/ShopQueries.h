@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "EngineTestSupport.h"
-#include "ModelBuilding.h"
-#include "MxQuery.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 

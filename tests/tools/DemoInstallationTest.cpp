@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "ModelBuilding.h"
-#include "MxExceptions.h"
-#include "MxQuery.h"
+#include "framework/MxExceptions.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -210,7 +210,8 @@ TEST_F(DemoInstallationTest, ModelDescribesTheDatabaseColumns) {
   ASSERT_EQ(model.Tables->Count(), 3);
   for (TMxTable* table : *model.Tables) {
     EXPECT_EQ(table->Database, "DEMO");
-    Rows columns = Direct("SELECT name, type, pk FROM pragma_table_info('" + table->GetName() + "')");
+    Rows columns =
+        Direct("SELECT name, type, pk FROM pragma_table_info('" + table->GetName() + "')");
     ASSERT_EQ(columns.size(), static_cast<size_t>(table->Fields->Count())) << table->GetName();
     for (size_t i = 0; i < columns.size(); ++i) {
       TDmField* field = table->Fields->Items(static_cast<int>(i));

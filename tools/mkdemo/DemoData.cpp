@@ -1,4 +1,4 @@
-#include "DemoData.h"
+#include "tools/mkdemo/DemoData.h"
 
 #include <sqlite3.h>
 
@@ -30,40 +30,75 @@ class TDemoRandom {
 };
 
 const char* const kFirstNames[] = {
-    "Hélène",  "Zoé",     "Jérôme",   "Gaël",     "Anaïs",   "Loïc",     "Benoît",
-    "Cécile",  "Françoise", "Noémie", "Joël",     "Léa",     "Chloé",    "Maël",
-    "Agnès",   "Mathéo",  "Clément",  "Aurélie",  "Élodie",  "Rémi",     "Théo",
-    "Inès",    "Jean-François", "Béatrice", "Étienne", "Océane", "Raphaël", "Marie",
-    "Paul",    "Camille", "Lucas",    "Sophie",
+    "Hélène",    "Zoé",     "Jérôme",  "Gaël",  "Anaïs", "Loïc",    "Benoît",        "Cécile",
+    "Françoise", "Noémie",  "Joël",    "Léa",   "Chloé", "Maël",    "Agnès",         "Mathéo",
+    "Clément",   "Aurélie", "Élodie",  "Rémi",  "Théo",  "Inès",    "Jean-François", "Béatrice",
+    "Étienne",   "Océane",  "Raphaël", "Marie", "Paul",  "Camille", "Lucas",         "Sophie",
 };
 
 const char* const kLastNames[] = {
-    "Dupré",    "Lefèvre",   "Bézier",   "Garçon",    "Lemaître", "Delacroix", "Moreau",
-    "Rousseau", "Fontaine",  "Chevalier", "Lebœuf",   "Cœuret",   "Thérond",   "Ménard",
-    "Bélanger", "Lécuyer",   "Brémond",  "Duchêne",   "Fénelon",  "Régnier",   "Gauthier",
-    "Mercier",  "Boucher",   "Lefrançois", "Dubœuf",  "Hébert",   "Pâris",     "Crémieux",
-    "Aubéry",   "D'Arcy",
+    "Dupré",   "Lefèvre",  "Bézier",   "Garçon",    "Lemaître", "Delacroix",
+    "Moreau",  "Rousseau", "Fontaine", "Chevalier", "Lebœuf",   "Cœuret",
+    "Thérond", "Ménard",   "Bélanger", "Lécuyer",   "Brémond",  "Duchêne",
+    "Fénelon", "Régnier",  "Gauthier", "Mercier",   "Boucher",  "Lefrançois",
+    "Dubœuf",  "Hébert",   "Pâris",    "Crémieux",  "Aubéry",   "D'Arcy",
 };
 
 // Paris comes back more often than the others: the demonstration query asks for it.
 const char* const kCities[] = {
-    "Paris",     "Paris",       "Paris",     "Lyon",           "Lyon",     "Marseille",
-    "Besançon",  "Orléans",     "Saint-Étienne", "Nîmes",      "Angoulême", "Périgueux",
-    "Béziers",   "Clermont-Ferrand", "Nantes", "Lille",        "Grenoble", "Fréjus",
-    "Châteauroux", "Évry",
+    "Paris",         "Paris",
+    "Paris",         "Lyon",
+    "Lyon",          "Marseille",
+    "Besançon",      "Orléans",
+    "Saint-Étienne", "Nîmes",
+    "Angoulême",     "Périgueux",
+    "Béziers",       "Clermont-Ferrand",
+    "Nantes",        "Lille",
+    "Grenoble",      "Fréjus",
+    "Châteauroux",   "Évry",
 };
 
 const char* const kProducts[] = {
-    "Chaise en hêtre",       "Fauteuil club",       "Table basse en chêne", "Lampe à poser",
-    "Étagère murale",        "Bibliothèque",        "Commode à trois tiroirs", "Canapé d'angle",
-    "Bureau d'écolier",      "Tabouret de bar",     "Miroir doré",          "Tapis berbère",
-    "Rideau de velours",     "Coussin brodé",       "Plaid en laine",       "Vase en céramique",
-    "Horloge comtoise",      "Buffet de cuisine",   "Lit mezzanine",        "Matelas à ressorts",
-    "Armoire normande",      "Console en fer forgé", "Pouf en cuir",        "Secrétaire Louis XV",
-    "Guéridon",              "Paravent japonais",   "Applique murale",      "Lustre à pampilles",
-    "Porte-manteau",         "Banc de jardin",      "Chaise longue",        "Hamac tressé",
-    "Parasol déporté",       "Jardinière en zinc",  "Boîte à bijoux",       "Cadre photo",
-    "Bougeoir en laiton",    "Corbeille en osier",  "Nappe brodée",         "Théière en fonte",
+    "Chaise en hêtre",
+    "Fauteuil club",
+    "Table basse en chêne",
+    "Lampe à poser",
+    "Étagère murale",
+    "Bibliothèque",
+    "Commode à trois tiroirs",
+    "Canapé d'angle",
+    "Bureau d'écolier",
+    "Tabouret de bar",
+    "Miroir doré",
+    "Tapis berbère",
+    "Rideau de velours",
+    "Coussin brodé",
+    "Plaid en laine",
+    "Vase en céramique",
+    "Horloge comtoise",
+    "Buffet de cuisine",
+    "Lit mezzanine",
+    "Matelas à ressorts",
+    "Armoire normande",
+    "Console en fer forgé",
+    "Pouf en cuir",
+    "Secrétaire Louis XV",
+    "Guéridon",
+    "Paravent japonais",
+    "Applique murale",
+    "Lustre à pampilles",
+    "Porte-manteau",
+    "Banc de jardin",
+    "Chaise longue",
+    "Hamac tressé",
+    "Parasol déporté",
+    "Jardinière en zinc",
+    "Boîte à bijoux",
+    "Cadre photo",
+    "Bougeoir en laiton",
+    "Corbeille en osier",
+    "Nappe brodée",
+    "Théière en fonte",
 };
 
 constexpr int kCustomerCount = 500;
@@ -175,7 +210,9 @@ void FillDatabase(const TDemoData& data, const std::string& fileName) {
     db.Step(order);
   }
   // the joins of the demonstration queries go through these
-  db.Exec("CREATE INDEX ORDERS_CUSTNO ON ORDERS (CUSTNO); CREATE INDEX ORDERS_PRODNO ON ORDERS (PRODNO)");
+  db.Exec(
+      "CREATE INDEX ORDERS_CUSTNO ON ORDERS (CUSTNO); CREATE INDEX ORDERS_PRODNO ON ORDERS "
+      "(PRODNO)");
   db.Exec("COMMIT");
   db.Close();
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "DemoData.h"
-#include "MxDest.h"
-#include "MxIniFile.h"
-#include "MxQuery.h"
+#include "destinations/MxDest.h"
+#include "framework/MxIniFile.h"
+#include "query/MxQuery.h"
+#include "tools/mkdemo/DemoData.h"
 
 using namespace sorbelin;
 namespace fs = std::filesystem;
@@ -210,16 +210,15 @@ void BuildQuery(TMxQuery& query) {
 }
 
 // Loads the saved query again as a user would, and builds its statements.
-void CheckQuery(const std::string& queryFile, const std::string& user,
-                const std::string& password, bool showSql) {
+void CheckQuery(const std::string& queryFile, const std::string& user, const std::string& password,
+                bool showSql) {
   TMxQuery back;
   back.SetLogin(user, password);
   back.LoadFromFile(queryFile);
   if (back.Steps().Count() != 2) throw EMxInternal("mkdemo: the saved query lost steps");
   back.GenerateSQL(true);
   for (TMxQueryStep* step : back.Steps()) {
-    if (step->SQL.Count() == 0)
-      throw EMxInternal("mkdemo: no statement for " + step->GetName());
+    if (step->SQL.Count() == 0) throw EMxInternal("mkdemo: no statement for " + step->GetName());
     if (showSql) std::cout << "-- " << step->GetName() << " (" << user << ")\n" << step->SQL.Text();
   }
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "MxClassRegistry.h"
-#include "MxDataModel.h"
-#include "MxDest.h"
-#include "MxQuery.h"
-#include "MxRawStream.h"
-#include "MxStreams.h"
-#include "MxText.h"
+#include "datamodel/MxDataModel.h"
+#include "destinations/MxDest.h"
+#include "framework/MxClassRegistry.h"
+#include "framework/MxRawStream.h"
+#include "framework/MxStreams.h"
+#include "framework/MxText.h"
+#include "query/MxQuery.h"
 
 using namespace sorbelin;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "ModelBuilding.h"
-#include "MxDest.h"
-#include "MxQuery.h"
-#include "OdbcTestSupport.h"
-#include "StreamTestSupport.h"
+#include "destinations/MxDest.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/plugins/odbc/OdbcTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "EngineTestSupport.h"
-#include "ModelBuilding.h"
-#include "MxDomains.h"
-#include "MxGlob.h"
-#include "MxQuery.h"
-#include "MxTools.h"
-#include "OdbcCursor.h"
-#include "OdbcIntf.h"
-#include "OdbcTestSupport.h"
-#include "StreamTestSupport.h"
+#include "datamodel/MxDomains.h"
+#include "datamodel/MxGlob.h"
+#include "framework/MxTools.h"
+#include "plugins/odbc/OdbcCursor.h"
+#include "plugins/odbc/OdbcIntf.h"
+#include "query/MxQuery.h"
+#include "tests/datamodel/ModelBuilding.h"
+#include "tests/drivers/EngineTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/plugins/odbc/OdbcTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {

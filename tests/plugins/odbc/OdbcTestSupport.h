@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "ProcessTestSupport.h"
-#include "SettingsTestSupport.h"
+#include "tests/framework/SettingsTestSupport.h"
+#include "tests/shell/ProcessTestSupport.h"
 
 namespace sorbelin::testing {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <sstream>
 
-#include "MxDest.h"
-#include "MxLoaders.h"
-#include "MxPublish.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "StreamTestSupport.h"
+#include "destinations/MxDest.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxPublish.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -173,7 +173,7 @@ class AsciiDestinationTest : public ::testing::Test {
     ASSERT_NE(driver_, nullptr);
     properties_.reset(driver_->CreateProperties());
     ASSERT_NE(properties_, nullptr);
-    dir_ = TempDir();
+    dir_ = MakeTempDirectory();
   }
   void TearDown() override {
     if (driver_ && properties_) driver_->FreeProperties(properties_.release());

@@ -1,12 +1,12 @@
-#include "BdeAliases.h"
+#include "drivers/sqlite/BdeAliases.h"
 
 #include <sys/stat.h>
 #include <cctype>
 
-#include "MxIniFile.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTypes.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

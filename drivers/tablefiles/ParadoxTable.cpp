@@ -1,14 +1,14 @@
-#include "BdeParadox.h"
+#include "drivers/tablefiles/ParadoxTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "MxExceptions.h"
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTranslate.h"
-#include "TableFileBytes.h"
+#include "drivers/tablefiles/TableFileBytes.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -34,7 +34,6 @@ constexpr size_t kExtendedHeader = 0x78;  // Paradox 4 and later
 constexpr unsigned char kVersion7 = 0x0C;
 constexpr size_t kBlockHeader = 6;
 constexpr long long kMillisecondsADay = 86400000;
-
 
 bool IsBlockSizeCode(unsigned code) {
   return code == 1 || code == 2 || code == 3 || code == 4 || code == 8 || code == 16 || code == 32;

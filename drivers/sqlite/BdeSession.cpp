@@ -1,4 +1,4 @@
-#include "BdeSession.h"
+#include "drivers/sqlite/BdeSession.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "BdeAliases.h"
-#include "BdeSqlText.h"
-#include "MxText.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
+#include "drivers/sqlite/BdeAliases.h"
+#include "drivers/sqlite/BdeSqlText.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

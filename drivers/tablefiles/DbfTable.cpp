@@ -1,15 +1,15 @@
-#include "BdeDbf.h"
+#include "drivers/tablefiles/DbfTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 
-#include "MxExceptions.h"
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTranslate.h"
-#include "TableFileBytes.h"
+#include "drivers/tablefiles/TableFileBytes.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -24,7 +24,6 @@ constexpr int kMaxNumberWidth = 20;
 constexpr uint64_t kMaxMemoBytes = 64ull << 20;
 // Code page 1252 in the language driver byte of the header.
 constexpr unsigned char kLanguageDriver1252 = 0x03;
-
 
 [[noreturn]] void Damaged(const std::string& file, const std::string& why) {
   throw EMxException(TranslateFormat("The table file %s is damaged: %s", file, why));

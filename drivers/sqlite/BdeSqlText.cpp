@@ -1,9 +1,9 @@
-#include "BdeSqlText.h"
+#include "drivers/sqlite/BdeSqlText.h"
 
 #include <set>
 #include <vector>
 
-#include "MxText.h"
+#include "framework/MxText.h"
 
 namespace sorbelin {
 

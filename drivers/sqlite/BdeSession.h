@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "BdeCursors.h"
-#include "MxExceptions.h"
+#include "drivers/sqlite/BdeCursors.h"
+#include "framework/MxExceptions.h"
 
 namespace sorbelin {
 
@@ -43,8 +43,7 @@ struct TLocalTableFormats {
   // format (.DB Paradox, .DBF dBASE, .TXT text).
   std::function<void(TDataCursor& rows, const std::string& fileName)> DumpTable;
   // The primary key fields of a table file, in key order (empty when it has none).
-  std::function<std::vector<std::string>(const std::string& directory,
-                                         const std::string& fileName)>
+  std::function<std::vector<std::string>(const std::string& directory, const std::string& fileName)>
       KeyFields;
 };
 void SetLocalTableFormats(TLocalTableFormats formats);

@@ -1,4 +1,4 @@
-#include "LocalTables.h"
+#include "drivers/sqlite/LocalTables.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,14 +13,14 @@
 #include <ctime>
 #include <filesystem>
 
-#include "BdeCursors.h"
-#include "BdeDbf.h"
-#include "BdeParadox.h"
-#include "BdeSession.h"
-#include "BdeSqlText.h"
-#include "BdeTextTable.h"
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "drivers/sqlite/BdeCursors.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/tablefiles/DbfTable.h"
+#include "drivers/tablefiles/ParadoxTable.h"
+#include "drivers/tablefiles/TextTable.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -452,7 +452,8 @@ bool LogicalOf(const TDumpRows& rows, int column, bool& value) {
   return false;
 }
 
-std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<std::string>& columnNames) {
+std::vector<std::string> ValidFieldNames(TLocalFormat format,
+                                         const std::vector<std::string>& columnNames) {
   size_t maxLength = format == TLocalFormat::dBASE ? 10 : format == TLocalFormat::Paradox ? 25 : 31;
   bool upperCase = format == TLocalFormat::dBASE;
   std::vector<std::string> names;
@@ -464,8 +465,7 @@ std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<
       else if (c < 0x80 || (c & 0xC0) == 0xC0)  // one "_" per character, not per byte
         name += '_';
     }
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
-      name = "F" + name;
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "F" + name;
     if (name.size() > maxLength) name.resize(maxLength);
     std::string base = name;
     for (int suffix = 2;; ++suffix) {
@@ -481,7 +481,8 @@ std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<
   return names;
 }
 
-std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<TDumpColumn>& columns) {
+std::vector<std::string> ValidFieldNames(TLocalFormat format,
+                                         const std::vector<TDumpColumn>& columns) {
   std::vector<std::string> columnNames;
   columnNames.reserve(columns.size());
   for (const TDumpColumn& column : columns) columnNames.push_back(column.Name);

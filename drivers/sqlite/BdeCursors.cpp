@@ -1,4 +1,4 @@
-#include "BdeCursors.h"
+#include "drivers/sqlite/BdeCursors.h"
 
 #include <sqlite3.h>
 
@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "MxText.h"
-#include "MxTranslate.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DataCursors.h"
+#include "drivers/DataCursors.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

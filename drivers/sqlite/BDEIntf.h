@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "DataIntf.h"
+#include "drivers/DataIntf.h"
 
 namespace sorbelin {
 
@@ -64,11 +64,6 @@ class TMxBdeDriver : public TMxDriver {
  private:
   std::unique_ptr<TBdeSession> session_;
 };
-
-// Writes a list into a caller's buffer as a string-list buffer of at most `bufferSize`
-// bytes: a list that does not fit loses entries from its end, so that what is written
-// stays a valid buffer. Names that code page 1252 cannot hold are left out.
-void ListToBuffer(const TStrings& list, uint8_t* buffer, size_t bufferSize);
 
 // Registers the driver class with its reference files (BDEDRIV.MXF, BDEDST32.MXF); a
 // second call does nothing.

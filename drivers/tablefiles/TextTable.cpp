@@ -1,15 +1,15 @@
-#include "BdeTextTable.h"
+#include "drivers/tablefiles/TextTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 
-#include "MxIniFile.h"
-#include "MxSafeWrite.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "LocalTables.h"
+#include "drivers/sqlite/LocalTables.h"
 
 namespace sorbelin {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "LocalTables.h"
+#include "drivers/sqlite/LocalTables.h"
 
 namespace sorbelin {
 

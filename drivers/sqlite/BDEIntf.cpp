@@ -1,17 +1,17 @@
-#include "BDEIntf.h"
+#include "drivers/sqlite/BDEIntf.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "BdeAliases.h"
-#include "BdeSession.h"
-#include "F_Errors.h"
-#include "MxText.h"
-#include "MxTools.h"
-#include "MxTranslate.h"
-#include "MxTypes.h"
+#include "drivers/sqlite/BdeAliases.h"
+#include "drivers/sqlite/BdeSession.h"
+#include "framework/F_Errors.h"
+#include "framework/MxText.h"
+#include "framework/MxTools.h"
+#include "framework/MxTranslate.h"
+#include "framework/MxTypes.h"
 
 namespace sorbelin {
 
@@ -27,24 +27,6 @@ std::string JoinLines(const TStrings& lines) {
 }
 
 }  // namespace
-
-void ListToBuffer(const TStrings& list, uint8_t* buffer, size_t bufferSize) {
-  constexpr size_t kCountBytes = 4;
-  if (!buffer || bufferSize < kCountBytes) return;
-  TStringList kept;
-  size_t used = kCountBytes;
-  for (int i = 0; i < list.Count(); ++i) {
-    std::string bytes;
-    if (!Utf8ToCp1252(list[i], bytes)) continue;
-    size_t needed = 1 + std::min<size_t>(bytes.size(), 255);
-    if (used + needed > bufferSize) break;
-    used += needed;
-    kept.Add(list[i]);
-  }
-  std::vector<uint8_t> bytes = StringsToBuffer(kept);
-  if (bytes.size() < kCountBytes || bytes.size() > bufferSize) bytes.assign(kCountBytes, 0);
-  std::memcpy(buffer, bytes.data(), bytes.size());
-}
 
 // --- TMxBdeDataset ---
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DataIntf.h"
+#include "drivers/DataIntf.h"
 
 struct sqlite3;
 
@@ -141,8 +141,10 @@ bool LogicalOf(const TDumpRows& rows, int column, bool& value);
 // digits and "_", starting with a letter, as long as the format allows (dBASE 10 in
 // upper case, Paradox 25, text tables 31), unique without regard to case (suffixes "_2",
 // "_3"...). A later step reads the table by these names.
-std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<std::string>& columnNames);
-std::vector<std::string> ValidFieldNames(TLocalFormat format, const std::vector<TDumpColumn>& columns);
+std::vector<std::string> ValidFieldNames(TLocalFormat format,
+                                         const std::vector<std::string>& columnNames);
+std::vector<std::string> ValidFieldNames(TLocalFormat format,
+                                         const std::vector<TDumpColumn>& columns);
 // The fixed-point text of a number with `decimals` fraction digits.
 void NumberText(const TDumpRows& rows, int column, int decimals, std::string& out);
 // The date of the file header: today, local time.
