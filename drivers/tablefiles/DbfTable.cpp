@@ -467,11 +467,11 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
       }
       switch (field.Type) {
         case 'C': {
-          std::string_view bytes = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
-          if (bytes.size() > static_cast<size_t>(field.Width))
+          std::string_view encoded = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
+          if (encoded.size() > static_cast<size_t>(field.Width))
             throw EMxException(
                 TranslateFormat("The result changed while the table %s was written", fileName));
-          std::memcpy(out, bytes.data(), bytes.size());
+          std::memcpy(out, encoded.data(), encoded.size());
           break;
         }
         case 'N':
@@ -496,9 +496,9 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
           break;
         }
         case 'M': {
-          std::string_view bytes = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
-          if (bytes.empty()) break;
-          if (bytes.data() != text.data()) text.assign(bytes);
+          std::string_view encoded = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
+          if (encoded.empty()) break;
+          if (encoded.data() != text.data()) text.assign(encoded);
           std::string number = std::to_string(nextBlock);
           std::memcpy(out + 10 - number.size(), number.data(), number.size());
           uint64_t blocks = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;

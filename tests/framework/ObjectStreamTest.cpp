@@ -588,7 +588,7 @@ TEST(ObjectStreamTest, EveryDamagedByteEitherLoadsOrFailsWithAnError) {
   auto doc = MakeSampleDoc();
   std::vector<uint8_t> bytes = StreamBytes(*doc);
   for (size_t at = 0; at < bytes.size(); ++at) {
-    for (uint8_t value : {0x00, 0x01, 0x0C, 0x7F, 0xFF}) {
+    for (uint8_t value : std::initializer_list<uint8_t>{0x00, 0x01, 0x0C, 0x7F, 0xFF}) {
       std::vector<uint8_t> damaged = bytes;
       damaged[at] = value;
       TTestDoc back;
@@ -602,7 +602,7 @@ TEST(ObjectStreamTest, EveryDamagedByteEitherLoadsOrFailsWithAnError) {
 }
 
 TEST(ObjectStreamTest, LengthsBeyondTheEndOfTheFileAreRefusedBeforeAllocating) {
-  for (uint8_t tag : {10, 12}) {
+  for (uint8_t tag : std::initializer_list<uint8_t>{10, 12}) {
     TTextItem item(nullptr);
     std::vector<uint8_t> record = Bytes()
                                       .Str("TTextItem")
