@@ -4,7 +4,8 @@
 #   make fuzz SECONDS=N   run every libFuzzer target for N seconds (clang, ASan + UBSan)
 #   make bench            run the benchmarks
 #   make format           reformat the sources with clang-format
-.PHONY: help deps build run test fuzz bench format clean
+#   make check            what CI checks besides the tests: formatting and clang-tidy
+.PHONY: help deps build run test fuzz bench format check check-format lint clean
 
 SANITIZE ?= 0
 SECONDS ?= 60
@@ -50,7 +51,18 @@ bench:
 	@bash bench/odbc-export-benchmark.sh build/release
 
 format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+	@bash scripts/install-deps.sh check
+	@clang-format -i $$(git ls-files '*.cpp' '*.h' '*.c')
+
+check: check-format lint
+
+check-format:
+	@bash scripts/install-deps.sh check
+	@bash scripts/check-format.sh
+
+lint: build
+	@bash scripts/install-deps.sh check
+	@bash scripts/lint.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build

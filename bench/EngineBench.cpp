@@ -3,8 +3,7 @@
 // against stepping the same SQL with the sqlite3 C API and reading the columns as text.
 // Goals: at most 1.1 x the C API, and a process doing it peaks under 64 MB.
 //
-// The database (customer 100,000 rows, orders 1,000,000 rows) is generated once into the
-// temporary folder; SORBELIN_BENCH_DB may name another one of the same shape.
+// The database is the benchmarks' reference database (bench/ReferenceDatabase.h).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -18,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ReferenceDatabase.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/MxTools.h"
@@ -26,11 +26,11 @@
 extern char** environ;
 
 using namespace sorbelin;
+using sorbelin::bench::ReferenceDatabase;
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kOrders = 1000000;
+constexpr int kOrders = bench::kReferenceOrders;
 const char* const kJoinSql =
     "SELECT o.orderno, c.name, o.odate, o.amount FROM orders o JOIN customer c ON c.custno = "
     "o.custno";
@@ -41,105 +41,6 @@ void Check(int rc, sqlite3* db) {
     std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
     std::abort();
   }
-}
-
-// A deterministic generator (the same file every time), of the same shape as the shared
-// benchmark database: ISO dates, amounts with two decimals, notes of 0 to 60 characters
-// of which some are empty or NULL.
-class Generator {
- public:
-  unsigned Next(unsigned bound) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((state_ >> 33) % bound);
-  }
-  std::string Date(int firstYear, int years) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", firstYear + static_cast<int>(Next(years)),
-                  Next(12) + 1, Next(28) + 1);
-    return text;
-  }
-
- private:
-  unsigned long long state_ = 20240601;
-};
-
-void Generate(const std::string& fileName) {
-  static const char* const kFirst[] = {"Anna",  "Ben",  "Carla", "David", "Eva",   "Felix",
-                                       "Greta", "Hans", "Ines",  "Jonas", "Karin", "Lukas"};
-  static const char* const kLast[] = {"Müller", "Schmidt", "O'Brien", "García", "Rossi",
-                                      "Dubois", "Nowak",   "Jensen",  "Weber",  "Krüger"};
-  static const char* const kCities[] = {"Berlin", "Köln",   "Wien", "Zürich",    "Paris", "Lyon",
-                                        "London", "Madrid", "Roma", "København", "Praha"};
-  static const char* const kStatus[] = {"open", "shipped", "invoiced", "cancelled", "returned"};
-  static const char* const kWords[] = {
-      "urgent",          "call back", "gift wrap", "net 30", "customer said \"asap\"",
-      "ref; see ticket", "a;b;c"};
-  std::string temporary = fileName + ".tmp";
-  std::filesystem::remove(temporary);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(temporary.c_str(), &db), db);
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                     "CREATE TABLE customer(custno INTEGER PRIMARY KEY, name TEXT, city TEXT,"
-                     " country TEXT, since DATE);"
-                     "CREATE TABLE orders(orderno INTEGER PRIMARY KEY, custno INTEGER, odate DATE,"
-                     " amount REAL, status TEXT, note TEXT);",
-                     nullptr, nullptr, nullptr),
-        db);
-  Generator random;
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO customer VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr),
-        db);
-  for (int custno = 1; custno <= kCustomers; ++custno) {
-    std::string name = std::string(kFirst[random.Next(12)]) + " " + kLast[random.Next(10)];
-    std::string since = random.Date(2000, 24);
-    sqlite3_bind_int(insert, 1, custno);
-    sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, kCities[random.Next(11)], -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 4, "EU", -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert, 5, since.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(insert), db);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Check(
-      sqlite3_prepare_v2(db, "INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr),
-      db);
-  for (int orderno = 1; orderno <= kOrders; ++orderno) {
-    std::string date = random.Date(2015, 10);
-    sqlite3_bind_int(insert, 1, orderno);
-    sqlite3_bind_int(insert, 2, static_cast<int>(random.Next(kCustomers)) + 1);
-    sqlite3_bind_text(insert, 3, date.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(insert, 4, (random.Next(99999) + 1) / 100.0);
-    sqlite3_bind_text(insert, 5, kStatus[random.Next(5)], -1, SQLITE_STATIC);
-    unsigned kind = random.Next(100);
-    std::string note;
-    while (note.size() < random.Next(61)) note += std::string(kWords[random.Next(7)]) + "; ";
-    if (kind < 8)
-      sqlite3_bind_null(insert, 6);
-    else
-      sqlite3_bind_text(insert, 6, kind < 12 ? "" : note.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(insert), db);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Check(sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr), db);
-  sqlite3_close(db);
-  std::filesystem::rename(temporary, fileName);
-}
-
-const std::string& BenchDatabase() {
-  static const std::string path = [] {
-    if (const char* given = std::getenv("SORBELIN_BENCH_DB"); given && *given)
-      return std::string(given);
-    std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / "sorbelin-engine-bench";
-    std::filesystem::create_directories(directory);
-    std::string file = (directory / "bench-1.db").string();
-    if (!std::filesystem::exists(file)) Generate(file);
-    return file;
-  }();
-  return path;
 }
 
 // An installation whose alias file names the benchmark database BENCH.
@@ -193,7 +94,7 @@ size_t StreamCApi(const std::string& database, const char* tuning) {
 }
 
 void BM_EngineStreamJoin(benchmark::State& state) {
-  InstallEngine(BenchDatabase());
+  InstallEngine(ReferenceDatabase());
   TIMxDriver& driver = EnsureDriver();
   for (auto _ : state) benchmark::DoNotOptimize(StreamDataset(driver));
   state.counters["rows"] = kOrders;
@@ -201,14 +102,14 @@ void BM_EngineStreamJoin(benchmark::State& state) {
 BENCHMARK(BM_EngineStreamJoin)->Unit(benchmark::kMillisecond);
 
 void BM_EngineStreamJoinCApi(benchmark::State& state) {
-  const std::string& database = BenchDatabase();
+  const std::string& database = ReferenceDatabase();
   for (auto _ : state) benchmark::DoNotOptimize(StreamCApi(database, nullptr));
   state.counters["rows"] = kOrders;
 }
 BENCHMARK(BM_EngineStreamJoinCApi)->Unit(benchmark::kMillisecond);
 
 void BM_EngineStreamJoinCApiTuned(benchmark::State& state) {
-  const std::string& database = BenchDatabase();
+  const std::string& database = ReferenceDatabase();
   std::string tuning = "PRAGMA mmap_size=" + std::to_string(kEngineMmapBytes) +
                        "; PRAGMA cache_size=-" + std::to_string(kEngineCacheKiB);
   for (auto _ : state) benchmark::DoNotOptimize(StreamCApi(database, tuning.c_str()));
@@ -221,7 +122,7 @@ BENCHMARK(BM_EngineStreamJoinCApiTuned)->Unit(benchmark::kMillisecond);
 // high-water mark (VmHWM): the getrusage figure of a spawned child also holds the memory
 // of the parent it was cloned from before it started the program.
 void BM_EngineStreamPeakMemory(benchmark::State& state) {
-  const std::string& database = BenchDatabase();
+  const std::string& database = ReferenceDatabase();
   std::string program = ProgramFileName();
   std::string report = std::filesystem::temp_directory_path() /
                        ("sorbelin-engine-peak-" + std::to_string(::getpid()));

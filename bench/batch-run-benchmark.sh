@@ -12,11 +12,10 @@ install="$build_dir/sorbelin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# the reference database, made once (SORBELIN_BENCH_REFDB may name another copy)
-db=${SORBELIN_BENCH_REFDB:-${TMPDIR:-/tmp}/sorbelin-bench-reference.db}
+# the benchmarks' reference database, made once (SORBELIN_BENCH_REFDB may name another copy)
+db=${SORBELIN_BENCH_REFDB:-${TMPDIR:-/tmp}/sorbelin-reference-1.db}
 if [ ! -f "$db" ]; then
-  python3 "$root/../shared/bench/make_bench_db.py" "$db.part" > /dev/null
-  mv "$db.part" "$db"
+  "$install/make_reference_db" "$db"
 fi
 
 export XDG_CONFIG_HOME="$work/config"

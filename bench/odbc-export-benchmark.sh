@@ -16,15 +16,14 @@ chmod 755 "$work"
 state="$work/pg"
 trap '"$fixture" cleanup "$state" || true; rm -rf "$work"' EXIT
 
-for program in Sorb32 QD32ODBC.so QD32LIST.so batch_bench_setup; do
+for program in Sorb32 QD32ODBC.so QD32LIST.so batch_bench_setup make_reference_db; do
   [ -e "$install/$program" ] || { echo "missing $install/$program (build with -DSORBELIN_BENCH=ON)" >&2; exit 1; }
 done
 
-# the reference database, made once (SORBELIN_BENCH_REFDB may name another copy)
-db=${SORBELIN_BENCH_REFDB:-${TMPDIR:-/tmp}/sorbelin-bench-reference.db}
+# the benchmarks' reference database, made once (SORBELIN_BENCH_REFDB may name another copy)
+db=${SORBELIN_BENCH_REFDB:-${TMPDIR:-/tmp}/sorbelin-reference-1.db}
 if [ ! -f "$db" ]; then
-  python3 "$root/../shared/bench/make_bench_db.py" "$db.tmp" > /dev/null
-  mv "$db.tmp" "$db"
+  "$install/make_reference_db" "$db"
 fi
 
 # --- a PostgreSQL server holding the same rows ---

@@ -29,12 +29,14 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): class names cannot be parenthesised
 #define MX_EXCEPTION_CLASS(Name, Base)                       \
   class Name : public Base {                                 \
    public:                                                   \
     using Base::Base;                                        \
     const char* ClassName() const override { return #Name; } \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The system's own family: errors a user understands and acts on.
 MX_EXCEPTION_CLASS(EMxException, Exception);

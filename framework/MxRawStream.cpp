@@ -90,7 +90,8 @@ class RawParser {
         ++pos_;
         break;
       case TValueTag::vaInt8:
-        value.Integer = static_cast<int8_t>(Byte());
+        // the byte is a signed 8-bit integer: its sign extends
+        value.Integer = static_cast<int8_t>(Byte());  // NOLINT(bugprone-signed-char-misuse)
         break;
       case TValueTag::vaInt16: {
         std::string b = Take(2);

@@ -15,7 +15,7 @@ namespace sorbelin {
 
 namespace {
 // Large enough that a long dump makes few write calls, small enough to stay in the cache.
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 }  // namespace
 
 TReplacingFile::TReplacingFile(std::string fileName) : fileName_(std::move(fileName)) {

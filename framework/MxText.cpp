@@ -320,7 +320,10 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
         size_t length = Utf8Length(text);
         if (length < width) {
           std::string pad(width - length, ' ');
-          text = left ? text + pad : pad + text;
+          if (left)
+            text += pad;
+          else
+            text.insert(0, pad);
         }
         out += text;
         break;

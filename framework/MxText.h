@@ -54,9 +54,7 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
 
 template <typename T>
 FormatArg ToFormatArg(const T& value) {
-  if constexpr (std::is_same_v<T, bool>) {
-    return static_cast<long long>(value);
-  } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+  if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {  // bool too
     return static_cast<long long>(value);
   } else if constexpr (std::is_floating_point_v<T>) {
     return static_cast<double>(value);

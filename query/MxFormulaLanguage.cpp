@@ -213,7 +213,7 @@ struct TCriteriaFailure {
 // two sides, into its left item, which is marked as standing for a complete condition.
 class TCriteriaReducer {
  public:
-  TCriteriaReducer(std::vector<TMxFormula*> items, const TFormulaContext& context)
+  TCriteriaReducer(const std::vector<TMxFormula*>& items, const TFormulaContext& context)
       : context_(context) {
     for (TMxFormula* item : items)
       nodes_.push_back({item, false, DisplayText(*item, ftEntityFilter, context)});

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
 # Quiet when everything is there; runs apt-get update only when something must be installed.
-# Usage: scripts/install-deps.sh [build|fuzz|bench|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|check|all]   (default: build)
 set -euo pipefail
 
 build_packages=(
@@ -16,13 +16,16 @@ build_packages=(
 fuzz_packages=(clang libclang-rt-14-dev)
 # the whole-process benchmark of the batch run times it against sqlite3
 bench_packages=(libbenchmark-dev python3 hyperfine time sqlite3)
+# the format check and clang-tidy of CI
+check_packages=(clang-format clang-tidy)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
-  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" "${bench_packages[@]}" clang-format) ;;
-  *) echo "usage: $0 [build|fuzz|bench|all]" >&2; exit 2 ;;
+  check) wanted=("${check_packages[@]}") ;;
+  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" "${bench_packages[@]}" "${check_packages[@]}") ;;
+  *) echo "usage: $0 [build|fuzz|bench|check|all]" >&2; exit 2 ;;
 esac
 
 missing=()
