@@ -63,5 +63,19 @@ int main(int argc, char** argv) {
     writer.WriteRoot(model);
   }
   Write(dir + "/model-table.bin", full.Data());
+  // statements as the query engine writes them, for the engine's rewriting of tables
+  const char* const statements[] = {
+      ("CREATE VIEW \"_MX_DEMO_1\" AS SELECT D1.NAME AS Client, sum(D2.AMOUNT) AS Montant\n"
+       "FROM :DEMO:CUSTOMER D1 LEFT OUTER JOIN :DEMO:ORDERS D2 ON D1.CUSTNO = D2.CUSTNO\n"
+       "WHERE (D1.CITY = 'Paris -- not a comment') GROUP BY D1.NAME"),
+      ("SELECT * FROM data/CUSTOMER.DBF c, \"data/ORDERS.DB\" o /* the orders */ WHERE "
+       "c.CUSTNO = o.CUSTNO AND c.NAME LIKE 'O''Brien%'"),
+      "WITH t AS (SELECT 1 AS x) SELECT x FROM t JOIN main.CUSTOMER ON 1 = 1"};
+  int number = 0;
+  for (const char* statement : statements) {
+    std::string sql(statement);
+    Write(dir + "/statement-" + std::to_string(++number) + ".sql",
+          std::vector<uint8_t>(sql.begin(), sql.end()));
+  }
   return 0;
 }
