@@ -9,7 +9,6 @@
 #include "drivers/sqlite/SqliteStatement.h"
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxText.h"
-#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -274,6 +273,8 @@ bool StatementAnswers(sqlite3* db, const std::string& sql, const std::string& pa
   return true;
 }
 
+// The failures of these statements are the table file's (the reader's message): they are
+// raised as EMxException, like every failure of the formats, not as ESqliteError.
 void Run(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

@@ -21,9 +21,8 @@ TSqliteStatement::TSqliteStatement(sqlite3* db, const std::string& sql, const ch
 TSqliteStatement TSqliteStatement::TryPrepare(sqlite3* db, const std::string& sql) {
   TSqliteStatement statement;
   statement.db_ = db;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement.stmt_,
-                         nullptr) != SQLITE_OK)
-    statement.Finalize();
+  // A text that does not prepare leaves the holder empty.
+  sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement.stmt_, nullptr);
   return statement;
 }
 
