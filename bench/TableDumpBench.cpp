@@ -15,7 +15,6 @@
 #include <string>
 
 #include "drivers/sqlite/BDEIntf.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "framework/MxTools.h"
 #include "framework/MxTypes.h"
 #include "plugins/textfile/DestAsci.h"
@@ -71,7 +70,6 @@ TIMxDriver& Engine() {
     std::ofstream(Directory() + "/ALIASES.INI") << "[DUMP]\nType=SQLITE\nPath=" << database << "\n";
     SetProgramDir(Directory());
     RegisterBdeDriver();
-    RegisterLocalTables();
     return true;
   }();
   (void)ready;

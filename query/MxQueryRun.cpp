@@ -5,7 +5,7 @@
 #include <iostream>
 #include <unordered_set>
 
-#include "drivers/sqlite/LocalTables.h"
+#include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"

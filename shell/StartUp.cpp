@@ -4,7 +4,6 @@
 #include "destinations/BDEDest.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxTools.h"
@@ -27,7 +26,6 @@ bool InitialiseProgram(const std::string& /*applicationName*/) {
     InstallModuleTranslation();  // the settings object's start makes the module's component
     if (!GlobalCreated()) CreateGlobal();
     RegisterBdeDriver();
-    RegisterLocalTables();      // dBASE, Paradox and text tables of directory databases
     RegisterBdeDestinations();  // the engine's table and report destinations
     RegisterQueryClasses();     // the data model, destination and query classes
     TMxQueryGlobal& global = CreateQueryGlobal();

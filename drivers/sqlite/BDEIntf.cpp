@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drivers/sqlite/BdeAliases.h"
+#include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
@@ -54,13 +55,8 @@ std::string TMxBdeDataset::GetKeyIndex() {
 
 void TMxBdeDataset::DumpTable(const std::string& fileName) {
   try {
-    const TLocalTableFormats& formats = LocalTableFormats();
-    if (!formats.DumpTable)
-      throw EMxException(TranslateFormat(
-          "The table file %s cannot be written: the table formats are not available yet",
-          fileName));
     if (!dataset_) throw EMxInternal(Translate("The dataset has no result attached"));
-    formats.DumpTable(*dataset_, fileName);
+    DumpLocalTable(*dataset_, fileName);
   } catch (const std::exception& error) {
     ErrorReport("TMxBdeDataset.DumpTable", error);
   }

@@ -36,10 +36,6 @@ bool OnlyBlanks(const char* tail) {
 
 }  // namespace
 
-void RaiseSqliteError(sqlite3* db) {
-  throw ESqliteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-}
-
 int FieldTypeOfDeclaration(const std::string& declaredType, int& size) {
   size = 0;
   std::string type = UpperCaseAscii(declaredType);
@@ -76,50 +72,35 @@ int FieldTypeOfDeclaration(const std::string& declaredType, int& size) {
 
 TSqliteCursor::TSqliteCursor(TSqliteHandle db, const std::string& sql) : db_(std::move(db)) {
   const char* tail = nullptr;
-  int rc =
-      sqlite3_prepare_v2(db_.get(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
-  if (rc != SQLITE_OK) RaiseSqliteError(db_.get());
-  if (!stmt_) throw EMxException(Translate("The SQL text holds no statement"));
-  if (!OnlyBlanks(tail)) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
+  statement_ = TSqliteStatement(db_.get(), sql, &tail);
+  if (!statement_) throw EMxException(Translate("The SQL text holds no statement"));
+  if (!OnlyBlanks(tail))
     throw EMxException(Translate("The SQL text holds more than one statement"));
-  }
-  sql_ = sqlite3_sql(stmt_);
-  rerunnable_ = sqlite3_stmt_readonly(stmt_) != 0;
-  try {
-    if (sqlite3_column_count(stmt_) == 0) {
-      while (FetchRow()) {
-      }
-      HasNoResult();
-    } else {
-      ReadFirstRow();
+  sql_ = sqlite3_sql(statement_.Handle());
+  rerunnable_ = sqlite3_stmt_readonly(statement_.Handle()) != 0;
+  if (sqlite3_column_count(statement_.Handle()) == 0) {
+    while (FetchRow()) {
     }
-    BuildFieldDefs();
-  } catch (...) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-    throw;
+    HasNoResult();
+  } else {
+    ReadFirstRow();
   }
-}
-
-TSqliteCursor::~TSqliteCursor() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  BuildFieldDefs();
 }
 
 void TSqliteCursor::BuildFieldDefs() {
-  int columns = sqlite3_column_count(stmt_);
+  int columns = sqlite3_column_count(statement_.Handle());
   defs_.clear();
   defs_.reserve(columns);
   for (int i = 0; i < columns; ++i) {
     FieldDef def;
-    const char* name = sqlite3_column_name(stmt_, i);
+    const char* name = sqlite3_column_name(statement_.Handle(), i);
     def.Name = name ? name : "";
-    const char* declared = sqlite3_column_decltype(stmt_, i);
+    const char* declared = sqlite3_column_decltype(statement_.Handle(), i);
     def.DataType = FieldTypeOfDeclaration(declared ? declared : "", def.Size);
     if (def.DataType == ftUnknown) {
       // An expression: its type is that of its first value.
-      switch (StatementHasRow() ? sqlite3_column_type(stmt_, i) : SQLITE_TEXT) {
+      switch (StatementHasRow() ? sqlite3_column_type(statement_.Handle(), i) : SQLITE_TEXT) {
         case SQLITE_INTEGER:
           def.DataType = ftInteger;
           break;
@@ -139,31 +120,25 @@ void TSqliteCursor::BuildFieldDefs() {
   }
 }
 
-bool TSqliteCursor::FetchRow() {
-  int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  ESqliteError error(sqlite3_errmsg(db_.get()), sqlite3_extended_errcode(db_.get()));
-  sqlite3_reset(stmt_);
-  throw error;
-}
+bool TSqliteCursor::FetchRow() { return statement_.Step(); }
 
-void TSqliteCursor::RunAgain() { sqlite3_reset(stmt_); }
+void TSqliteCursor::RunAgain() { statement_.Reset(); }
 
 std::string TSqliteCursor::RowText(int index) const {
-  switch (sqlite3_column_type(stmt_, index)) {
+  switch (sqlite3_column_type(statement_.Handle(), index)) {
     case SQLITE_INTEGER: {
       char digits[24];
-      auto [end, error] =
-          std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt_, index));
+      auto [end, error] = std::to_chars(digits, digits + sizeof digits,
+                                        sqlite3_column_int64(statement_.Handle(), index));
       (void)error;
       return std::string(digits, end);
     }
     case SQLITE_FLOAT:
-      return RealText(sqlite3_column_double(stmt_, index));
+      return RealText(sqlite3_column_double(statement_.Handle(), index));
     case SQLITE_TEXT: {
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-      size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt_, index));
+      const char* text =
+          reinterpret_cast<const char*>(sqlite3_column_text(statement_.Handle(), index));
+      size_t length = static_cast<size_t>(sqlite3_column_bytes(statement_.Handle(), index));
       if (IsDateTimeType(defs_[index].DataType))
         return DateTimeText(defs_[index].DataType, text, length);
       return std::string(text, length);
@@ -177,36 +152,21 @@ std::string TSqliteCursor::RowText(int index) const {
 
 long long TSqliteCursor::CountAllRows() {
   // SQLite counts a subquery without producing its columns.
-  std::string counting = "SELECT count(*) FROM (\n" + WithoutStatementEnd(sql_) + "\n)";
-  sqlite3_stmt* stmt = nullptr;
-  long long count = -1;
-  if (sqlite3_prepare_v2(db_.get(), counting.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-    if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    if (count >= 0) return count;
-  } else if (stmt) {
-    sqlite3_finalize(stmt);
+  {
+    TSqliteStatement counting = TSqliteStatement::TryPrepare(
+        db_.get(), "SELECT count(*) FROM (\n" + WithoutStatementEnd(sql_) + "\n)");
+    if (counting && sqlite3_step(counting.Handle()) == SQLITE_ROW) return counting.Integer(0);
   }
   // Statements that cannot be a subquery (PRAGMA...): run a copy to its end.
   if (!rerunnable_) throw EMxException(Translate("The rows of this result cannot be counted"));
-  stmt = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), sql_.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    RaiseSqliteError(db_.get());
-  count = 0;
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ++count;
-  if (rc != SQLITE_DONE) {
-    ESqliteError error(sqlite3_errmsg(db_.get()), sqlite3_extended_errcode(db_.get()));
-    sqlite3_finalize(stmt);
-    throw error;
-  }
-  sqlite3_finalize(stmt);
+  TSqliteStatement copy(db_.get(), sql_);
+  long long count = 0;
+  while (copy.Step()) ++count;
   return count;
 }
 
 void TSqliteCursor::Close() {
-  if (stmt_) sqlite3_finalize(stmt_);
-  stmt_ = nullptr;
+  statement_.Finalize();
   ForgetRows();
 }
 

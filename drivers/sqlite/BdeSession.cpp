@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "drivers/sqlite/BdeAliases.h"
+#include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
@@ -16,11 +18,6 @@
 namespace sorbelin {
 
 namespace {
-
-TLocalTableFormats& Formats() {
-  static TLocalTableFormats formats;
-  return formats;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat info;
@@ -44,38 +41,6 @@ std::string FileUri(const std::string& path, const char* mode) {
   return uri + "?mode=" + mode;
 }
 
-class TStatement {
- public:
-  TStatement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail();
-  }
-  ~TStatement() { sqlite3_finalize(stmt_); }
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
-  TStatement& Bind(int index, const std::string& value) {
-    sqlite3_bind_text(stmt_, index, value.c_str(), static_cast<int>(value.size()),
-                      SQLITE_TRANSIENT);
-    return *this;
-  }
-  bool Step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail();
-    return false;
-  }
-  std::string Text(int column) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? reinterpret_cast<const char*>(text) : std::string();
-  }
-  long long Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-  sqlite3_stmt* Handle() const { return stmt_; }
-
- private:
-  [[noreturn]] void Fail() const { RaiseSqliteError(db_); }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 bool IsPlainIdentifier(const std::string& name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -97,9 +62,6 @@ bool HasTableExtension(const std::string& fileName) {
 }
 
 }  // namespace
-
-void SetLocalTableFormats(TLocalTableFormats formats) { Formats() = std::move(formats); }
-const TLocalTableFormats& LocalTableFormats() { return Formats(); }
 
 // Answers the rewrite of a statement run against one database of the session, and
 // remembers what the statement reads. In "local" mode the text becomes the body of a
@@ -200,11 +162,7 @@ TBdeSession::~TBdeSession() = default;
 
 void TBdeSession::Execute(const std::string& sql,
                           const std::vector<std::string>& parameters) const {
-  TStatement statement(db_.get(), sql);
-  for (size_t i = 0; i < parameters.size(); ++i)
-    statement.Bind(static_cast<int>(i) + 1, parameters[i]);
-  while (statement.Step()) {
-  }
+  RunStatement(db_.get(), sql, parameters);
 }
 
 TBdeDatabase* TBdeSession::Find(const std::string& name) const {
@@ -332,9 +290,9 @@ void TBdeSession::DetachOne(const std::set<const TBdeDatabase*>& inUse) {
 }
 
 bool TBdeSession::SchemaHolds(const std::string& schema, const std::string& name) const {
-  TStatement statement(db_.get(), "SELECT 1 FROM " + QuoteIdentifier(schema) +
-                                      ".sqlite_schema WHERE type IN ('table', 'view') AND "
-                                      "name = ?1 COLLATE NOCASE");
+  TSqliteStatement statement(db_.get(), "SELECT 1 FROM " + QuoteIdentifier(schema) +
+                                            ".sqlite_schema WHERE type IN ('table', 'view') AND "
+                                            "name = ?1 COLLATE NOCASE");
   statement.Bind(1, name);
   return statement.Step();
 }
@@ -348,13 +306,7 @@ bool TBdeSession::IsTempView(const TBdeDatabase& database, const std::string& vi
 }
 
 std::string TBdeSession::DirectoryTable(const std::string& directory, const std::string& fileName) {
-  const TLocalTableFormats& formats = LocalTableFormats();
-  if (!formats.OpenTable)
-    throw EMxException(TranslateFormat(
-        "The table %s of the directory %s cannot be read: the local table formats are not "
-        "available yet",
-        fileName, directory));
-  return formats.OpenTable(db_.get(), directory, fileName);
+  return OpenLocalTableInSession(db_.get(), directory, fileName);
 }
 
 std::unique_ptr<TSqliteCursor> TBdeSession::OpenStatement(TBdeDatabase& database,
@@ -431,7 +383,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
   if (database.IsDirectory()) {
     // The readers name the table; its columns are those of its rows.
     std::string name = DirectoryTable(database.Path, tableName);
-    TStatement statement(db_.get(), "SELECT * FROM " + name);
+    TSqliteStatement statement(db_.get(), "SELECT * FROM " + name);
     for (int i = 0; i < sqlite3_column_count(statement.Handle()); ++i) {
       TDataCursor::FieldDef def;
       def.Name = sqlite3_column_name(statement.Handle(), i);
@@ -440,9 +392,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
       if (def.DataType == ftUnknown) def.DataType = ftString;
       fields.push_back(std::move(def));
     }
-    const TLocalTableFormats& formats = LocalTableFormats();
-    std::vector<std::string> key;
-    if (formats.KeyFields) key = formats.KeyFields(database.Path, tableName);
+    std::vector<std::string> key = OpenLocalTable(TablePath(database.Path, tableName))->KeyFields();
     if (!key.empty()) {
       TDataCursor::IndexDef index;
       index.Name = "PRIMARY";
@@ -459,7 +409,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
   std::string schema = IsTempView(database, tableName) ? "temp" : database.Schema;
 
   std::vector<std::pair<int, std::string>> primary;  // key position, column
-  TStatement columns(db_.get(), "SELECT name, type, pk FROM pragma_table_info(?1, ?2)");
+  TSqliteStatement columns(db_.get(), "SELECT name, type, pk FROM pragma_table_info(?1, ?2)");
   columns.Bind(1, tableName).Bind(2, schema);
   while (columns.Step()) {
     TDataCursor::FieldDef def;
@@ -474,9 +424,9 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
   if (fields.empty()) throw EMxException(TranslateFormat("Table does not exist: %s", tableName));
 
   // In the order the indexes were made (SQLite lists the newest first).
-  TStatement list(db_.get(),
-                  "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2) "
-                  "ORDER BY seq DESC");
+  TSqliteStatement list(db_.get(),
+                        "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, ?2) "
+                        "ORDER BY seq DESC");
   list.Bind(1, tableName).Bind(2, schema);
   bool primaryIndex = false;
   while (list.Step()) {
@@ -486,7 +436,8 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
     // A partial index is unique among some rows only: no key.
     index.Unique = list.Integer(1) != 0 && list.Integer(3) == 0;
     primaryIndex = primaryIndex || index.Primary;
-    TStatement parts(db_.get(), "SELECT cid, name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
+    TSqliteStatement parts(db_.get(),
+                           "SELECT cid, name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
     parts.Bind(1, index.Name).Bind(2, schema);
     bool expression = false;
     std::string names;
@@ -531,10 +482,10 @@ void TBdeSession::TableNames(TBdeDatabase& database, TStrings& names) {
     return;
   }
   EnsureAttached(database, {&database});
-  TStatement statement(db_.get(), "SELECT name FROM " + QuoteIdentifier(database.Schema) +
-                                      ".sqlite_schema WHERE type IN ('table', 'view') AND "
-                                      "name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                                      "ORDER BY name COLLATE NOCASE");
+  TSqliteStatement statement(db_.get(), "SELECT name FROM " + QuoteIdentifier(database.Schema) +
+                                            ".sqlite_schema WHERE type IN ('table', 'view') AND "
+                                            "name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                                            "ORDER BY name COLLATE NOCASE");
   while (statement.Step()) names.Add(statement.Text(0));
 }
 

@@ -3,15 +3,14 @@
 // its own (the alias name when it is a plain identifier), so that one statement can join
 // tables of several databases. Statements are rewritten before SQLite sees them
 // (BdeSqlText.h): ":ALIAS:TABLE" and the bare table names of the statement's database
-// become schema-qualified names, and "dir/TABLE.EXT" goes to the readers of local table
-// files once they are installed (SetLocalTableFormats).
+// become schema-qualified names, and "dir/TABLE.EXT" a virtual table over the file
+// (BdeLocalTables.h).
 //
 // Views: a view made for a database is stored in that database when its statement reads
 // that database only (SQLite keeps no view across files); otherwise it is a temporary
 // view of the session, which lasts until the program ends or the view is dropped.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,24 +29,6 @@ class TStrings;
 // the process with a bus error, where a read only fails with a message.
 inline constexpr long long kEngineMmapBytes = 0;
 inline constexpr int kEngineCacheKiB = 8 << 10;
-
-// The readers and writers of local table files (dBASE, Paradox, text), installed by the
-// module that implements them. Until then directory databases answer a clear error.
-struct TLocalTableFormats {
-  // Makes the table file `fileName` of `directory` readable in the session (for example
-  // as a virtual table) and answers the SQL text that names it.
-  std::function<std::string(sqlite3* session, const std::string& directory,
-                            const std::string& fileName)>
-      OpenTable;
-  // Writes every row of `rows` into the table file `fileName`, whose extension gives the
-  // format (.DB Paradox, .DBF dBASE, .TXT text).
-  std::function<void(TDataCursor& rows, const std::string& fileName)> DumpTable;
-  // The primary key fields of a table file, in key order (empty when it has none).
-  std::function<std::vector<std::string>(const std::string& directory, const std::string& fileName)>
-      KeyFields;
-};
-void SetLocalTableFormats(TLocalTableFormats formats);
-const TLocalTableFormats& LocalTableFormats();
 
 // A database of the session: the connection object that Connect answers.
 class TBdeDatabase : public TObject {

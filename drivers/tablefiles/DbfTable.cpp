@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxSafeWrite.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/sqlite/LocalTables.h"
+#include "drivers/tablefiles/TableFiles.h"
 
 namespace sorbelin {
 

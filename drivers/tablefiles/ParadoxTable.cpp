@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxSafeWrite.h"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "drivers/tablefiles/TableDump.h"
 #include "framework/MxIniFile.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"

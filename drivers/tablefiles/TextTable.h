@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sqlite/LocalTables.h"
+#include "drivers/tablefiles/TableFiles.h"
 
 namespace sorbelin {
 

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "destinations/BDEDest.h"
-#include "drivers/sqlite/BdeSession.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
@@ -55,7 +53,6 @@ class BdeDestTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterQueryClasses();
-    RegisterLocalTables();
     RegisterBdeDestinations();
     DbEngDatasources().LoadFromFile(InstallDir() + "/BDEDRIV.MXF");
     for (const auto& [name, output, extension] :
@@ -78,7 +75,6 @@ class BdeDestTest : public EngineTest {
     DestroyDestinationCatalogue();
     ClearDestDriverRegistry();
     DbEngDatasources().Clear();
-    SetLocalTableFormats({});
     EngineTest::TearDown();
   }
 

@@ -235,60 +235,52 @@ TEST_F(EngineTest, DistinctValuesFailureIsAProcedureError) {
                             ESqliteError("no such column: NOPE", SQLITE_ERROR)));
 }
 
-TEST_F(EngineTest, DirectoryTablesWaitForTheirReaders) {
+TEST_F(EngineTest, DirectoryTablesThatCannotBeReadSayWhy) {
   std::filesystem::create_directories(root_ / "tables");
   WriteBytes(root_ / "tables/CUSTOMER.DB", "");
   EXPECT_EQ(Open(root_ / "tables", "SELECT * FROM \"CUSTOMER.DB\""), nullptr);
   EXPECT_EQ(Open("SALES", "SELECT * FROM " + root_.Path() + "/tables/CUSTOMER.DB D1"), nullptr);
   ASSERT_EQ(messages_.errors.size(), 2u);
-  std::string expected =
-      "Erreur lors de l'éxecution de la requête : The table CUSTOMER.DB of "
-      "the directory " +
-      root_.Path() + "/tables cannot be read: the local table formats are not available yet";
+  std::string expected = "Erreur lors de l'éxecution de la requête : The table file " +
+                         root_.Path() +
+                         "/tables/CUSTOMER.DB is damaged: it is shorter than its header";
   EXPECT_EQ(messages_.errors[0], expected);
   EXPECT_EQ(messages_.errors[1], expected);
 }
 
-TEST_F(EngineTest, DirectoryTablesGoThroughTheInstalledReaders) {
-  std::filesystem::create_directories(root_ / "tables");
-  std::vector<std::string> asked;
-  TLocalTableFormats formats;
-  formats.OpenTable = [&asked](sqlite3* session, const std::string& directory,
-                               const std::string& fileName) {
-    asked.push_back(directory + "|" + fileName);
-    sqlite3_exec(session,
-                 "CREATE TEMP TABLE IF NOT EXISTS T_CUSTOMER(CUSTNO INTEGER, CITY TEXT);"
-                 "INSERT INTO T_CUSTOMER VALUES (1, 'Lyon')",
-                 nullptr, nullptr, nullptr);
-    return std::string("temp.T_CUSTOMER");
-  };
-  SetLocalTableFormats(formats);
+// Nothing but the engine driver is registered: its session reads table files by itself.
+TEST_F(EngineTest, DirectoryTablesNeedNothingInstalled) {
   std::string directory = root_ / "tables";
+  std::filesystem::create_directories(directory);
+  {
+    TDatasetHolder customers(Driver(),
+                             Open("SALES", "SELECT CUSTNO, CITY FROM CUSTOMER WHERE CUSTNO = 1"));
+    ASSERT_TRUE(customers);
+    customers->DumpTable(directory + "/CUSTOMER.DB");
+  }
   auto rows = Query("SALES", "SELECT D2.CITY FROM :SALES:CUSTOMER D1, " + directory +
                                  "/CUSTOMER.DB D2 WHERE D1.CUSTNO = D2.CUSTNO");
   auto bare = Query(directory + "/", "SELECT CITY FROM CUSTOMER.DB");
   TDatasetHolder table(Driver(), Driver().GetTable(directory, "CUSTOMER.DB"));
-  SetLocalTableFormats({});
-  EXPECT_EQ(rows, (Rows{{"Lyon"}}));
-  EXPECT_EQ(bare, (Rows{{"Lyon"}, {"Lyon"}}));
-  EXPECT_EQ(asked, (std::vector<std::string>{directory + "|CUSTOMER.DB", directory + "|CUSTOMER.DB",
-                                             directory + "|CUSTOMER.DB"}));
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(rows, (Rows{{"Köln"}}));
+  EXPECT_EQ(bare, (Rows{{"Köln"}}));
   ASSERT_TRUE(table);
   EXPECT_EQ(table->FieldCount(), 2);
   EXPECT_EQ(table->FieldTypeName(0), "NUMBER");
+  EXPECT_EQ(table->FieldTypeName(1), "ALPHA");
 }
 
-TEST_F(EngineTest, DumpTableReportsThatTheFormatsAreNotAvailable) {
+TEST_F(EngineTest, DumpTableReportsWhyItCannotWrite) {
   TDatasetHolder dataset(Driver(), Open("SALES", "SELECT * FROM CUSTOMER"));
   ASSERT_TRUE(dataset);
-  dataset->DumpTable(root_ / "RESULT.DB");
+  dataset->DumpTable(root_ / "missing/RESULT.DB");
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_EQ(messages_.errors[0],
             ErrorReportText("TMxBdeDataset.DumpTable",
-                            EMxException("The table file " + (root_ / "RESULT.DB") +
-                                         " cannot be written: the table formats are not "
-                                         "available yet")));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "RESULT.DB"));
+                            EFCreateError("Cannot create file \"" + (root_ / "missing/RESULT.DB") +
+                                          "\". No such file or directory")));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
 
 // --- connections and aliases ---

@@ -9,8 +9,7 @@ extern "C" {
 #include <chrono>
 #include <filesystem>
 
-#include "drivers/sqlite/BdeSession.h"
-#include "drivers/sqlite/LocalTables.h"
+#include "drivers/FieldDisplay.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
@@ -29,12 +28,10 @@ class PxlibTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterLocalTables();
     PX_boot();
   }
   void TearDown() override {
     PX_shutdown();
-    SetLocalTableFormats({});
     EngineTest::TearDown();
   }
 };

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "drivers/sqlite/BdeSession.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
@@ -35,7 +33,6 @@ class RealReadersTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterLocalTables();
     std::string memo = "Première ligne\r\nseconde ligne, " + std::string(280, 'm');
     ExecFile(sales_,
              "CREATE TABLE SAMPLE(ID INTEGER, NAME VARCHAR(30), AMOUNT NUMERIC(10,2), BORN DATE,"
@@ -51,10 +48,6 @@ class RealReadersTest : public EngineTest {
     dataset->DumpTable(file_);
     ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
     memo_ = memo;
-  }
-  void TearDown() override {
-    SetLocalTableFormats({});
-    EngineTest::TearDown();
   }
   std::string file_, memo_;
 };

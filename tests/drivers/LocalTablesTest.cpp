@@ -3,8 +3,6 @@
 // descriptions, joins with SQLite tables, and damaged or refused files.
 #include <filesystem>
 
-#include "drivers/sqlite/BdeSession.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
@@ -14,7 +12,6 @@ class LocalTablesTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterLocalTables();
     tables_ = root_ / "tables";
     std::filesystem::create_directories(tables_);
     std::string memo(300, 'x');
@@ -28,10 +25,6 @@ class LocalTablesTest : public EngineTest {
                  " (2, 'Ben O''Brien, \"Jr\"', -3.25, '1999-12-31', 0, 'short note'),"
                  " (3, NULL, NULL, NULL, NULL, NULL),"
                  " (4, 'Çà et là €', 1000000, '2024-02-29', 1, '')");
-  }
-  void TearDown() override {
-    SetLocalTableFormats({});
-    EngineTest::TearDown();
   }
 
   // Dumps the rows of a statement of SALES into a table file; the error messages shown.

@@ -1,8 +1,8 @@
-// Local table files of directory databases: dBASE (.DBF), Paradox (.DB) and text (.TXT
-// with its schema file). The engine reads them through SQLite virtual tables, so that
-// every statement runs over them, and DumpTable writes a result into them. The formats
-// themselves live in BdeDbf, BdeParadox and BdeTextTable; this header holds what they
-// share and the entry points the engine installs (RegisterLocalTables).
+// Local table files: dBASE (.DBF), Paradox (.DB) and text (.TXT with its schema file)
+// tables, read row by row and written from the rows of a result. The engine makes them
+// readable to SQL and dumps its results into them; this module knows the files only, not
+// the engine. The formats themselves (DbfTable, ParadoxTable, TextTable) are private to
+// it: other modules use what this header declares.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "drivers/DataIntf.h"
-
-struct sqlite3;
 
 namespace sorbelin {
 
@@ -60,7 +58,7 @@ struct TLocalValue {
 
 struct TLocalColumn {
   std::string Name;
-  std::string Declared;  // the SQL type the virtual table declares ("VARCHAR(20)", "DATE"...)
+  std::string Declared;  // the column's type as SQL declares it ("VARCHAR(20)", "DATE"...)
 };
 
 // A table file opened for reading, row after row, in file order. Damaged files raise
@@ -85,11 +83,19 @@ enum class TLocalFormat { dBASE, Paradox, Text };
 // The format a file is read as: ".TXT" text, ".DB" Paradox unless its header is a dBASE
 // one (a dump to "result.db" is dBASE), anything else dBASE.
 TLocalFormat ReadFormatOf(const std::string& fileName);
-// The format DumpTable writes for a file name: ".DB" Paradox, ".DBF" dBASE and ".TXT"
-// text, compared with exact case; any other extension dBASE.
+// The format a dump writes for a file name: ".DB" Paradox, ".DBF" dBASE and ".TXT" text,
+// compared with exact case; any other extension dBASE.
 TLocalFormat WriteFormatOf(const std::string& fileName);
 
 std::unique_ptr<TLocalTableReader> OpenLocalTable(const std::string& fileName);
+
+// The file of the table `fileName` of `directory`, found without regard to case when no
+// file has that exact name; raises when there is none.
+std::string TablePath(const std::string& directory, const std::string& fileName);
+
+// Size, change time and inode of a table file and of its companions (memo and schema
+// files): a different stamp means the table was replaced on disk.
+std::string TableFileStamp(const std::string& fileName);
 
 // --- writing ---
 
@@ -115,7 +121,7 @@ class TDumpRows {
   virtual bool IsReal(int column) const = 0;
   virtual long long Integer(int column) const = 0;
   virtual double Real(int column) const = 0;
-  // The value as UTF-8 text (numbers as SQLite writes them).
+  // The value as UTF-8 text (numbers as the result writes them).
   virtual std::string_view Text(int column) const = 0;
 
   // Filled by PlanDump.
@@ -123,20 +129,20 @@ class TDumpRows {
   uint64_t RowCount = 0;
 };
 
+// The rows of `source`, read from it once and kept in a temporary file while the first
+// pass goes over them; every later pass reads them back from that file. The source runs
+// once, memory stays bounded, and every pass sees the same rows.
+std::unique_ptr<TDumpRows> SpooledRows(std::unique_ptr<TDumpRows> source);
+
 // The first pass: column kinds and widths from the declared types and the data, and the
 // number of rows. Refuses a text that code page 1252 cannot hold, naming the column.
 // `declared` gives the result's field types (TFieldType codes).
 void PlanDump(TDumpRows& rows, const std::vector<TDataCursor::FieldDef>& declared);
 
-// Helpers the writers share.
-// Code page 1252 bytes of a text of the column: the text itself when it is ASCII, else
-// its conversion held in `buffer`. Raises naming the column.
-std::string_view EncodeCp1252(std::string_view utf8, const std::string& column,
-                              std::string& buffer);
-// "YYYY-MM-DD" at the start of `text`: true with its parts.
-bool ParseIsoDate(std::string_view text, int& year, int& month, int& day);
-// A logical value of a column: integers (0 is false), "T"/"F", "Y"/"N", "true"/"false".
-bool LogicalOf(const TDumpRows& rows, int column, bool& value);
+// Writes the planned rows (PlanDump done) into `fileName` in the format WriteFormatOf
+// gives. A failed write leaves the previous table whole.
+void WriteLocalTable(const std::string& fileName, TDumpRows& rows);
+
 // The field names a table of the format gets for columns of these names: only letters,
 // digits and "_", starting with a letter, as long as the format allows (dBASE 10 in
 // upper case, Paradox 25, text tables 31), unique without regard to case (suffixes "_2",
@@ -145,26 +151,5 @@ std::vector<std::string> ValidFieldNames(TLocalFormat format,
                                          const std::vector<std::string>& columnNames);
 std::vector<std::string> ValidFieldNames(TLocalFormat format,
                                          const std::vector<TDumpColumn>& columns);
-// The fixed-point text of a number with `decimals` fraction digits.
-void NumberText(const TDumpRows& rows, int column, int decimals, std::string& out);
-// The date of the file header: today, local time.
-void Today(int& year, int& month, int& day);
-
-// Writes every row of `rows` (a statement's result or a table description) into
-// `fileName` in the format its extension gives. Nothing is left behind on failure.
-void DumpLocalTable(TDataCursor& rows, const std::string& fileName);
-
-// The file of the table `fileName` of `directory`, found without regard to case when no
-// file has that exact name; raises when there is none.
-std::string TablePath(const std::string& directory, const std::string& fileName);
-
-// The virtual tables: makes `fileName` of `directory` readable in `session` and answers
-// the SQL name of its table.
-std::string OpenLocalTableInSession(sqlite3* session, const std::string& directory,
-                                    const std::string& fileName);
-
-// Installs the readers and writers in the engine (SetLocalTableFormats); programs call
-// it at start, after RegisterBdeDriver.
-void RegisterLocalTables();
 
 }  // namespace sorbelin
