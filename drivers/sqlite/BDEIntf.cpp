@@ -8,6 +8,7 @@
 #include "drivers/sqlite/BdeAliases.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -215,7 +216,7 @@ std::string TMxBdeDriver::GetUserName(const std::string& databaseName) {
 void RegisterBdeDriver() {
   const TMxDriverClass* existing = GetClassByName("QD32BDE");
   if (existing && existing->ClassName == "TMxBdeDriver") return;
-  RegisterDriverClass(TMxDriverClass{
+  Services().DriverClasses.push_back(TMxDriverClass{
       "TMxBdeDriver", &TMxBdeDriver::IsDriverFor,
       [] { return std::unique_ptr<TIMxDriver>(std::make_unique<TMxBdeDriver>()); },
       [] { return std::string("BDEDRIV.MXF"); }, [] { return std::string("BDEDST32.MXF"); }});

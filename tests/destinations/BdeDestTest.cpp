@@ -11,6 +11,7 @@
 #include "destinations/BDEDest.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "drivers/sqlite/LocalTables.h"
+#include "framework/MxServices.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
@@ -34,9 +35,9 @@ TEST(BdeDestGetterTest, AnswersTheThreeDestinationsByTheirExactNames) {
 }
 
 TEST(BdeDestGetterTest, IsRegisteredUnderTheEngineLibraryName) {
+  TServicesScope services;
   RegisterBdeDestinations();
   std::unique_ptr<TIMxDestDriver> driver(ResolveDestDriver("qd32bde", "dBASE"));
-  ClearDestDriverRegistry();
   ASSERT_TRUE(driver);
   EXPECT_EQ(driver->ClassName(), std::string("TMxdBASEDestDriver"));
 }
@@ -76,7 +77,6 @@ class BdeDestTest : public EngineTest {
     query_.reset();
     if (GlobalCreated()) DestroyGlobal();
     DestroyDestinationCatalogue();
-    ClearDestDriverRegistry();
     DbEngDatasources().Clear();
     SetLocalTableFormats({});
     EngineTest::TearDown();
