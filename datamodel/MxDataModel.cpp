@@ -6,12 +6,11 @@
 #include "drivers/MxIntf.h"
 #include "framework/MxClassRegistry.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
-
-TShortTypeLookup ShortTypeLookup;
 
 MX_PUBLISH(TMxDatabaseItem) {
   p.Property("DriverName", &TMxDatabaseItem::DriverName);
@@ -211,13 +210,14 @@ void TMxDataModel::AfterLoad() {
   if (Users->Count() > 0) {
     std::string name = loginUser_, password = loginPassword_;
     if (!loginGiven_) {
-      if (!LoginHandler) {
+      const auto& login = Services().Login;
+      if (!login) {
         ResetToNewModel();
         throw EMxAbort("");
       }
       std::string caption =
           TranslateFormat("Accès à %s", std::filesystem::path(FileName()).filename().string());
-      if (!LoginHandler(caption, name, password)) {
+      if (!login(caption, name, password)) {
         ResetToNewModel();
         throw EMxAbort("");
       }

@@ -122,11 +122,6 @@ class TMxDataModel : public TMxFile {
   mutable bool allFieldsIndexed_ = false;
 };
 
-// The column type letter of a type name reported by a driver (from the field type
-// table of the installation); the zero character when unknown.
-using TShortTypeLookup = std::function<char(const std::string& typeName)>;
-extern TShortTypeLookup ShortTypeLookup;
-
 // Makes the data model classes known by name (mxconvert, record skipping).
 void RegisterDataModelClasses();
 

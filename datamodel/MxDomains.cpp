@@ -4,8 +4,6 @@
 
 namespace sorbelin {
 
-TLoginHandler LoginHandler;
-
 MX_PUBLISH(TMxDomain) {
   p.Property("Informations", &TMxDomain::Informations);
   p.Property("Parent", &TMxDomain::Parent);

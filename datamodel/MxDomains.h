@@ -85,9 +85,4 @@ class TMxUserGroupList : public TMxListOf<TMxUserGroup> {
   using TMxListOf::TMxListOf;
 };
 
-// Asks who opens a model: answers false when the user refuses.
-using TLoginHandler =
-    std::function<bool(const std::string& caption, std::string& userName, std::string& password)>;
-extern TLoginHandler LoginHandler;
-
 }  // namespace sorbelin

@@ -3,6 +3,7 @@
 #include "datamodel/MxDataModel.h"
 #include "drivers/MxIntf.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
@@ -190,8 +191,7 @@ void SyntaxToDatasource(TDbEngDatasource& datasource, const TSQLSyntaxProperties
 namespace {
 
 struct GlobalState {
-  TCatalogueLoader catalogueLoader;
-  // The field type table ShortTypeLookup answers from (the holder that installed it).
+  // The field type table the services' ShortType answers from (the holder that set it).
   const TFieldTypeList* lookupTypes = nullptr;
   // Last, so that it goes first at program end while the rest is still there.
   std::unique_ptr<TMxQueryGlobal> holder;
@@ -202,19 +202,16 @@ GlobalState& State() {
   return state;
 }
 
-void InstallShortTypeLookup(const TFieldTypeList& types) {
+// Makes the services' ShortType answer from the table.
+void AnswerShortTypesFrom(const TFieldTypeList& types) {
   State().lookupTypes = &types;
-  ShortTypeLookup = [](const std::string& typeName) {
+  Services().ShortType = [](const std::string& typeName) {
     const TFieldTypeList* lookupTypes = State().lookupTypes;
     return lookupTypes ? lookupTypes->ShortTypeFor(typeName) : '\0';
   };
 }
 
 }  // namespace
-
-void SetDestinationCatalogueLoader(TCatalogueLoader loader) {
-  State().catalogueLoader = std::move(loader);
-}
 
 TMxQueryGlobal::TMxQueryGlobal(TMxItem* owner)
     : TMxQueryGlobal(owner, DestFileName(), DatasourceFileName()) {}
@@ -230,7 +227,7 @@ TMxQueryGlobal::TMxQueryGlobal(TMxItem* owner, std::string destFileName,
 TMxQueryGlobal::~TMxQueryGlobal() {
   if (State().lookupTypes == FldTypes.get()) {
     State().lookupTypes = nullptr;
-    ShortTypeLookup = nullptr;
+    Services().ShortType = nullptr;
   }
 }
 
@@ -263,9 +260,9 @@ void TMxQueryGlobal::LoadReferenceTables() {
   FormulaCheck->LoadFromFile(ReferenceFilePath(fileNames_.FormulaCheck));
   FormulaOperator->LoadFromFile(ReferenceFilePath(fileNames_.Operators));
   FldTypes->LoadFromFile(ReferenceFilePath(fileNames_.FieldTypes));
-  InstallShortTypeLookup(*FldTypes);
-  // --- destination catalogue: loaded by the destinations module's loader ---
-  if (const TCatalogueLoader& loadCatalogue = State().catalogueLoader)
+  AnswerShortTypesFrom(*FldTypes);
+  // --- destination catalogue: its classes belong to the destinations module ---
+  if (const auto& loadCatalogue = Services().LoadDestinationCatalogue)
     loadCatalogue(ReferenceFilePath(fileNames_.Destinations));
   DbEngDatasources().LoadFromFile(ReferenceFilePath(fileNames_.Datasources));
 }

@@ -158,12 +158,6 @@ struct TReferenceFileNames {
   std::string Datasources;   // the engine's dialect descriptions
 };
 
-// Loads the destination catalogue from a file path. The catalogue classes belong to the
-// destinations module, which installs its loader at start; until then the catalogue
-// step of LoadReferenceTables is skipped. nullptr removes the loader.
-using TCatalogueLoader = std::function<void(const std::string& path)>;
-void SetDestinationCatalogueLoader(TCatalogueLoader loader);
-
 class TMxQueryGlobal : public TMxItem {
   MX_CLASS(TMxQueryGlobal, TMxItem)
  public:
@@ -177,7 +171,9 @@ class TMxQueryGlobal : public TMxItem {
   // Fills TotalList, then loads FILCHECK, FORCHECK, OPER and FLDTYPES, the destination
   // catalogue and the dialect descriptions, each from the installation directory found
   // anew. The first failure propagates (the file's open or read error); the tables not
-  // yet loaded stay empty. Installs ShortTypeLookup once the field types are loaded.
+  // yet loaded stay empty. Once the field types are loaded, the services' ShortType
+  // answers from them (until this holder goes); the catalogue is loaded by the services'
+  // LoadDestinationCatalogue, skipped when there is none.
   void LoadReferenceTables();
   const TReferenceFileNames& FileNames() const { return fileNames_; }
   // Path of a reference file: the installation directory (any case of the name) joined

@@ -16,6 +16,7 @@
 #include "datamodel/MxParams.h"
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -44,7 +45,8 @@ void DescribeField(TDmField& field, const TIMxDataset& description, int index,
   field.Idx = key == keyPositions.end() ? 0 : key->second + 1;
   field.Size = description.FieldSize(index);
   field.LongType = description.FieldTypeName(index);
-  field.ShortType = ShortTypeLookup ? ShortTypeLookup(field.LongType) : '\0';
+  const auto& shortType = Services().ShortType;
+  field.ShortType = shortType ? shortType(field.LongType) : '\0';
 }
 
 // The name of a table's first entity: CUSTOMER.DB gives Customer.

@@ -4,12 +4,11 @@
 
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
-
-TPromptHandler PromptHandler;
 
 MX_PUBLISH(TMxFont) {
   p.Property("Charset", &TMxFont::Charset);
@@ -253,8 +252,9 @@ TMxParamControl* TMxParamControlList::FindControlFor(const std::string& paramNam
 }
 
 bool TMxParamControlList::PromptValues(TMxDataModel* model, const std::string& caption, bool test) {
-  if (!PromptHandler) return false;
-  return PromptHandler(model, caption, *this, test);
+  const TPromptHandler& prompt = Services().Prompt;
+  if (!prompt) return false;
+  return prompt(model, caption, *this, test);
 }
 
 }  // namespace sorbelin

@@ -193,9 +193,4 @@ class TMxParamControlList : public TMxListOf<TMxParamControl> {
   int DesignH = 300;
 };
 
-// The prompt dialog of the programs (installed at start).
-using TPromptHandler = std::function<bool(TMxDataModel* model, const std::string& caption,
-                                          TMxParamControlList& controls, bool test)>;
-extern TPromptHandler PromptHandler;
-
 }  // namespace sorbelin

@@ -4,6 +4,7 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
@@ -96,6 +97,8 @@ TIMxDestDriver* GetBdeDestDriver(const std::string& destinationName) {
   return nullptr;
 }
 
-void RegisterBdeDestinations() { RegisterDestDriverGetter("QD32BDE", GetBdeDestDriver); }
+void RegisterBdeDestinations() {
+  Services().DestDriverGetters.push_back({"QD32BDE", GetBdeDestDriver});
+}
 
 }  // namespace sorbelin

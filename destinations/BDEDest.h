@@ -64,7 +64,7 @@ std::vector<std::string> ReportCommand(const std::string& command, const std::st
 
 // The getter of "QD32BDE": "Paradox", "dBASE" and "ReportSmith" (exact names), else none.
 TIMxDestDriver* GetBdeDestDriver(const std::string& destinationName);
-// Registers the getter under "QD32BDE"; programs call it at start.
+// Adds the getter under "QD32BDE" to the services; programs call it at start.
 void RegisterBdeDestinations();
 
 }  // namespace sorbelin

@@ -9,6 +9,7 @@
 #include "drivers/MxLoaders.h"
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
@@ -59,26 +60,9 @@ void TIMxDestProperties::LoadFromBuffer(const uint8_t* buffer, size_t size) {
 
 namespace {
 
-struct TGetterEntry {
-  std::string LibraryName;
-  TDestDriverGetter Getter;
-};
-
-std::unique_ptr<std::vector<TGetterEntry>>& Registry() {
-  static std::unique_ptr<std::vector<TGetterEntry>> registry;
-  return registry;
-}
-
 TDestinationList*& CatalogueInstance() {
   static TDestinationList* catalogue = nullptr;
   return catalogue;
-}
-
-// Run by DestroyDrivers before the libraries go: drivers made by a library must be
-// destroyed while its code is still loaded.
-void CleanUpDestinations() {
-  ClearDestDriverRegistry();
-  DestroyDestinationCatalogue();
 }
 
 std::string WithDllName(const std::string& name) {
@@ -87,24 +71,11 @@ std::string WithDllName(const std::string& name) {
 
 }  // namespace
 
-void RegisterDestDriverGetter(const std::string& libraryName, TDestDriverGetter getter) {
-  auto& registry = Registry();
-  if (!registry) {
-    registry = std::make_unique<std::vector<TGetterEntry>>();
-    SetDestRegistryCleanup(&CleanUpDestinations);
-  }
-  registry->push_back({libraryName, std::move(getter)});
-}
-
-void ClearDestDriverRegistry() { Registry().reset(); }
-
 TIMxDestDriver* ResolveDestDriver(const std::string& libraryName,
                                   const std::string& destinationName) {
-  if (const auto& registry = Registry()) {
-    for (const TGetterEntry& entry : *registry) {
-      if (!SameText(entry.LibraryName, libraryName) || !entry.Getter) continue;
-      if (TIMxDestDriver* driver = entry.Getter(destinationName)) return driver;
-    }
+  for (const TDestDriverGetterEntry& entry : Services().DestDriverGetters) {
+    if (!SameText(entry.LibraryName, libraryName) || !entry.Getter) continue;
+    if (TIMxDestDriver* driver = entry.Getter(destinationName)) return driver;
   }
   TDllLoaderList& libraries = LoadedLibraries();
   TDllLoader* loader = libraries.FindLoader(libraryName);
@@ -171,6 +142,16 @@ TDestinationList& DestinationCatalogue() {
   TDestinationList*& catalogue = CatalogueInstance();
   if (!catalogue) catalogue = new TDestinationList(nullptr);
   return *catalogue;
+}
+
+void LoadDestinationCatalogue(const std::string& path) {
+  DestinationCatalogue().LoadFromFile(path);
+}
+
+// Drivers made by a library must be destroyed while its code is still loaded.
+void CleanUpDestinations() {
+  Services().DestDriverGetters.clear();
+  DestroyDestinationCatalogue();
 }
 
 void DestroyDestinationCatalogue() {
@@ -420,11 +401,6 @@ void RegisterDestinationClasses() {
   TDestinationItem::StaticClass();
   TQueryDestinationList::StaticClass();
   TQueryDestinationItem::StaticClass();
-  SetDestinationCatalogueLoader([](const std::string& path) {
-    TDestinationList& catalogue = DestinationCatalogue();
-    catalogue.LoadFromFile(path);
-  });
-  SetDestRegistryCleanup(&CleanUpDestinations);
 }
 
 }  // namespace sorbelin

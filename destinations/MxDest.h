@@ -65,17 +65,11 @@ class TIMxDestDriver : public TObject {
 
 // --- drivers compiled into the program ---
 
-// Answers a new driver (owned by the caller) for a destination name, or nullptr.
-using TDestDriverGetter = std::function<TIMxDestDriver*(const std::string& destinationName)>;
-// Appends a (library name, getter) pair to the program's registry.
-void RegisterDestDriverGetter(const std::string& libraryName, TDestDriverGetter getter);
-// Empties the registry (program end, tests).
-void ClearDestDriverRegistry();
-
-// A new driver for the destination, owned by the caller, or nullptr: the getters
-// registered under the library name (without regard to case) first, else the library's
-// MxGetDestDriver, the library being loaded once into LoadedLibraries(). Raises the
-// loader's messages when the library cannot be loaded or lacks an export.
+// A new driver for the destination, owned by the caller, or nullptr: the getters of the
+// services (DestDriverGetters) under the library name (without regard to case) first,
+// else the library's MxGetDestDriver, the library being loaded once into
+// LoadedLibraries(). Raises the loader's messages when the library cannot be loaded or
+// lacks an export.
 TIMxDestDriver* ResolveDestDriver(const std::string& libraryName,
                                   const std::string& destinationName);
 
@@ -120,6 +114,10 @@ class TDestinationList : public TMxListOf<TDestinationItem> {
 TDestinationList& DestinationCatalogue();
 // Destroys the catalogue and its drivers (before the libraries are released).
 void DestroyDestinationCatalogue();
+// The programs' services: the catalogue loaded from its file by the reference tables,
+// and the program end's clean-up (the compiled-in drivers, then the catalogue).
+void LoadDestinationCatalogue(const std::string& path);
+void CleanUpDestinations();
 
 // --- the destinations of a step ---
 
@@ -205,8 +203,7 @@ class TQueryDestinationList : public TMxListOf<TQueryDestinationItem> {
 void RunStepDestinations(TQueryDestinationList& destinations, TIMxDataset* dataset,
                          bool interactive, bool printAuto, bool dumpTables);
 
-// The data model's classes, these classes, the catalogue loader of the reference tables
-// and the clean-up of the registry and catalogue at program end.
+// The data model's classes and these classes.
 void RegisterDestinationClasses();
 
 }  // namespace sorbelin

@@ -1,9 +1,8 @@
 #include "drivers/MxIntf.h"
 
-#include <deque>
-
 #include "drivers/MxLoaders.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
@@ -51,20 +50,11 @@ namespace {
 
 constexpr const char* kDefaultEngineName = "QD32BDE";
 
-struct DriverState {
-  std::function<std::unique_ptr<TIMxDriver>()> factory;
-  std::unique_ptr<TIMxDriver> driver;
-  // Registration order matters (the first class that serves a name wins); a deque keeps
-  // the answers of GetClassByName valid while later classes register.
-  std::unique_ptr<std::deque<TMxDriverClass>> classes;
-  void (*destRegistryCleanup)() = nullptr;
-};
-
 // Never destroyed by static destruction: the engine driver may come from a library, and
 // only DestroyDrivers knows the order in which it and the libraries go.
-DriverState& State() {
-  static DriverState* state = new DriverState;
-  return *state;
+std::unique_ptr<TIMxDriver>& CurrentDriver() {
+  static auto* driver = new std::unique_ptr<TIMxDriver>;
+  return *driver;
 }
 
 std::unique_ptr<TIMxDriver> RequireDriver(std::unique_ptr<TIMxDriver> driver) {
@@ -88,7 +78,7 @@ std::unique_ptr<TIMxDriver> DriverFromLibrary(const std::string& engineName) {
   return RequireDriver(std::unique_ptr<TIMxDriver>(engineLoader->GetMxDriver()));
 }
 
-// A file name that goes with the engine: a registered class answers without creating its
+// A file name that goes with the engine: a driver class answers without creating its
 // driver; an engine library answers once it is loaded.
 std::string EngineFileName(bool datasourceFile) {
   std::string engineName = EngineName();
@@ -100,23 +90,15 @@ std::string EngineFileName(bool datasourceFile) {
   if (TMxDBEngDllLoader* loader = EngineLoader())
     return datasourceFile ? loader->GetDatasourceFileName() : loader->GetDestFileName();
   // A driver made by a test factory comes with no library and no files.
-  if (State().factory) return {};
+  if (Services().DriverFactory) return {};
   throw EMxException(TranslateFormat("Function not initialized : %s",
                                      datasourceFile ? "GetDatasourceFileName" : "GetDestFileName"));
 }
 
 }  // namespace
 
-void RegisterDriverClass(TMxDriverClass driverClass) {
-  DriverState& state = State();
-  if (!state.classes) state.classes = std::make_unique<std::deque<TMxDriverClass>>();
-  state.classes->push_back(std::move(driverClass));
-}
-
 const TMxDriverClass* GetClassByName(const std::string& engineName) {
-  const DriverState& state = State();
-  if (!state.classes) return nullptr;
-  for (const TMxDriverClass& driverClass : *state.classes)
+  for (const TMxDriverClass& driverClass : Services().DriverClasses)
     if (driverClass.IsDriverFor && driverClass.IsDriverFor(engineName)) return &driverClass;
   return nullptr;
 }
@@ -135,40 +117,35 @@ std::string EngineName() {
 }
 
 TIMxDriver& EnsureDriver() {
-  DriverState& state = State();
-  if (state.driver) return *state.driver;
-  if (state.factory) {
-    state.driver = RequireDriver(state.factory());
-    return *state.driver;
+  std::unique_ptr<TIMxDriver>& driver = CurrentDriver();
+  if (driver) return *driver;
+  if (const auto& factory = Services().DriverFactory) {
+    driver = RequireDriver(factory());
+    return *driver;
   }
   std::string engineName = EngineName();
   if (const TMxDriverClass* driverClass = GetClassByName(engineName))
-    state.driver = RequireDriver(driverClass->Create ? driverClass->Create() : nullptr);
+    driver = RequireDriver(driverClass->Create ? driverClass->Create() : nullptr);
   else
-    state.driver = DriverFromLibrary(engineName);
-  return *state.driver;
+    driver = DriverFromLibrary(engineName);
+  return *driver;
 }
 
-TIMxDriver* EngineDriver() { return State().driver.get(); }
+TIMxDriver* EngineDriver() { return CurrentDriver().get(); }
 
 std::string DatasourceFileName() { return EngineFileName(true); }
 
 std::string DestFileName() { return EngineFileName(false); }
 
 void DestroyDrivers() {
-  DriverState& state = State();
   // The driver first: its code may live in a library released below.
-  state.driver.reset();
-  state.classes.reset();
-  if (state.destRegistryCleanup) state.destRegistryCleanup();
+  DropEngineDriver();
+  TMxServices& services = Services();
+  services.DriverClasses.clear();
+  if (services.CleanUpDestinations) services.CleanUpDestinations();
   DestroyLoadedLibraries();
 }
 
-void SetDestRegistryCleanup(void (*cleanup)()) { State().destRegistryCleanup = cleanup; }
-
-void SetDriverFactory(std::function<std::unique_ptr<TIMxDriver>()> factory) {
-  State().driver.reset();
-  State().factory = std::move(factory);
-}
+void DropEngineDriver() { CurrentDriver().reset(); }
 
 }  // namespace sorbelin

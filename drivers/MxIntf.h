@@ -12,6 +12,7 @@
 
 #include "drivers/MxGlobTypes.h"
 #include "framework/MxClass.h"
+#include "framework/MxServices.h"
 #include "framework/MxTypes.h"
 
 namespace sorbelin {
@@ -143,39 +144,29 @@ class TDatasetHolder {
 
 // --- the engine driver of the process ---
 
-// A driver class compiled into the program, registered at start (the embedded engine).
-struct TMxDriverClass {
-  std::string ClassName;
-  std::function<bool(const std::string& engineName)> IsDriverFor;
-  std::function<std::unique_ptr<TIMxDriver>()> Create;
-  std::function<std::string()> DatasourceFile;  // the engine's SQL dialect descriptions file
-  std::function<std::string()> DestFile;        // the engine's destination catalogue file
-};
-void RegisterDriverClass(TMxDriverClass driverClass);
-// The first registered class that serves the engine name, or nullptr.
+// The first driver class of the services (TMxServices::DriverClasses) that serves the
+// engine name, or nullptr; the answer holds until the classes change.
 const TMxDriverClass* GetClassByName(const std::string& engineName);
 
 // "QD32" + the start parameter dbeng, else the installation's [Config] DbEngine32,
 // else "QD32BDE"; read anew at every call.
 std::string EngineName();
-// Makes sure the engine driver exists (a registered class, else the engine library of
-// that name loaded from the installation) and answers it.
+// Makes sure the engine driver exists (the services' driver factory when there is one,
+// else a driver class of the services, else the engine library of that name loaded from
+// the installation) and answers it.
 TIMxDriver& EnsureDriver();
 // The engine driver when it exists, else nullptr.
 TIMxDriver* EngineDriver();
 // File names of the engine's dialect descriptions and destination catalogue: from the
-// registered class without creating the driver, else from the engine library.
+// driver class without creating the driver, else from the engine library.
 std::string DatasourceFileName();
 std::string DestFileName();
-// Program end: the engine driver first, then the driver classes, the compiled-in
-// destination registry and the loaded libraries.
+// Program end: the engine driver first, then the driver classes, the services'
+// CleanUpDestinations (the catalogue and the compiled-in destination drivers) and the
+// loaded libraries.
 void DestroyDrivers();
-// The clean-up of the compiled-in destination registry, which DestroyDrivers runs in its
-// place (set by the destinations module; nullptr removes it).
-void SetDestRegistryCleanup(void (*cleanup)());
-
-// Tests and tools: a factory that EnsureDriver uses instead of the engine name (nullptr
-// removes it); the current driver is dropped.
-void SetDriverFactory(std::function<std::unique_ptr<TIMxDriver>()> factory);
+// Destroys the engine driver alone; the next EnsureDriver makes one again (after a change
+// of the driver factory or of the engine name).
+void DropEngineDriver();
 
 }  // namespace sorbelin

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 
 namespace sorbelin {
 namespace {
 
-TMessageHandler* installedHandler = nullptr;
 bool handlerBusy = false;  // the handler is away while its error window is up
-void (*abortCleanup)() = nullptr;
 
 void WriteLine(const char* prefix, const std::string& text) {
   std::fprintf(stderr, "%s%s\n", prefix, text.c_str());
@@ -31,12 +31,9 @@ TErrorChoice TStdErrMessageHandler::ShowErrorWindow(const std::string& caption,
 
 TMessageHandler& Messages() {
   static TStdErrMessageHandler headless;
-  return installedHandler ? *installedHandler : headless;
+  TMessageHandler* installed = Services().MessageHandler;
+  return installed ? *installed : headless;
 }
-
-void SetMessageHandler(TMessageHandler* handler) { installedHandler = handler; }
-
-void SetAbortCleanup(void (*cleanup)()) { abortCleanup = cleanup; }
 
 void HandleException(const TObject* sender, const std::exception& error) {
   if (dynamic_cast<const EMxException*>(&error)) {
@@ -67,7 +64,7 @@ void HandleException(const TObject* sender, const std::exception& error) {
   }
   handlerBusy = false;
   if (choice == TErrorChoice::ecAbort) {
-    if (abortCleanup) abortCleanup();
+    DestroyGlobal();
     std::exit(1);
   }
 }

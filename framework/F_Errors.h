@@ -34,15 +34,14 @@ class TStdErrMessageHandler : public TMessageHandler {
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
 };
 
-// The module's message interface (headless until a program installs its own).
+// The module's message interface: the services' MessageHandler, else the headless one.
 TMessageHandler& Messages();
-// Installs a handler (not owned); nullptr restores the headless one.
-void SetMessageHandler(TMessageHandler* handler);
 
 // The process-wide handler of uncaught errors. Errors of the EMxException family are
 // shown as a warning with their message alone; any other error opens the error window,
 // whose detail names the sender's class (when given) and the error's class. Choosing
-// Abort ends the process with exit code 1.
+// Abort ends the process with exit code 1, after the end of the settings object (which
+// saves the recent-file lists).
 void HandleException(const TObject* sender, const std::exception& error);
 
 // Runs `action` and hands any error it raises to HandleException; true when it ran through.
@@ -56,9 +55,5 @@ bool RunHandled(const TObject* sender, Action&& action) {
     return false;
   }
 }
-
-// Called right before the process ends through the error window's Abort, so that the
-// module's end-of-process clean-up (recent-file lists...) still runs.
-void SetAbortCleanup(void (*cleanup)());
 
 }  // namespace sorbelin

@@ -13,6 +13,7 @@
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -22,7 +23,6 @@ namespace sorbelin {
 
 bool NameLookupCaseSensitive = true;
 bool ListAssignReplaces = true;
-TFileNotFoundHandler FileNotFoundHandler;
 
 MX_PUBLISH(TMxItem) {
   p.Property("Id", &TMxItem::Id, &TMxItem::SetId).DefaultValue(0);
@@ -515,17 +515,22 @@ void TMxFile::DoChange(TMxItem* sender) {
 
 void TMxFile::LoadFromFile(const std::string& fileName) {
   std::string path = fileName;
-  if (FileNotFoundHandler) {
-    std::error_code error;
-    while (!std::filesystem::exists(path, error)) {
-      if (!FileNotFoundHandler(*this, path))
-        throw EMxFileNotFound(TranslateFormat("File not found %s", path));
-      SetModified(true);
-    }
-  }
+  if (Services().RelocateFile) LocateFile(path);
   TMxItem::LoadFromFile(path);
   fileName_ = path;
   SetModified(false);
+}
+
+void TMxFile::LocateFile(std::string& path,
+                         const std::function<bool(std::string& path)>& lookFirst) {
+  std::error_code error;
+  while (!std::filesystem::exists(path, error)) {
+    bool found = lookFirst && lookFirst(path);
+    const auto& relocate = Services().RelocateFile;
+    if (!found && relocate) found = relocate(*this, path);
+    if (!found) throw EMxFileNotFound(TranslateFormat("File not found %s", path));
+    SetModified(true);
+  }
 }
 
 void TMxFile::SaveToFile(const std::string& fileName) {

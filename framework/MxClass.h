@@ -233,11 +233,6 @@ class TMxListOf : public Base {
   iterator end() const { return iterator(TMxList::end()); }
 };
 
-// Consulted by TMxFile::LoadFromFile while the file is missing: answers true when the
-// path was changed to an existing file (the user relocated it), false to give up.
-using TFileNotFoundHandler = std::function<bool(TMxFile& file, std::string& path)>;
-extern TFileNotFoundHandler FileNotFoundHandler;
-
 class TMxFile : public TMxItem {
   MX_CLASS(TMxFile, TMxItem)
  public:
@@ -247,8 +242,14 @@ class TMxFile : public TMxItem {
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& value);
   void DoChange(TMxItem* sender) override;
+  // While the file is missing, asks the services' relocation question when there is one;
+  // without it the file system's error stands.
   void LoadFromFile(const std::string& fileName) override;
   void SaveToFile(const std::string& fileName) override;
+  // Until `path` names an existing file: `lookFirst` (when given) may find it, else the
+  // services' relocation question is asked; each answer marks the document modified.
+  // Raises EMxFileNotFound when neither finds it.
+  void LocateFile(std::string& path, const std::function<bool(std::string& path)>& lookFirst = {});
 
  private:
   bool modified_ = false;

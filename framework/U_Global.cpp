@@ -8,6 +8,7 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxServices.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
@@ -73,7 +74,7 @@ TGlobal::~TGlobal() { ReleaseTranslation(); }
 
 void TGlobal::ReleaseTranslation() {
   if (!translation_) return;
-  SetTranslator({});
+  Services().Translator = nullptr;
   translation_.reset();
 }
 
@@ -152,10 +153,13 @@ void TGlobal::Start() {
   language_ = user.ReadString(kOptionsSection, "Lang", "English");
   // The module's translation component; the old one goes first (at most one per module).
   ReleaseTranslation();
-  translation_ = MakeTranslationComponent(language_);
+  if (const auto& makeComponent = Services().MakeTranslationComponent)
+    translation_ = makeComponent(language_);
   if (translation_) {
     TTranslationComponent* component = translation_.get();
-    SetTranslator([component](std::string_view key) { return component->TranslateText(key); });
+    Services().Translator = [component](std::string_view key) {
+      return component->TranslateText(key);
+    };
   }
 
   TIniFile& installation = InstallIniFile();
@@ -204,10 +208,7 @@ TGlobal& Global() {
 bool GlobalCreated() { return Instance() != nullptr; }
 
 TGlobal& CreateGlobal() {
-  if (!Instance()) {
-    Instance() = std::make_unique<TGlobal>();
-    SetAbortCleanup(&DestroyGlobal);
-  }
+  if (!Instance()) Instance() = std::make_unique<TGlobal>();
   Instance()->Start();
   return *Instance();
 }

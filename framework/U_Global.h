@@ -33,8 +33,8 @@ class TGlobal {
 
   // The start sequence: the recent-file lists use the user settings file with the maximum
   // "Options"/"MRUsize" (5); the language becomes "Options"/"Lang" ("English") and the
-  // module's translation component is made for it (when the module registered a maker; it
-  // then serves Translate until the object is destroyed); the
+  // module's translation component is made for it (by the services' maker, when there is
+  // one; it then serves Translate until the object is destroyed); the
   // installation's [Config] ScrambleMask (decimal or 0x hex, 1 to 255) sets the mask of
   // written files; [Locale] ShortDateFormat, DateSeparator, TimeSeparator and
   // DecimalSeparator of the installation then the user file fix the format settings; the
@@ -98,8 +98,8 @@ class TGlobal {
 TGlobal& Global();
 bool GlobalCreated();
 // Creates the settings object and runs its start; the object stays even when the start
-// fails (the error is raised). Also makes DestroyGlobal the clean-up that runs when the
-// process ends through the error window.
+// fails (the error is raised). The error window's Abort destroys it before the process
+// ends.
 TGlobal& CreateGlobal();
 // Runs the end of the settings object and destroys it; failures are shown as errors.
 void DestroyGlobal();

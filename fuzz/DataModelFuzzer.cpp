@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     fuzzing::SilenceMessages();
     RegisterDataModelClasses();
-    LoginHandler = [](const std::string&, std::string& user, std::string& password) {
+    Services().Login = [](const std::string&, std::string& user, std::string& password) {
       user = "admin";
       password.clear();
       return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin::fuzzing {
 
@@ -17,7 +18,7 @@ class QuietMessages : public TMessageHandler {
 
 inline void SilenceMessages() {
   static QuietMessages quiet;
-  SetMessageHandler(&quiet);
+  Services().MessageHandler = &quiet;
 }
 
 }  // namespace sorbelin::fuzzing

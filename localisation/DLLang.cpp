@@ -153,11 +153,4 @@ std::unique_ptr<TDllLang> CreateModuleLang(const std::string& language) {
   return lang;
 }
 
-void InstallModuleTranslation() {
-  SetTranslationComponentMaker(
-      [](const std::string& language) -> std::unique_ptr<TTranslationComponent> {
-        return CreateModuleLang(language);
-      });
-}
-
 }  // namespace sorbelin

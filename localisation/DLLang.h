@@ -1,7 +1,8 @@
 // TDllLang: the translation component that reads the dictionary library LINGO32 of the
 // installation directory through the project's plug-in loader. Without the library (tests,
 // tools, an incomplete installation) it stays active and every text translates to itself.
-// InstallModuleTranslation makes the settings object's start create one per module.
+// The programs make CreateModuleLang the services' MakeTranslationComponent, so that the
+// settings object's start creates one per module.
 #pragma once
 
 #include <memory>
@@ -59,10 +60,5 @@ class TDllLang : public TCustomLang {
 // The start of a module's component: inactive, BaseName := the installation directory
 // followed by LINGO32.DLL, active, then (when active) Language := language.
 std::unique_ptr<TDllLang> CreateModuleLang(const std::string& language);
-
-// Registers CreateModuleLang as the maker the settings object's start calls, so that
-// Translate and TranslateFormat of the whole module go through the dictionary. Called by
-// the programs' start before the settings object is created.
-void InstallModuleTranslation();
 
 }  // namespace sorbelin

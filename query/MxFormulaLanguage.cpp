@@ -12,6 +12,7 @@
 #include "datamodel/MxQueryFields.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -345,11 +346,6 @@ TFormulaCheckResult CheckFormulaOfKind(TFormulaType kind, TMxFormulaList& items,
 
 namespace {
 
-TClockSource& ClockSource() {
-  static TClockSource source;
-  return source;
-}
-
 TDateTime SystemNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -366,9 +362,10 @@ std::string Digits(int value, int width) {
 
 }  // namespace
 
-void SetClockSource(TClockSource source) { ClockSource() = std::move(source); }
-
-TDateTime CurrentDateTime() { return ClockSource() ? ClockSource()() : SystemNow(); }
+TDateTime CurrentDateTime() {
+  const auto& clock = Services().Clock;
+  return clock ? clock() : SystemNow();
+}
 
 std::string DateToText(TDateTime value) {
   const TFormatSettings& settings = FormatSettings();

@@ -114,10 +114,8 @@ TFormulaCheckResult CheckFormulaOfKind(TFormulaType kind, TMxFormulaList& items,
 // gives an empty text.
 std::string SystemVariableValue(std::string_view name);
 
-// The local date and time used by the system variables; an empty function restores the
+// The local date and time used by the system variables: the services' Clock, else the
 // system clock (tests fix the clock).
-using TClockSource = std::function<TDateTime()>;
-void SetClockSource(TClockSource source);
 TDateTime CurrentDateTime();
 
 // A date as text in the short date format of the format settings.

@@ -389,8 +389,11 @@ fs::path FullDirectory(const std::string& path) {
 }  // namespace
 
 void TMxQuery::LoadFromFile(const std::string& fileName) {
-  InstallFileRelocator();
-  TMxFile::LoadFromFile(fileName);
+  // A query's files are always looked for, so that a missing one is "File not found"
+  // whether or not the program can ask the user.
+  std::string queryPath = fileName;
+  LocateFile(queryPath);
+  TMxFile::LoadFromFile(queryPath);
   // destinations installed after the query was saved
   std::vector<TQueryDestinationList*> lists;
   for (TMxQueryStep* step : *steps_) lists.push_back(step->Destinations.get());
@@ -399,14 +402,17 @@ void TMxQuery::LoadFromFile(const std::string& fileName) {
   if (!DmFilename.empty() && !model_) {
     auto model = std::make_unique<TMxDataModel>();
     std::string directory = FullDirectory(FileName()).string();
-    FileRelocator().SwitchOn(directory);
     // a bare name was stored for a model beside the query: that is where it is
     std::string path = DmFilename;
     if (SplitFilePath(path).second == path) path = (fs::path(directory) / path).string();
+    std::string located = path;
+    model->LocateFile(located, [&directory](std::string& missing) {
+      return FindBesideQuery(directory, missing);
+    });
     if (!loginUser_.empty())
-      model->LoadFromFileAs(path, loginUser_, loginPassword_);
+      model->LoadFromFileAs(located, loginUser_, loginPassword_);
     else
-      model->LoadFromFile(path);
+      model->LoadFromFile(located);
     ownModel_ = std::move(model);
     model_ = ownModel_.get();
     if (model_->FileName() != path) {
@@ -431,60 +437,22 @@ void TMxQuery::SaveToFile(const std::string& fileName) {
 
 // ================================================================ relocation
 
-void TFileRelocator::SwitchOn(const std::string& directory) {
-  on_ = true;
-  directory_ = directory;
-  InstallFileRelocator();
-}
-
-bool TFileRelocator::Relocate(TMxFile& file, std::string& path) {
-  if (!on_) return false;
+bool FindBesideQuery(const std::string& queryDirectory, std::string& path) {
   std::error_code error;
   std::string name = SplitFilePath(path).second;
-  if (!name.empty() && !directory_.empty()) {
-    fs::path beside = fs::path(directory_) / name;
-    if (fs::is_regular_file(beside, error) && beside.string() != path) {
-      path = beside.string();
+  if (name.empty() || queryDirectory.empty()) return false;
+  fs::path beside = fs::path(queryDirectory) / name;
+  if (fs::is_regular_file(beside, error) && beside.string() != path) {
+    path = beside.string();
+    return true;
+  }
+  // names written on a platform that ignores case
+  for (const auto& entry : fs::directory_iterator(queryDirectory, error))
+    if (entry.is_regular_file(error) && SameTextAscii(entry.path().filename().string(), name)) {
+      path = entry.path().string();
       return true;
     }
-    // names written on a platform that ignores case
-    for (const auto& entry : fs::directory_iterator(directory_, error))
-      if (entry.is_regular_file(error) && SameTextAscii(entry.path().filename().string(), name)) {
-        path = entry.path().string();
-        return true;
-      }
-  }
-  return AskUser(file, path);
-}
-
-bool TFileRelocator::AskUser(TMxFile&, std::string&) { return false; }
-
-namespace {
-std::unique_ptr<TFileRelocator>& RelocatorInstance() {
-  static std::unique_ptr<TFileRelocator> relocator;
-  return relocator;
-}
-
-bool AnswerFromRelocator(TMxFile& file, std::string& path) {
-  return FileRelocator().Relocate(file, path);
-}
-}  // namespace
-
-TFileRelocator& FileRelocator() {
-  auto& relocator = RelocatorInstance();
-  if (!relocator) relocator = std::make_unique<TFileRelocator>();
-  return *relocator;
-}
-
-void SetFileRelocator(std::unique_ptr<TFileRelocator> relocator) {
-  RelocatorInstance() = std::move(relocator);
-  InstallFileRelocator();
-}
-
-void InstallFileRelocator() {
-  auto* installed = FileNotFoundHandler.target<bool (*)(TMxFile&, std::string&)>();
-  if (installed && *installed == &AnswerFromRelocator) return;
-  FileNotFoundHandler = &AnswerFromRelocator;
+  return false;
 }
 
 // ================================================================ registration

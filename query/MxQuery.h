@@ -349,33 +349,11 @@ inline constexpr const char* kDefaultQueryName = "Default Sorbelin Query";
 
 // --- finding moved files ---
 
-// Answers the loader when a document file is missing. Until a query switches it on it
-// declines; once on, it looks for the same file name in the query's directory, and
-// otherwise asks AskUser, which declines in a batch run; the query program installs a
-// relocator whose AskUser lets the user find the file.
-class TFileRelocator {
- public:
-  virtual ~TFileRelocator() = default;
-  void SwitchOn(const std::string& directory);
-  bool IsOn() const { return on_; }
-  const std::string& Directory() const { return directory_; }
-  // True with `path` changed to an existing file; false declines.
-  bool Relocate(TMxFile& file, std::string& path);
-
- protected:
-  virtual bool AskUser(TMxFile& file, std::string& path);
-
- private:
-  bool on_ = false;
-  std::string directory_;
-};
-
-// The relocator of the process (a batch one until another is installed); installing
-// makes it the loader's file-not-found handler.
-TFileRelocator& FileRelocator();
-void SetFileRelocator(std::unique_ptr<TFileRelocator> relocator);
-// Makes the relocator of the process answer the loader (no change when it does).
-void InstallFileRelocator();
+// A file a query names that is not where it was (its data model): the file of the same
+// name in the query's directory, the exact name first, else in any case (names written
+// on a platform that ignores case). True with `path` changed. Loading a query looks
+// there before the services' relocation question is asked.
+bool FindBesideQuery(const std::string& queryDirectory, std::string& path);
 
 // The destination classes, the query classes and the report record's component class.
 void RegisterQueryClasses();

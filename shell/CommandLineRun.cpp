@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "datamodel/MxParams.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -25,8 +27,7 @@ std::string Environment(const char* name) {
 // failures does not end as a success.
 class TCountingMessages : public TMessageHandler {
  public:
-  explicit TCountingMessages(TMessageHandler& next) : next_(next) { SetMessageHandler(this); }
-  ~TCountingMessages() override { SetMessageHandler(&next_); }
+  explicit TCountingMessages(TMessageHandler& next) : next_(next) {}
   void ShowWarning(const std::string& text) override { next_.ShowWarning(text); }
   void ShowError(const std::string& text) override {
     ++errors;
@@ -41,20 +42,6 @@ class TCountingMessages : public TMessageHandler {
 
  private:
   TMessageHandler& next_;
-};
-
-// Installs a handler for the duration of the run and puts the previous one back.
-template <typename T>
-class TScopedHandler {
- public:
-  TScopedHandler(T& handler, T value) : handler_(handler), saved_(std::move(handler)) {
-    handler_ = std::move(value);
-  }
-  ~TScopedHandler() { handler_ = std::move(saved_); }
-
- private:
-  T& handler_;
-  T saved_;
 };
 
 }  // namespace
@@ -118,9 +105,12 @@ int RunBatch(const TBatchRequest& request) {
     throw EMxException(Translate(
         "Identifiant requis : donnez -USER et -PASSWORD, ou SORBELIN_USER et SORBELIN_PASSWORD"));
   };
-  TScopedHandler<TPromptHandler> promptScope(PromptHandler, AnsweringPrompt(request.Answers));
-  TScopedHandler<TLoginHandler> loginScope(LoginHandler, login);
   TCountingMessages messages(Messages());
+  // the run's own answers and message count, for the run only
+  TServicesScope services;
+  services->Prompt = AnsweringPrompt(request.Answers);
+  services->Login = login;
+  services->MessageHandler = &messages;
 
   std::unique_ptr<TMxQuery> query;
   try {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/MxParams.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin {
 

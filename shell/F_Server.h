@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "datamodel/MxParams.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin {
 
@@ -45,8 +45,8 @@ TMacroCommand ParseMacroCommand(std::string_view line);
 size_t Utf8PrefixLength(std::string_view text, size_t maxBytes);
 
 // A prompt that answers every parameter with the values stored with its control, for
-// the servers, which have no window to ask the user with. PromptHandler stays empty
-// when no such server is started, and a query with a prompt then cannot run.
+// the servers, which have no window to ask the user with. The services' Prompt stays
+// empty when no such server is started, and a query with a prompt then cannot run.
 TPromptHandler StoredValuesPrompt();
 
 class TQueryServer {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
@@ -46,7 +47,7 @@ void PrintUsage(std::ostream& out) {
 // makes the module's translation component. A start failure leaves the texts in French.
 void StartTranslation() {
   try {
-    InstallModuleTranslation();
+    Services().MakeTranslationComponent = CreateModuleLang;
     CreateGlobal();
   } catch (const std::exception&) {  // the usage is shown all the same
   }

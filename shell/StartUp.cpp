@@ -2,10 +2,12 @@
 
 #include "datamodel/MxGlob.h"
 #include "destinations/BDEDest.h"
+#include "destinations/MxDest.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
@@ -23,7 +25,11 @@ std::string HelpFileName(const std::string& applicationName) {
 
 bool InitialiseProgram(const std::string& /*applicationName*/) {
   try {
-    InstallModuleTranslation();  // the settings object's start makes the module's component
+    // What the core asks of the program; the dialogs of a window program come on top.
+    TMxServices& services = Services();
+    services.MakeTranslationComponent = CreateModuleLang;          // called by the settings' start
+    services.LoadDestinationCatalogue = LoadDestinationCatalogue;  // by the reference tables
+    services.CleanUpDestinations = CleanUpDestinations;            // by DestroyDrivers
     if (!GlobalCreated()) CreateGlobal();
     RegisterBdeDriver();
     RegisterBdeDestinations();  // the engine's table and report destinations

@@ -12,8 +12,10 @@ namespace sorbelin {
 inline constexpr const char* kQueryProgramName = "Sorbelin";
 inline constexpr const char* kAdminProgramName = "SorbAdm";
 
-// Creates the settings object (unless one exists), registers the engine and the
-// classes of files, creates the reference tables holder and loads the installation's
+// Puts the program's pieces in the services object (the translation maker, the
+// destination catalogue and its clean-up, the engine's driver class and destinations),
+// creates the settings object (unless one exists), registers the classes of files,
+// creates the reference tables holder and loads the installation's
 // reference files, and takes the user's private query directory. A failure is shown
 // through the message interface (nothing for a silent abort) and answers false.
 bool InitialiseProgram(const std::string& applicationName);

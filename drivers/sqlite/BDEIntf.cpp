@@ -9,6 +9,7 @@
 #include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -211,7 +212,7 @@ std::string TMxBdeDriver::GetUserName(const std::string& databaseName) {
 void RegisterBdeDriver() {
   const TMxDriverClass* existing = GetClassByName("QD32BDE");
   if (existing && existing->ClassName == "TMxBdeDriver") return;
-  RegisterDriverClass(TMxDriverClass{
+  Services().DriverClasses.push_back(TMxDriverClass{
       "TMxBdeDriver", &TMxBdeDriver::IsDriverFor,
       [] { return std::unique_ptr<TIMxDriver>(std::make_unique<TMxBdeDriver>()); },
       [] { return std::string("BDEDRIV.MXF"); }, [] { return std::string("BDEDST32.MXF"); }});

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "datamodel/MxDomains.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -183,9 +183,8 @@ void TOdbcConnection::Open() {
     } catch (const EOdbcError&) {
       if (Prompt != TOdbcPrompt::HostLogin) throw;
       std::string user = UserName, password = Password;
-      if (!LoginHandler ||
-          !LoginHandler(TranslateFormat("Connexion à %s", DataSource), user, password))
-        throw;
+      const auto& login = Services().Login;
+      if (!login || !login(TranslateFormat("Connexion à %s", DataSource), user, password)) throw;
       UserName = user;
       Password = password;
       TryConnect();

@@ -10,8 +10,8 @@
 #include <QDBusError>
 #include <QSocketNotifier>
 
-#include "datamodel/MxParams.h"
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
 #include "shell/CommandLineRun.h"
 #include "shell/dbus/QueryBusObject.h"
@@ -76,7 +76,7 @@ int RunQueryBusServer(int argc, char** argv) {
     return bsStartFailed;
   }
   // no window to ask with: a prompt takes the values stored with the query
-  if (!PromptHandler) PromptHandler = StoredValuesPrompt();
+  if (!Services().Prompt) Services().Prompt = StoredValuesPrompt();
   TQueryBusObject system;
   if (!bus.registerObject(kBusObjectPath, &system,
                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "datamodel/MxParams.h"
+#include "framework/MxServices.h"
 #include "shell/F_Server.h"
 #include "shell/StartUp.h"
 #include "sorbelin/mxi.h"
@@ -56,7 +56,7 @@ TQueryServer* Server() {
     try {
       if (InitialiseProgram(kQueryProgramName)) {
         // no window to ask with: a prompt takes the values stored with the query
-        if (!PromptHandler) PromptHandler = StoredValuesPrompt();
+        if (!Services().Prompt) Services().Prompt = StoredValuesPrompt();
         gServer = new TQueryServer;
         gState = TLibraryState::lsReady;
         std::atexit(ReleaseAtExit);

@@ -8,6 +8,7 @@
 
 #include "datamodel/MxDm.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -44,19 +45,15 @@ const TRawProperty* FindRawProperty(const TRawRecord& record, const std::string&
 class AccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoginHandler = nullptr;
     directory = MakeTempDirectory();
     file = directory + "/COMMANDES.MDD";
   }
-  void TearDown() override {
-    LoginHandler = nullptr;
-    std::filesystem::remove_all(directory);
-  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
 
   // The login dialog answers with these credentials.
   void AnswerWith(const std::string& user, const std::string& password) {
-    LoginHandler = [this, user, password](const std::string& caption, std::string& name,
-                                          std::string& typed) {
+    services->Login = [this, user, password](const std::string& caption, std::string& name,
+                                             std::string& typed) {
       captions.push_back(caption);
       name = user;
       typed = password;
@@ -86,6 +83,7 @@ class AccessTest : public ::testing::Test {
   }
 
   TRecordingMessages messages;
+  TServicesScope services;  // the login question of the test
   std::string directory, file;
   std::vector<std::string> captions;
 };
@@ -147,7 +145,7 @@ TEST_F(AccessTest, WithoutLoginHandlerTheLoadAbortsSilently) {
 TEST_F(AccessTest, RefusedLoginAbortsSilently) {
   SaveModel();
   int asked = 0;
-  LoginHandler = [&asked](const std::string&, std::string&, std::string&) {
+  services->Login = [&asked](const std::string&, std::string&, std::string&) {
     ++asked;
     return false;
   };

@@ -7,6 +7,7 @@
 #include "datamodel/MxDm.h"
 #include "datamodel/MxGlob.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/framework/StreamTestSupport.h"
 
@@ -43,17 +44,15 @@ class DataModelTest : public ::testing::Test {
   void SetUp() override {
     RegisterDataModelClasses();
     dir_ = MakeTempDirectory();
-    LoginHandler = [](const std::string&, std::string& user, std::string& password) {
+    services_->Login = [](const std::string&, std::string& user, std::string& password) {
       user = "admin";
       password = "";
       return true;
     };
   }
-  void TearDown() override {
-    LoginHandler = nullptr;
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  TServicesScope services_;
   std::string dir_;
 };
 

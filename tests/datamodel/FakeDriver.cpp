@@ -108,10 +108,15 @@ FakeDriverScope::FakeDriverScope() {
   auto driver = std::make_unique<FakeDriver>();
   driver_ = driver.get();
   auto shared = std::make_shared<std::unique_ptr<FakeDriver>>(std::move(driver));
-  SetDriverFactory([shared]() -> std::unique_ptr<TIMxDriver> { return std::move(*shared); });
+  factory_.emplace([shared]() -> std::unique_ptr<TIMxDriver> { return std::move(*shared); });
   EnsureDriver();
 }
 
-FakeDriverScope::~FakeDriverScope() { SetDriverFactory(nullptr); }
+DriverFactoryScope::DriverFactoryScope(std::function<std::unique_ptr<TIMxDriver>()> factory) {
+  services_->DriverFactory = std::move(factory);
+  DropEngineDriver();
+}
+
+DriverFactoryScope::~DriverFactoryScope() { DropEngineDriver(); }
 
 }  // namespace sorbelin::testing

@@ -2,11 +2,15 @@
 // databases through the driver interface.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drivers/MxIntf.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin::testing {
 
@@ -97,15 +101,28 @@ class FakeDriver : public TIMxDriver {
   FakeTable* Find(const std::string& database, const std::string& table);
 };
 
+// The engine driver comes from `factory` for the life of the object: the driver of before
+// is dropped when it starts, the factory's when it ends.
+class DriverFactoryScope {
+ public:
+  explicit DriverFactoryScope(std::function<std::unique_ptr<TIMxDriver>()> factory);
+  ~DriverFactoryScope();
+  DriverFactoryScope(const DriverFactoryScope&) = delete;
+  DriverFactoryScope& operator=(const DriverFactoryScope&) = delete;
+
+ private:
+  TServicesScope services_;
+};
+
 // Installs a fresh FakeDriver as the engine driver for the life of the object.
 class FakeDriverScope {
  public:
   FakeDriverScope();
-  ~FakeDriverScope();
   FakeDriver& Driver() { return *driver_; }
 
  private:
   FakeDriver* driver_ = nullptr;
+  std::optional<DriverFactoryScope> factory_;
 };
 
 }  // namespace sorbelin::testing

@@ -5,6 +5,7 @@
 
 #include "datamodel/MxDm.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -172,14 +173,14 @@ TEST(ParamsTest, PromptValuesAsksTheInstalledHandler) {
   EXPECT_FALSE(list.PromptValues(nullptr, "Paramètres", false)) << "no handler";
   std::string seenCaption;
   bool seenTest = false;
-  PromptHandler = [&](TMxDataModel*, const std::string& caption, TMxParamControlList& controls,
-                      bool test) {
+  TServicesScope services;
+  services->Prompt = [&](TMxDataModel*, const std::string& caption, TMxParamControlList& controls,
+                         bool test) {
     seenCaption = caption;
     seenTest = test;
     return &controls == &list;
   };
   EXPECT_TRUE(list.PromptValues(nullptr, "Paramètres", true));
-  PromptHandler = nullptr;
   EXPECT_EQ(seenCaption, "Paramètres");
   EXPECT_TRUE(seenTest);
 }
@@ -433,10 +434,7 @@ class FailingDriver : public FakeDriver {
 }  // namespace
 
 TEST(FillValuesFailureTest, ReadErrorReleasesTheDatasetAndEndsTheUpdate) {
-  SetDriverFactory([] { return std::make_unique<FailingDriver>(); });
-  struct Reset {
-    ~Reset() { SetDriverFactory(nullptr); }
-  } reset;
+  DriverFactoryScope factory([] { return std::make_unique<FailingDriver>(); });
   auto& driver = static_cast<FailingDriver&>(EnsureDriver());
 
   TMxDataModel model;

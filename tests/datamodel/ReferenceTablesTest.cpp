@@ -16,6 +16,7 @@
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "tests/datamodel/FakeDriver.h"
@@ -107,7 +108,6 @@ class ReferenceTablesTest : public ::testing::Test {
     SetProgramDir(root_);
   }
   void TearDown() override {
-    SetDestinationCatalogueLoader(nullptr);
     SetProgramDir("");
     fs::remove_all(root_);
   }
@@ -123,6 +123,7 @@ class ReferenceTablesTest : public ::testing::Test {
   std::unique_ptr<TMxQueryGlobal> EmbeddedEngineHolder() {
     return std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF");
   }
+  TServicesScope services_;
   std::string root_;
 };
 
@@ -130,10 +131,10 @@ class ReferenceTablesTest : public ::testing::Test {
 
 TEST_F(ReferenceTablesTest, EveryGeneratedFileLoadsThroughLoadReferenceTables) {
   // The catalogue classes come with the destinations; until then its file is read raw.
-  SetDestinationCatalogueLoader([](const std::string& path) {
+  services_->LoadDestinationCatalogue = [](const std::string& path) {
     TRawDocument catalogue = ParseRawStream(FileBytes(path));
     EXPECT_FALSE(catalogue.Root.Children.empty()) << path;
-  });
+  };
   SetProgramDir(InstallDir());  // the build's own installation directory
   for (const auto& [destinations, datasources] :
        {std::pair{"BDEDST32.MXF", "BDEDRIV.MXF"}, std::pair{"ODBCDS32.MXF", "ODBCDRIV.MXF"}}) {
@@ -245,12 +246,12 @@ TEST_F(ReferenceTablesTest, FindOperatorAnswersTheFirstRowOfThatKindAndOperator)
 }
 
 TEST_F(ReferenceTablesTest, OperatorNamesStartingWithALetterAreTranslated) {
-  SetTranslator([](std::string_view key) {
+  services_->Translator = [](std::string_view key) {
     if (key == "et") return std::string("and");
     if (key == "+") return std::string("plus");
     if (key == "été") return std::string("summer");
     return std::string(key);
-  });
+  };
   TFormulaOperatorList palette(nullptr);
   TFormulaOperator* word = palette.Add();
   word->SetName("et");
@@ -272,7 +273,7 @@ TEST_F(ReferenceTablesTest, OperatorNamesStartingWithALetterAreTranslated) {
             std::string::npos)
       << "files keep the stored name";
   EXPECT_EQ(written.find("and"), std::string::npos);
-  SetTranslator(nullptr);
+  services_->Translator = nullptr;
   EXPECT_EQ(word->GetName(), "et");
 }
 
@@ -412,16 +413,15 @@ TEST_F(ReferenceTablesTest, FieldTypeLookupsTakeTheFirstRowAndCompareNamesExactl
   EXPECT_FALSE(types.SameLongType('Z', 'A'));
 }
 
-TEST_F(ReferenceTablesTest, LoadingInstallsTheShortTypeLookupOfTableAnalysis) {
+TEST_F(ReferenceTablesTest, LoadingSetsTheShortTypeOfTableAnalysis) {
   CopyInstallation();
-  TShortTypeLookup saved = ShortTypeLookup;
-  ShortTypeLookup = nullptr;
+  services_->ShortType = nullptr;
   {
     std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
-    EXPECT_FALSE(ShortTypeLookup);
+    EXPECT_FALSE(Services().ShortType);
     holder->LoadReferenceTables();
-    ASSERT_TRUE(ShortTypeLookup);
-    EXPECT_EQ(ShortTypeLookup("nonsense"), '\0');
+    ASSERT_TRUE(Services().ShortType);
+    EXPECT_EQ(Services().ShortType("nonsense"), '\0');
 
     // a table added to a model takes its field letters from the loaded table
     FakeDriverScope engine;
@@ -438,8 +438,7 @@ TEST_F(ReferenceTablesTest, LoadingInstallsTheShortTypeLookupOfTableAnalysis) {
     for (TDmField* field : *model.Tables->Items(0)->Fields) letters += field->ShortType;
     EXPECT_EQ(letters, "ANM@");
   }
-  EXPECT_FALSE(ShortTypeLookup) << "a destroyed holder leaves no lookup behind";
-  ShortTypeLookup = saved;
+  EXPECT_FALSE(Services().ShortType) << "a destroyed holder leaves no lookup behind";
 }
 
 // ---------------------------------------------------------------- dialects
@@ -588,13 +587,13 @@ TEST_F(ReferenceTablesTest, LoadFillsTheTotalsAndLoadsInOrder) {
   CopyInstallation();
   std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
   std::string cataloguePath;
-  SetDestinationCatalogueLoader([&](const std::string& path) {
+  services_->LoadDestinationCatalogue = [&](const std::string& path) {
     cataloguePath = path;
     // the four tables are there, the dialects come after the catalogue
     EXPECT_GT(holder->FldTypes->Count(), 0);
     EXPECT_GT(holder->FormulaOperator->Count(), 0);
     EXPECT_EQ(DbEngDatasources().Count(), 0);
-  });
+  };
   holder->LoadReferenceTables();
   EXPECT_EQ(cataloguePath, root_ + "/BDEDST32.MXF");
   std::vector<std::string> totals;
@@ -646,7 +645,7 @@ TEST_F(ReferenceTablesTest, AFailingFileStopsTheLoadAndLeavesTheLaterTablesEmpty
       std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
       DbEngDatasources().Clear();
       bool catalogueAsked = false;
-      SetDestinationCatalogueLoader([&](const std::string&) { catalogueAsked = true; });
+      services_->LoadDestinationCatalogue = [&](const std::string&) { catalogueAsked = true; };
       std::string message;
       try {
         holder->LoadReferenceTables();
@@ -672,8 +671,9 @@ TEST_F(ReferenceTablesTest, AFailingCatalogueLeavesTheDialectsEmpty) {
   CopyInstallation();
   std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
   DbEngDatasources().Add()->SetName("LEFT OVER");
-  SetDestinationCatalogueLoader(
-      [](const std::string& path) { throw EFOpenError("Cannot open file \"" + path + "\""); });
+  services_->LoadDestinationCatalogue = [](const std::string& path) {
+    throw EFOpenError("Cannot open file \"" + path + "\"");
+  };
   EXPECT_THROW(holder->LoadReferenceTables(), EFOpenError);
   EXPECT_GT(holder->FldTypes->Count(), 0);
   EXPECT_EQ(DbEngDatasources().Count(), 0);
@@ -710,7 +710,7 @@ TEST_F(WithoutInstallation, NamesAreTakenFromTheCurrentDirectoryAfterAWarningFor
   TRecordingMessages messages;
   std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
   std::string cataloguePath;
-  SetDestinationCatalogueLoader([&](const std::string& path) { cataloguePath = path; });
+  services_->LoadDestinationCatalogue = [&](const std::string& path) { cataloguePath = path; };
   holder->LoadReferenceTables();
   EXPECT_EQ(cataloguePath, "BDEDST32.MXF");
   EXPECT_EQ(LoadedTables(*holder), (std::vector<bool>{true, false, true, true, true}));
@@ -736,10 +736,10 @@ TEST_F(WithoutInstallation, AMissingFileIsNamedWithoutDirectory) {
 // ---------------------------------------------------------------- the holder
 
 TEST_F(ReferenceTablesTest, TheHolderAsksTheEngineForItsTwoFileNames) {
-  RegisterDriverClass({"TReferenceTestDriver",
-                       [](const std::string& engine) { return engine == "QD32REFTEST"; }, nullptr,
-                       [] { return std::string("REFDRIV.MXF"); },
-                       [] { return std::string("REFDST.MXF"); }});
+  services_->DriverClasses.push_back(
+      {"TReferenceTestDriver", [](const std::string& engine) { return engine == "QD32REFTEST"; },
+       nullptr, [] { return std::string("REFDRIV.MXF"); },
+       [] { return std::string("REFDST.MXF"); }});
   std::vector<std::string> previousArguments = CommandLineArgs();
   SetCommandLine(std::vector<std::string>{"-dbeng", "REFTEST"});
   EXPECT_EQ(QueryGlobal(), nullptr) << "none until the start creates it";

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "datamodel/MxDm.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "tests/datamodel/FakeDriver.h"
@@ -56,13 +58,11 @@ std::vector<std::string> Names(const TMxList& list) {
 class TablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedLookup_ = ShortTypeLookup;
-    ShortTypeLookup = TestShortType;
+    services_->ShortType = TestShortType;
     Driver().Databases[kSales]["CUSTOMER.DB"] = CustomerTable();
     Driver().Databases[kSales]["ORDERS.DB"] = OrdersTable();
   }
   void TearDown() override {
-    ShortTypeLookup = savedLookup_;
     EXPECT_EQ(Driver().OpenDatasets, 0) << "every table description is released";
   }
   FakeDriver& Driver() { return scope_.Driver(); }
@@ -75,10 +75,10 @@ class TablesTest : public ::testing::Test {
   TMxTable& Customer() { return *model_.Tables->Items(0); }
   TMxTable& Orders() { return *model_.Tables->Items(1); }
 
+  TServicesScope services_;
   FakeDriverScope scope_;
   TRecordingMessages messages_;
   TMxDataModel model_;
-  TShortTypeLookup savedLookup_;
 };
 
 TEST_F(TablesTest, AddTableReadsTheDescriptionIntoTableEntityAndFields) {
@@ -175,7 +175,7 @@ TEST_F(TablesTest, EntityNameIsTheTableNameCapitalised) {
 }
 
 TEST_F(TablesTest, ShortTypeIsZeroWithoutTheFieldTypeTable) {
-  ShortTypeLookup = nullptr;
+  services_->ShortType = nullptr;
   model_.AddTable(kSales, "CUSTOMER.DB");
   for (TDmField* field : *model_.Tables->Items(0)->Fields) EXPECT_EQ(field->ShortType, '\0');
 }
@@ -239,15 +239,14 @@ TEST_F(TablesTest, AutoLinkReportsEveryAttemptAndLinksOrdersToCustomer) {
 
 TEST_F(TablesTest, ReportTextsPassThroughTheDictionary) {
   AddBoth();
-  SetTranslator([](std::string_view key) -> std::string {
+  services_->Translator = [](std::string_view key) -> std::string {
     if (key == "Lien %s -> %s") return "Link %s -> %s (100%%)";
     if (key == "-SUCCES") return "-SUCCESS";
     if (key == "-Echec: La table %s est déjà liée") return "-Failed: %.8s has a master";
     return std::string(key);
-  });
+  };
   EXPECT_TRUE(model_.TryLink(1, 0));
   EXPECT_FALSE(model_.TryLink(1, 0));
-  SetTranslator(nullptr);
   EXPECT_EQ(Lines(model_.Report), (std::vector<std::string>{
                                       "Link ORDERS.DB -> CUSTOMER.DB (100%)",
                                       "-SUCCESS",
@@ -571,18 +570,18 @@ TEST(FullNamesTest, CheckFullNameRaisesOrMarksTheOtherFields) {
 TEST(FullNamesTest, MessagesAreTranslatedBeforeFormatting) {
   TMxTableList tables(nullptr);
   FillTables(tables, {{{"X"}}, {{"X"}}});
-  SetTranslator([](std::string_view key) -> std::string {
+  TServicesScope services;
+  services->Translator = [](std::string_view key) -> std::string {
     return key == "Les tables %s et %s possèdent deux champs nommés %s"
                ? "Tables %s and %s both have a field %s"
                : std::string(key);
-  });
+  };
   std::string message;
   try {
     tables.CheckAllFullNames();
   } catch (const EMxException& error) {
     message = error.what();
   }
-  SetTranslator(nullptr);
   EXPECT_EQ(message, "Tables A and B both have a field X");
 }
 
@@ -872,14 +871,13 @@ TEST(AnalyseTablesTest, ReportEndsAlsoWhenAnErrorInterruptsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailingDriver* failing = nullptr;
+    std::optional<DriverFactoryScope> factory;
     if (c.driver) {
-      SetDriverFactory([&failing]() -> std::unique_ptr<TIMxDriver> {
+      factory.emplace([&failing]() -> std::unique_ptr<TIMxDriver> {
         auto driver = std::make_unique<FailingDriver>();
         failing = driver.get();
         return driver;
       });
-    } else {
-      SetDriverFactory(nullptr);
     }
     TMxDataModel model;
     for (const char* name : {"BROKEN.DB", "AFTER.DB"}) {
@@ -894,7 +892,6 @@ TEST(AnalyseTablesTest, ReportEndsAlsoWhenAnErrorInterruptsIt) {
       EXPECT_EQ(failing->Log, std::vector<std::string>{});
       EXPECT_EQ(failing->OpenDatasets, 0);
     }
-    SetDriverFactory(nullptr);
   }
 }
 

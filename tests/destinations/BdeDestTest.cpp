@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "destinations/BDEDest.h"
+#include "framework/MxServices.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
@@ -32,9 +33,9 @@ TEST(BdeDestGetterTest, AnswersTheThreeDestinationsByTheirExactNames) {
 }
 
 TEST(BdeDestGetterTest, IsRegisteredUnderTheEngineLibraryName) {
+  TServicesScope services;
   RegisterBdeDestinations();
   std::unique_ptr<TIMxDestDriver> driver(ResolveDestDriver("qd32bde", "dBASE"));
-  ClearDestDriverRegistry();
   ASSERT_TRUE(driver);
   EXPECT_EQ(driver->ClassName(), std::string("TMxdBASEDestDriver"));
 }
@@ -73,7 +74,6 @@ class BdeDestTest : public EngineTest {
     query_.reset();
     if (GlobalCreated()) DestroyGlobal();
     DestroyDestinationCatalogue();
-    ClearDestDriverRegistry();
     DbEngDatasources().Clear();
     EngineTest::TearDown();
   }

@@ -16,6 +16,7 @@
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -131,21 +132,20 @@ class DestinationsTest : public ::testing::Test {
     SetProgramDir(InstallDir());
     SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
     QueryGlobal()->PrivateQueryPath = "/home/jd/queries";
-    RegisterDestDriverGetter("qd32test", [this](const std::string& name) -> TIMxDestDriver* {
-      ++state_.Resolved;
-      return kCompiledIn.count(name) ? new RecordingDriver(name, state_) : nullptr;
-    });
+    services_->LoadDestinationCatalogue = LoadDestinationCatalogue;  // as the programs do
+    services_->DestDriverGetters.push_back(
+        {"qd32test", [this](const std::string& name) -> TIMxDestDriver* {
+           ++state_.Resolved;
+           return kCompiledIn.count(name) ? new RecordingDriver(name, state_) : nullptr;
+         }});
     step_.SetId(2);
   }
   void TearDown() override {
     list_.reset();
     DestroyDestinationCatalogue();  // drivers of a library go while its code is loaded
-    ClearDestDriverRegistry();
     DestroyLoadedLibraries();
-    SetDestinationCatalogueLoader(nullptr);
     SetQueryGlobal(nullptr);
     SetProgramDir("");
-    SetMessageHandler(nullptr);
   }
 
   static TDestinationItem* AddEntry(const std::string& name, TDestinationOutput output,
@@ -187,6 +187,7 @@ class DestinationsTest : public ::testing::Test {
     return "(no error)";
   }
 
+  TServicesScope services_;
   TRecordingMessages messages_;  // keeps what the drivers report off standard error
   DriverState state_;
   TMxItem step_{nullptr};

@@ -1,6 +1,7 @@
 // Helpers of the driver tests: a temporary installation directory that RootDir finds, an
 // empty command line, and the engine driver state of the process put back after each
-// test (no driver, no driver class, no loaded library).
+// test (no driver, no loaded library; what a test puts in the services goes with the
+// fixture's scope).
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "drivers/DataIntf.h"
 #include "drivers/MxIntf.h"
 #include "drivers/MxLoaders.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "tests/framework/SettingsTestSupport.h"
 
@@ -74,14 +76,14 @@ class InstallationTest : public ::testing::Test {
   }
 
   static void ResetDrivers() {
-    SetDestRegistryCleanup(nullptr);  // a test's clean-up must not outlive the test
-    DestroyDrivers();
-    SetDriverFactory(nullptr);
+    DropEngineDriver();  // first: its code may live in a library
+    DestroyLoadedLibraries();
   }
   // The installation's settings file, named in another case than the programs ask for.
   void WriteInstallSettings(const std::string& text) { WriteBytes(root_ / "Sorbelin.ini", text); }
   void SetArguments(std::vector<std::string> arguments) { SetCommandLine(std::move(arguments)); }
 
+  TServicesScope services_;  // what a test puts in the services goes with it
   TempDir root_;
   RecordingHandler messages_;
 

@@ -74,7 +74,7 @@ class DriverClassTest : public InstallationTest {
     if (!datasourceFile.empty())
       driverClass.DatasourceFile = [datasourceFile] { return datasourceFile; };
     if (!destFile.empty()) driverClass.DestFile = [destFile] { return destFile; };
-    RegisterDriverClass(std::move(driverClass));
+    services_->DriverClasses.push_back(std::move(driverClass));
   }
 
   std::vector<std::string> created_;
@@ -136,17 +136,20 @@ TEST_F(DriverClassTest, ClassWithoutFileFunctionsAnswersEmptyNames) {
 
 TEST_F(DriverClassTest, TestFactoryComesBeforeTheEngineName) {
   Register("TBdeDriver", "QD32BDE");
-  SetDriverFactory([] { return std::make_unique<StubDriver>("factory"); });
+  services_->DriverFactory = [] { return std::make_unique<StubDriver>("factory"); };
   EXPECT_EQ(EnsureDriver().GetDriverName(), "factory");
   EXPECT_TRUE(created_.empty());
-  // Removing the factory drops its driver; the engine name decides again.
-  SetDriverFactory(nullptr);
+  // The factory's driver stays until it is dropped; then the engine name decides again.
+  services_->DriverFactory = nullptr;
+  EXPECT_EQ(EnsureDriver().GetDriverName(), "factory");
+  DropEngineDriver();
   EXPECT_EQ(EngineDriver(), nullptr);
   EXPECT_EQ(EnsureDriver().GetDriverName(), "TBdeDriver");
+  EXPECT_EQ(GetClassByName("QD32BDE")->ClassName, "TBdeDriver") << "dropping keeps the classes";
 }
 
 TEST_F(DriverClassTest, FactoryDriverComesWithoutFileNames) {
-  SetDriverFactory([] { return std::make_unique<StubDriver>("factory"); });
+  services_->DriverFactory = [] { return std::make_unique<StubDriver>("factory"); };
   EXPECT_EQ(DatasourceFileName(), "");
   EXPECT_EQ(DestFileName(), "");
   ASSERT_NE(EngineDriver(), nullptr);
@@ -155,7 +158,7 @@ TEST_F(DriverClassTest, FactoryDriverComesWithoutFileNames) {
 }
 
 TEST_F(DriverClassTest, FactoryThatGivesNothingIsRefused) {
-  SetDriverFactory([] { return std::unique_ptr<TIMxDriver>(); });
+  services_->DriverFactory = [] { return std::unique_ptr<TIMxDriver>(); };
   EXPECT_THROW(EnsureDriver(), EMxInternal);
   EXPECT_EQ(EngineDriver(), nullptr);
 }
@@ -170,11 +173,11 @@ TEST_F(DriverClassTest, ProgramEndDestroysDriverThenRegistryThenLibraries) {
   driverClass.Create = [] {
     return std::make_unique<StubDriver>("bde", [] { order->push_back("driver"); });
   };
-  RegisterDriverClass(std::move(driverClass));
-  SetDestRegistryCleanup([] {
+  services_->DriverClasses.push_back(std::move(driverClass));
+  services_->CleanUpDestinations = [] {
     // The driver classes are gone by now.
     order->push_back(GetClassByName("QD32BDE") ? "registry with classes" : "registry");
-  });
+  };
   EnsureDriver();
   // A library entry (never loaded) that says when it goes.
   struct RecordingLoader : TDllLoader {
@@ -183,7 +186,6 @@ TEST_F(DriverClassTest, ProgramEndDestroysDriverThenRegistryThenLibraries) {
   };
   new RecordingLoader(&LoadedLibraries());
   DestroyDrivers();
-  SetDestRegistryCleanup(nullptr);
   order = nullptr;
   EXPECT_EQ(events, (std::vector<std::string>{"driver", "registry", "library"}));
   EXPECT_EQ(EngineDriver(), nullptr);

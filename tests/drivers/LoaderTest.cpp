@@ -165,7 +165,7 @@ TEST_F(DriverLoaderTest, SecondEngineLoaderIsRefused) {
   EXPECT_EQ(LoadedLibraries().Count(), 1);
 
   // Another engine name after the driver went: its library would be a second one.
-  SetDriverFactory(nullptr);
+  DropEngineDriver();
   SetArguments({"-dbeng", "OTHER"});
   EXPECT_EQ(MessageOf([] { EnsureDriver(); }), "Try to load more than one database driver");
   EXPECT_EQ(LoadedLibraries().Count(), 1);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "framework/MxFiler.h"
+#include "framework/MxServices.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/framework/TestClasses.h"
 
@@ -146,7 +147,8 @@ TEST_F(DocumentFileTest, MissingFileAsksTheHandlerUntilItDeclines) {
   saved.SaveToFile(Path("moved.MQR"));
 
   int asked = 0;
-  FileNotFoundHandler = [&](TMxFile&, std::string& path) {
+  TServicesScope services;
+  services->RelocateFile = [&](TMxFile&, std::string& path) {
     ++asked;
     path = Path("moved.MQR");
     return true;
@@ -157,14 +159,14 @@ TEST_F(DocumentFileTest, MissingFileAsksTheHandlerUntilItDeclines) {
   EXPECT_EQ(doc.Title, "trouvé");
   EXPECT_EQ(doc.FileName(), Path("moved.MQR"));
 
-  FileNotFoundHandler = [&](TMxFile&, std::string&) { return false; };
+  services->RelocateFile = [&](TMxFile&, std::string&) { return false; };
   try {
     doc.LoadFromFile(Path("gone.MQR"));
     FAIL();
   } catch (const EMxFileNotFound& error) {
     EXPECT_EQ(error.Message(), "File not found " + Path("gone.MQR"));
   }
-  FileNotFoundHandler = nullptr;
+  services->RelocateFile = nullptr;
   EXPECT_THROW(doc.LoadFromFile(Path("gone.MQR")), EFOpenError)
       << "without a handler no test is made";
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin::testing {
 
@@ -62,8 +63,9 @@ class EnvGuard {
 
 class RecordingHandler : public TMessageHandler {
  public:
-  RecordingHandler() { SetMessageHandler(this); }
-  ~RecordingHandler() override { SetMessageHandler(nullptr); }
+  // The message handler of the services while it lives.
+  RecordingHandler() : previous_(Services().MessageHandler) { Services().MessageHandler = this; }
+  ~RecordingHandler() override { Services().MessageHandler = previous_; }
   void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   TErrorChoice ShowErrorWindow(const std::string&, const std::string& detail) override {
@@ -72,6 +74,9 @@ class RecordingHandler : public TMessageHandler {
   }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   std::vector<std::string> warnings, errors, statuses;
+
+ private:
+  TMessageHandler* previous_;
 };
 
 inline std::string ReadBytes(const std::string& fileName) {

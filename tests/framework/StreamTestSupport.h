@@ -10,6 +10,7 @@
 #include "framework/F_Errors.h"
 #include "framework/MxClass.h"
 #include "framework/MxFiler.h"
+#include "framework/MxServices.h"
 
 namespace sorbelin::testing {
 
@@ -55,8 +56,9 @@ inline std::vector<uint8_t> StreamBytes(TMxItem& root) {
 // Collects what would be shown to the user.
 class TRecordingMessages : public TMessageHandler {
  public:
-  TRecordingMessages() { SetMessageHandler(this); }
-  ~TRecordingMessages() override { SetMessageHandler(nullptr); }
+  // The message handler of the services while it lives.
+  TRecordingMessages() : previous_(Services().MessageHandler) { Services().MessageHandler = this; }
+  ~TRecordingMessages() override { Services().MessageHandler = previous_; }
   void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override {
@@ -64,6 +66,9 @@ class TRecordingMessages : public TMessageHandler {
     return TErrorChoice::ecIgnore;
   }
   std::vector<std::string> warnings, errors, windows;
+
+ private:
+  TMessageHandler* previous_;
 };
 
 std::string MakeTempDirectory();  // a fresh directory for one test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/MxClass.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -309,16 +310,16 @@ TEST_F(FormatFixture, ValidateValueChecksDatesAndNumbers) {
   } catch (const EMxException& error) {
     EXPECT_EQ(error.Message(), "La valeur '32/01/2023' n'est pas une date");
   }
-  SetTranslator([](std::string_view key) {
+  TServicesScope services;
+  services->Translator = [](std::string_view key) {
     return key == "un nombre" ? std::string("a number") : std::string(key);
-  });
+  };
   try {
     ValidateValue('N', "12.5", message);
     ADD_FAILURE() << "no error";
   } catch (const EMxException& error) {
     EXPECT_EQ(error.Message(), "La valeur '12.5' n'est pas a number");
   }
-  SetTranslator(nullptr);
 }
 
 // --- typed entry fields ---
@@ -478,12 +479,12 @@ TEST(ErrorReportTest, ShowsProcedureModuleAndError) {
   EXPECT_EQ(messages.errors[0], "Erreur dans la procédure TMxDataset.OpenDatabase dans le module " +
                                     ProgramFileName() +
                                     "\nMessage de type EInOutError = disk gone");
-  SetTranslator([](std::string_view key) {
+  TServicesScope services;
+  services->Translator = [](std::string_view key) {
     if (key == "Message de type %s = %s") return std::string("Message of type %s = %s");
     return std::string(key);
-  });
+  };
   ErrorReport("Dump", std::runtime_error("boom"));
-  SetTranslator(nullptr);
   ASSERT_EQ(messages.errors.size(), 2u);
   EXPECT_NE(messages.errors[1].find("\nMessage of type "), std::string::npos);
   EXPECT_NE(messages.errors[1].find("= boom"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetProgramDir(argv[2]);
-  InstallModuleTranslation();
+  Services().MakeTranslationComponent = CreateModuleLang;  // as the programs' start does
   CreateGlobal();
   if (mode == "module") {
     for (int i = 3; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/MxComponent.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
@@ -164,7 +165,8 @@ TEST(MxLangTest, ModuleWithoutTheLibraryTranslatesNothing) {
   WriteBytes(dir / "install/OPER.MXF", "");
   EnvGuard config("XDG_CONFIG_HOME", dir / "config");
   SetProgramDir(dir / "install");
-  InstallModuleTranslation();
+  TServicesScope services;
+  services->MakeTranslationComponent = CreateModuleLang;
   CreateGlobal();
   TCustomLang* lang = TCustomLang::ModuleInstance();
   ASSERT_NE(lang, nullptr);
@@ -176,7 +178,6 @@ TEST(MxLangTest, ModuleWithoutTheLibraryTranslatesNothing) {
   DestroyGlobal();
   EXPECT_EQ(TCustomLang::ModuleInstance(), nullptr);
   EXPECT_EQ(Translate("Annuler"), "Annuler");
-  SetTranslationComponentMaker({});
   SetProgramDir("");
 }
 

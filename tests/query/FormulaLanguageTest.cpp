@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datamodel/MxDm.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
@@ -127,8 +128,6 @@ class FormulaLanguageTest : public ::testing::Test {
   void TearDown() override {
     SetQueryGlobal(nullptr);
     SetFormatSettings(savedSettings_);
-    SetTranslator(nullptr);
-    SetClockSource(nullptr);
     SQLFunctions().Clear();
   }
 
@@ -141,6 +140,7 @@ class FormulaLanguageTest : public ::testing::Test {
     return CheckCriteria(list_, context_, grouping);
   }
 
+  TServicesScope services_;  // translations and the clock of a test
   TFormatSettings savedSettings_;
   TMxDataModel model_;
   TMxParamList params_{nullptr};
@@ -227,13 +227,13 @@ TEST_F(FormulaLanguageTest, DisplayTextOfEachKindOfItem) {
 }
 
 TEST_F(FormulaLanguageTest, DisplayTextsPassThroughTranslation) {
-  SetTranslator([](std::string_view key) -> std::string {
+  services_->Translator = [](std::string_view key) -> std::string {
     if (key == "et") return "and";
     if (key == "!! Fonction inexistante !!") return "!! No such function !!";
     if (key == "[Paramètre inexistant]") return "[No such parameter]";
     if (key == "=") return "equals";  // signs are shown as stored
     return std::string(key);
-  });
+  };
   Fill(list_, {Op(foAnd), Call("NONE"), Var(99), Op(foEqual)});
   EXPECT_EQ(FormulaLineText(list_, ftEntityFilter, context_),
             "and !! No such function !! [No such parameter] = ");
@@ -280,9 +280,9 @@ TEST_F(FormulaLanguageTest, PaletteOffersTheRowsOfTheKind) {
 }
 
 TEST_F(FormulaLanguageTest, PaletteNamesThatAreWordsAreTranslated) {
-  SetTranslator([](std::string_view key) -> std::string {
+  services_->Translator = [](std::string_view key) -> std::string {
     return key == "contient" ? "contains" : key == "<" ? "less" : std::string(key);
-  });
+  };
   std::vector<std::string> texts;
   for (const TPaletteEntry& entry : FormulaPalette(ftFilter)) texts.push_back(entry.Text);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "contains"), texts.end());
@@ -385,13 +385,13 @@ TEST_F(FormulaLanguageTest, FilterPairsComeFromTheReferenceTableAlone) {
 }
 
 TEST_F(FormulaLanguageTest, FilterMessagesAreTranslated) {
-  SetTranslator([](std::string_view key) -> std::string {
+  services_->Translator = [](std::string_view key) -> std::string {
     if (key == "Erreur: l'enchaînement '%s %s' est incorrect")
       return "Error: '%s %s' cannot follow";
     if (key == "Le filtre est correct.") return "The filter is correct.";
     if (key == "et") return "and";
     return std::string(key);
-  });
+  };
   EXPECT_EQ(Filter({Op(foEqual), Const("1"), Op(foAnd), Const("2")}).Text,
             "Error: 'and 2' cannot follow");
   EXPECT_EQ(Filter({Op(foEqual), Const("1")}).Text, "The filter is correct.");
@@ -597,7 +597,7 @@ TEST_F(FormulaLanguageTest, UnresolvedOperandsAreReportedAndTypedAsText) {
 }
 
 TEST_F(FormulaLanguageTest, CriterionMessagesAreTranslated) {
-  SetTranslator([](std::string_view key) -> std::string {
+  services_->Translator = [](std::string_view key) -> std::string {
     static const std::map<std::string, std::string, std::less<>> dictionary = {
         {"Erreur: %s", "Error: %s"},
         {"La constante %s doit être %s", "The constant %s must be %s"},
@@ -606,7 +606,7 @@ TEST_F(FormulaLanguageTest, CriterionMessagesAreTranslated) {
         {"Filtre vide.", "Empty filter."}};
     auto it = dictionary.find(key);
     return it == dictionary.end() ? std::string(key) : it->second;
-  });
+  };
   EXPECT_EQ(Criteria({kOrdered, Op(foEqual), Const("abc")}).Text,
             "Error: The constant abc must be a date");
   EXPECT_EQ(Criteria({kOrdered}).Text, "Error: Inconsistent expression");
@@ -656,7 +656,7 @@ TEST_F(FormulaLanguageTest, DispatcherChoosesTheCheckOfTheKind) {
 
 TEST_F(FormulaLanguageTest, SystemVariablesGiveTodayInTheShortDateFormat) {
   TRecordingMessages messages;
-  SetClockSource([] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 15); });
+  services_->Clock = [] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 15); };
   struct Case {
     TFormatSettings settings;
     std::string today;
@@ -695,9 +695,9 @@ TEST_F(FormulaLanguageTest, UnknownSystemVariableIsEmptyAndNamed) {
 }
 
 TEST_F(FormulaLanguageTest, SystemClockIsUsedWithoutASource) {
-  SetClockSource([] { return EncodeDate(2001, 1, 1); });
+  services_->Clock = [] { return EncodeDate(2001, 1, 1); };
   EXPECT_EQ(CurrentDateTime(), EncodeDate(2001, 1, 1));
-  SetClockSource(nullptr);
+  services_->Clock = nullptr;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -11,6 +11,7 @@
 #include "framework/MxExceptions.h"
 #include "framework/MxFiler.h"
 #include "framework/MxRawStream.h"
+#include "framework/MxServices.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -65,7 +66,7 @@ class QueryFileTest : public ::testing::Test {
     dir_ = MakeTempDirectory();
     fs::create_directory(dir_ + "/models");
     fs::create_directory(dir_ + "/queries");
-    LoginHandler = [](const std::string&, std::string& user, std::string& password) {
+    services_->Login = [](const std::string&, std::string& user, std::string& password) {
       user = "Admin";
       password = "";
       return true;
@@ -80,7 +81,6 @@ class QueryFileTest : public ::testing::Test {
     model_.MainSet()->Variables->Add()->SetName("Region");
   }
   void TearDown() override {
-    LoginHandler = nullptr;
     DestroyDestinationCatalogue();
     fs::remove_all(dir_);
   }
@@ -117,6 +117,7 @@ class QueryFileTest : public ::testing::Test {
     return query;
   }
 
+  TServicesScope services_;
   TMxDataModel model_;
   std::string dir_;
 };
@@ -229,8 +230,37 @@ TEST_F(QueryFileTest, ModelMovedBesideTheQueryIsFoundAndTheQueryMarkedModified) 
   ASSERT_NE(back.DataModel(), nullptr);
   EXPECT_EQ(back.DmFilename, Path("queries/M.MDD"));
   EXPECT_TRUE(back.Modified());
-  EXPECT_TRUE(FileRelocator().IsOn());
-  EXPECT_EQ(FileRelocator().Directory(), fs::weakly_canonical(Path("queries")).string());
+}
+
+TEST_F(QueryFileTest, ModelNeitherWhereItWasNorBesideTheQueryIsAskedFor) {
+  auto query = MakeQuery(Path("models/M.MDD"));
+  query->SaveToFile(Path("queries/Q.MQR"));
+  fs::create_directory(Path("moved"));
+  fs::rename(Path("models/M.MDD"), Path("moved/M.MDD"));
+  std::vector<std::string> asked;
+  services_->RelocateFile = [&](TMxFile& file, std::string& path) {
+    asked.push_back(file.ClassName() + std::string(" ") + path);
+    path = Path("moved/M.MDD");
+    return true;
+  };
+
+  TMxQuery back;
+  back.LoadFromFile(Path("queries/Q.MQR"));
+  EXPECT_EQ(asked, std::vector<std::string>{"TMxDataModel " + Path("models/M.MDD")})
+      << "the query file itself is where it was";
+  ASSERT_NE(back.DataModel(), nullptr);
+  EXPECT_EQ(back.DmFilename, Path("moved/M.MDD"));
+  EXPECT_TRUE(back.Modified());
+}
+
+TEST_F(QueryFileTest, MissingQueryFileIsNotFoundAlsoWithNobodyToAsk) {
+  TMxQuery query;
+  try {
+    query.LoadFromFile(Path("queries/NONE.MQR"));
+    FAIL() << "loaded";
+  } catch (const EMxFileNotFound& error) {
+    EXPECT_EQ(error.Message(), "File not found " + Path("queries/NONE.MQR"));
+  }
 }
 
 TEST_F(QueryFileTest, MissingModelNowhereToBeFoundFailsTheLoad) {
@@ -242,20 +272,16 @@ TEST_F(QueryFileTest, MissingModelNowhereToBeFoundFailsTheLoad) {
   EXPECT_EQ(back.DataModel(), nullptr);
 }
 
-TEST_F(QueryFileTest, RelocatorDeclinesUntilSwitchedOnAndWhenTheFileIsNotBeside) {
-  TFileRelocator relocator;
-  TMxDataModel file;
+TEST_F(QueryFileTest, BesideTheQueryDeclinesWhenTheFileIsNotThere) {
   std::string path = Path("elsewhere/M.MDD");
   std::ofstream(Path("queries/M.MDD")) << "x";
-  EXPECT_FALSE(relocator.Relocate(file, path)) << "off: declines";
-  relocator.SwitchOn(Path("models"));
-  EXPECT_FALSE(relocator.Relocate(file, path)) << "not in the directory: declines";
+  EXPECT_FALSE(FindBesideQuery("", path)) << "no directory: declines";
+  EXPECT_FALSE(FindBesideQuery(Path("models"), path)) << "not in the directory: declines";
   EXPECT_EQ(path, Path("elsewhere/M.MDD"));
-  relocator.SwitchOn(Path("queries"));
-  EXPECT_TRUE(relocator.Relocate(file, path));
+  EXPECT_TRUE(FindBesideQuery(Path("queries"), path));
   EXPECT_EQ(path, Path("queries/M.MDD"));
   std::string otherCase = "C:\\DATA\\m.mdd";
-  EXPECT_TRUE(relocator.Relocate(file, otherCase)) << "names of another platform, any case";
+  EXPECT_TRUE(FindBesideQuery(Path("queries"), otherCase)) << "names of another platform, any case";
   EXPECT_EQ(otherCase, Path("queries/M.MDD"));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxServices.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/drivers/EngineTestSupport.h"
@@ -47,7 +48,6 @@ class QueryRunTest : public EngineTest {
   }
   void TearDown() override {
     query_.reset();  // releases the answers while the engine is still there
-    PromptHandler = nullptr;
     DbEngDatasources().Clear();
     EngineTest::TearDown();
   }
@@ -93,8 +93,8 @@ class QueryRunTest : public EngineTest {
   }
 
   void AnswerPrompt(const std::vector<std::string>& values) {
-    PromptHandler = [values](TMxDataModel*, const std::string&, TMxParamControlList& controls,
-                             bool) {
+    services_->Prompt = [values](TMxDataModel*, const std::string&, TMxParamControlList& controls,
+                                 bool) {
       for (TMxParamControl* control : controls) {
         control->Answers.Clear();
         for (const std::string& value : values) control->Answers.Add(value);
@@ -182,7 +182,7 @@ TEST_F(QueryRunTest, CancelledPromptRunsNothingAndKeepsTheAnswers) {
   query_->Run();
   TIMxDataset* before = query_->Steps().Items(1)->Answer();
   progress_.clear();
-  PromptHandler = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) {
+  services_->Prompt = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) {
     return false;
   };
   try {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxServices.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
 #include "query/MxSqlText.h"
@@ -554,13 +555,15 @@ TEST_F(SqlGenerationTest, ResultTableOfAStepWritingATableFile) {
 }
 
 TEST_F(SqlGenerationTest, ViewsNeedTheDialectTheRightAndAPrefix) {
-  LoginHandler = [](const std::string&, std::string& user, std::string& password) {
-    user = "Admin";
-    password = "";
-    return true;
-  };
-  model_.AfterLoad();
-  LoginHandler = nullptr;
+  {
+    TServicesScope services;
+    services->Login = [](const std::string&, std::string& user, std::string& password) {
+      user = "Admin";
+      password = "";
+      return true;
+    };
+    model_.AfterLoad();
+  }
   TMxQueryStep* step = ExampleStep();  // with a total: an aggregate view
   TMxUser* user = step->DataModel()->CurrentUser();
   ASSERT_NE(user, nullptr);
@@ -597,7 +600,8 @@ TEST_F(SqlGenerationTest, ViewsNeedTheDialectTheRightAndAPrefix) {
 }
 
 TEST_F(SqlGenerationTest, SystemVariableIsADateLiteralOfTheDialect) {
-  SetClockSource([] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 0); });
+  TServicesScope services;
+  services->Clock = [] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 0); };
   standard_->SQLDateFormater = "%y-%m-%d";
   standard_->SQLCapabilities.Include(scQuoteDates);
   TMxQueryStep* step = ExampleStep();
@@ -605,7 +609,6 @@ TEST_F(SqlGenerationTest, SystemVariableIsADateLiteralOfTheDialect) {
   AddItem(*city_->FormulaList, foEqual);
   AddItem(*city_->FormulaList, foSysVar, "AUJOURD'HUI");
   EXPECT_EQ(Display(*step)[10], "((D1.CITY ='2026-03-05') )");
-  SetClockSource(nullptr);
 }
 
 TEST(SqlLiteralTest, ValuesBecomeLiteralsOfTheirType) {

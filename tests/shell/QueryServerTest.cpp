@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/MxServices.h"
 #include "query/MxQuery.h"
 #include "shell/F_Server.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -70,7 +71,6 @@ class QueryServerTest : public EngineTest {
   }
   void TearDown() override {
     server_.reset();  // the queries go while the engine is still there
-    PromptHandler = nullptr;
     DestroyDestinationCatalogue();
     DbEngDatasources().Clear();
     EngineTest::TearDown();
@@ -203,7 +203,7 @@ TEST_F(QueryServerTest, ClosedQueryIsForgotten) {
 TEST_F(QueryServerTest, PromptNeedsAHandler) {
   ASSERT_EQ(server_->LoadQuery("City", root_ / "city.mqr", "jd", "secret"), 1);
   EXPECT_EQ(server_->RunQuery("City"), 0);  // nobody to ask: the prompt is cancelled
-  PromptHandler = StoredValuesPrompt();
+  services_->Prompt = StoredValuesPrompt();
   EXPECT_EQ(server_->RunQuery("City"), 1);
   EXPECT_EQ(ReadAll("City"), (Rows{{"Carla Rossi", "Marseille"}}));
 }

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/MxDomains.h"
 #include "datamodel/MxGlob.h"
+#include "framework/MxServices.h"
 #include "framework/MxTools.h"
 #include "plugins/odbc/OdbcCursor.h"
 #include "plugins/odbc/OdbcIntf.h"
 #include "query/MxQuery.h"
+#include "tests/datamodel/FakeDriver.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/drivers/EngineTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -67,10 +68,7 @@ class OdbcDriverTest : public ::testing::Test {
     settings.DecimalSeparator = ',';
     SetFormatSettings(settings);
   }
-  void TearDown() override {
-    SetFormatSettings(saved_);
-    LoginHandler = nullptr;
-  }
+  void TearDown() override { SetFormatSettings(saved_); }
 
   // The test database's login.
   std::string User() const { return PgServer()["PG_USER"]; }
@@ -85,6 +83,7 @@ class OdbcDriverTest : public ::testing::Test {
   }
 
   static std::unique_ptr<class TempDir> suite_;
+  TServicesScope services_;  // the login question of a test
   class TempDir dir_;
   TMxOdbcDriver driver_;
   RecordingHandler messages_;
@@ -158,7 +157,7 @@ TEST_F(OdbcDriverTest, RefusedLoginAnswersAnUnconnectedConnectionAndFailsAtQuery
 
 TEST_F(OdbcDriverTest, ConnectionWithoutLoginAsksTheHost) {
   std::vector<std::string> captions;
-  LoginHandler = [&](const std::string& caption, std::string& user, std::string& password) {
+  services_->Login = [&](const std::string& caption, std::string& user, std::string& password) {
     captions.push_back(caption);
     user = User();
     password = Password();
@@ -173,7 +172,7 @@ TEST_F(OdbcDriverTest, ConnectionWithoutLoginAsksTheHost) {
   EXPECT_EQ(captions.size(), 1u);
 
   // the host declines: no connection object is left, OpenDatabase reports the failure
-  LoginHandler = [](const std::string&, std::string&, std::string&) { return false; };
+  services_->Login = [](const std::string&, std::string&, std::string&) { return false; };
   EXPECT_FALSE(driver_.OpenDatabase("SORBPG", {}, {}));
   EXPECT_EQ(driver_.Connection(), nullptr);
   ASSERT_EQ(messages_.errors.size(), 1u);
@@ -405,7 +404,8 @@ TEST_F(OdbcDriverTest, ServerStoppedInTheMiddleOfAResult) {
 TEST_F(OdbcDriverTest, ServerStoppedBetweenStepsOfARun) {
   RegisterQueryClasses();
   DbEngDatasources().LoadFromFile(InstallDir() + "/ODBCDRIV.MXF");
-  SetDriverFactory([] { return std::unique_ptr<TIMxDriver>(std::make_unique<TMxOdbcDriver>()); });
+  DriverFactoryScope factory(
+      [] { return std::unique_ptr<TIMxDriver>(std::make_unique<TMxOdbcDriver>()); });
   TMxDataModel model;
   AddTestTable(model, 1, "CUSTOMER", "SORBPG", {{"NAME", "Client"}, {"CITY", "Ville"}});
   AddTestTable(model, 2, "NUMBERS", "LITE", {{"N", "Nombre", 'N'}});
@@ -457,7 +457,6 @@ TEST_F(OdbcDriverTest, ServerStoppedBetweenStepsOfARun) {
   EXPECT_GT(messages_.errors[0].size(), prefix.size() + 10) << messages_.errors[0];
 
   query.reset();  // the answers go while their driver is there
-  SetDriverFactory(nullptr);
   DbEngDatasources().Clear();
 }
 
