@@ -341,7 +341,7 @@ TEST_F(SqlGenerationTest, FilterParameterWithNoOneOrSeveralValues) {
   } catch (const EMxAbort& error) {
     EXPECT_STREQ(error.what(), "[Paramètre inexistant]");
   }
-  EXPECT_EQ(query_.BuildMode, 0);  // back to idle whatever happened
+  EXPECT_EQ(query_.BuildMode, TBuildMode::Idle);  // whatever happened
 }
 
 TEST_F(SqlGenerationTest, CriteriaOfTheStepAndTheSet) {
