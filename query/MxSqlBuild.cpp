@@ -2,6 +2,7 @@
 // join them and the statement written in the dialect of the database they live in.
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
