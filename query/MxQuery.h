@@ -18,6 +18,15 @@ namespace sorbelin {
 
 class TMxQuery;
 class TMxQueryStep;
+class TSqlCondition;
+
+// What the statements are built for. Parameters appear by name unless they are built
+// for a run.
+enum class TBuildMode {
+  Idle,        // no build of the whole query under way
+  ForDisplay,  // shown in the designer: parameters by name
+  ForRun,      // run: the values chosen for the parameters, as literals
+};
 
 // --- the report layout of a step ---
 
@@ -151,18 +160,20 @@ class TMxQueryStep : public TMxItem {
   void CollectFields();
   // The links joining the tables, adding the tables between them.
   void LinkTables();
-  // Writes the statement into SQL.
+  // Builds the statement model (query/MxSqlStatement.h) and prints it into SQL.
   void BuildSQL();
   // The dialect of the description named `datasourceName` (STANDARD when empty or
   // unknown); EMxInternal "Default driver not found : %s" without a STANDARD one.
   void SetSyntax(const std::string& datasourceName);
-  // Translates a field's filter (field given) or a criterion (field none) into `out`;
-  // without `emit` it only registers the tables the items name.
-  void BuildFilterSQL(TMxQueryField* field, const TMxFormulaList& items, bool emit,
-                      TConcatStringList& out);
-  // Translates a calculated field's formula into its Formula; without `emit` it only
-  // registers the tables the formula names.
-  void BuildFormulaSQL(TMxQueryField& field, bool emit);
+  // Appends to the tables those that the field items of a filter, a criterion or a
+  // formula name.
+  void AddItemTables(const TMxFormulaList& items);
+  // Translates a field's filter (field given) or a criterion (field none) into a
+  // condition of the statement; empty without items.
+  TSqlCondition BuildFilterSQL(const TMxQueryField* field, const TMxFormulaList& items);
+  // Translates a calculated field's formula into its Formula (kept when the formula has
+  // no item).
+  void BuildFormulaSQL(TMxQueryField& field);
   // The column a field item names, its table joining the step's tables; EMxInternal
   // when the model copy has no such field.
   std::string FieldReference(const TMxFormula& item);
@@ -225,6 +236,9 @@ class TMxQueryStep : public TMxItem {
  private:
   void AddOneField(TMxEntity* entity, TMxField& field);
   void SetModelCopy(std::unique_ptr<TMxDataModel> copy);
+  // The databases of the tables, whether they are one, and the dialect of that one
+  // (else STANDARD).
+  void ChooseDialect();
   bool Displaying() const;
   std::vector<std::string> ParamValues(const TMxFormula& item, const TMxParam*& param) const;
   std::string RenderFormulaItem(const TMxFormulaList& items, int& index, char typeLetter);
@@ -307,10 +321,12 @@ class TMxQuery : public TMxFile {
   // --- SQL generation and runs ---
 
   // Prepare for display (parameters by name) or for a run (the values answered).
-  void GenerateSQL(bool forDisplay) { Prepare(forDisplay ? 1 : 2); }
+  void GenerateSQL(bool forDisplay) {
+    Prepare(forDisplay ? TBuildMode::ForDisplay : TBuildMode::ForRun);
+  }
   // Builds the statement of every step in the build mode; EMxAbort "Query is empty"
   // without steps. Raises OnSQLBuilt.
-  void Prepare(int mode);
+  void Prepare(TBuildMode mode);
   // Asks for the parameter values through the prompt dialog; false when cancelled.
   bool PromptParams();
   // Checks every step, builds for a run, closes the previous results (last step
@@ -334,7 +350,7 @@ class TMxQuery : public TMxFile {
   // --- not stored ---
   TMxQueryStep* CurrentStep = nullptr;
   bool Interactive = false;
-  int BuildMode = 0;  // 0 idle, 1 building for display, 2 building for a run
+  TBuildMode BuildMode = TBuildMode::Idle;  // back to Idle when the build ends
   std::function<void(TMxQuery* sender)> OnSQLBuilt;
 
  private:

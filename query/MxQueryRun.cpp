@@ -177,11 +177,11 @@ bool TMxQueryStep::CanCreateView() const {
 
 // ================================================================ query runs
 
-void TMxQuery::Prepare(int mode) {
+void TMxQuery::Prepare(TBuildMode mode) {
   if (IsDestroying()) return;
   struct TModeScope {
-    int& mode;
-    ~TModeScope() { mode = 0; }
+    TBuildMode& mode;
+    ~TModeScope() { mode = TBuildMode::Idle; }
   } scope{BuildMode};
   BuildMode = mode;
   CheckNotEmpty();

@@ -2,6 +2,7 @@
 // join them and the statement written in the dialect of the database they live in.
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +11,8 @@
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
+#include "query/MxSqlCondition.h"
+#include "query/MxSqlStatement.h"
 #include "query/MxSqlText.h"
 
 namespace sorbelin {
@@ -93,12 +96,212 @@ class TLinkIndex {
   std::unordered_map<int, TRootPath> rootPaths_;
 };
 
-// Conditions of a WHERE or HAVING part: lines, with a line "AND" between conditions.
-void AddCondition(TStringList& part, const TStrings& condition) {
-  if (condition.Count() == 0) return;
-  if (part.Count() > 0) part.Add("AND");
-  for (int i = 0; i < condition.Count(); ++i) part.Add(condition[i]);
-}
+// Builds the statement model of a step whose fields are collected, whose tables are
+// linked and whose dialect is chosen. Each filter and criterion keeps the lines of its
+// condition in its own working list as well (the field's, the criteria's SQLCriteria).
+class TStatementBuilder {
+ public:
+  explicit TStatementBuilder(TMxQueryStep& step) : step_(step), syntax_(step.Syntax()) {}
+
+  // The order matters: a table first named by a criterion translated after the FROM
+  // list is not read by the statement (CollectFields adds the tables criteria name).
+  TSqlStatement Build() {
+    statement_.Distinct = step_.DistinctSelect;
+    AddColumns();
+    // without any column the step has no statement
+    if (statement_.Columns.empty()) return std::move(statement_);
+    if (step_.Destinations->GenerateView) statement_.ViewName = step_.ResultName();
+    AddEntityCriteria();
+    AddFrom();
+    AddLinkConditions();
+    AddStepAndSetCriteria();
+    if (grouped_) AddGroupBy();
+    AddOrderBy();
+    AddRowLimit();
+    return std::move(statement_);
+  }
+
+ private:
+  // --- columns, with the filters of their fields ---
+
+  void AddColumns() {
+    TMxTableList& tables = step_.Tables();
+    TMxTable* firstTable = tables.Count() ? tables.Items(0) : &step_.DataModel()->CalcTable();
+    for (TMxQueryField* field : step_.QueryFields()) {
+      std::string expression;
+      if (field->Calculated) {
+        field->SetTable(firstTable);
+        field->SetQueryTable(firstTable);
+        step_.BuildFormulaSQL(*field);
+        if (!field->Formula.empty()) expression = SelectExpr(syntax_, *field);
+      } else {
+        const bool total = !field->Total().empty();
+        AddCondition(total ? statement_.Having : statement_.Where,
+                     step_.BuildFilterSQL(field, *field->FormulaList), field->SQLCriteria);
+        if (field->Checked()) expression = SelectExpr(syntax_, *field);
+        if (total) grouped_ = true;
+      }
+      // a calculated field with an empty formula has no column
+      if (expression.empty()) continue;
+      statement_.Columns.push_back({std::move(expression), AsName(syntax_, *field)});
+      position_.emplace(field, static_cast<int>(statement_.Columns.size()));
+    }
+  }
+
+  // --- conditions ---
+
+  static void AddCondition(std::vector<TSqlCondition>& part, TSqlCondition condition,
+                           TConcatStringList& lines) {
+    condition.WriteLines(lines);
+    if (!condition.Empty()) part.push_back(std::move(condition));
+  }
+
+  void AddEntityCriteria() {
+    for (TMxEntityCriteria* criteria : step_.EntityCriteria())
+      AddCondition(statement_.Where, step_.BuildFilterSQL(nullptr, *criteria->Criteria),
+                   criteria->SQLCriteria);
+  }
+
+  void AddStepAndSetCriteria() {
+    AddCondition(statement_.Where, step_.BuildFilterSQL(nullptr, *step_.StepCriteria),
+                 step_.StepCriteriaSQL);
+    if (TMxDomain* set = step_.DataModel()->CurrentSet())
+      AddCondition(statement_.Where, step_.BuildFilterSQL(nullptr, *set->Criteria),
+                   set->SQLCriteria);
+  }
+
+  // The inner links, then the second outer links to a detail joined already.
+  void AddLinkConditions() {
+    for (const TMxFLink* pair : step_.FieldLinks())
+      if (!IsOuter(*pair)) statement_.LinkConditions.push_back(ColumnPair(*pair));
+    for (const TMxFLink* pair : lateConditions_)
+      statement_.LinkConditions.push_back(ColumnPair(*pair));
+  }
+
+  // --- FROM, with the outer joins under their master ---
+
+  void AddFrom() {
+    std::unordered_set<int> outerDetails;
+    for (const TMxFLink* pair : step_.FieldLinks())
+      if (IsOuter(*pair)) outerDetails.insert(pair->TablesLink->Detail);
+    for (TMxTable* table : step_.Tables()) tablesById_.emplace(table->Id(), table);
+    for (TMxTable* table : step_.Tables())
+      if (!outerDetails.count(table->Id())) AddFromEntry(*table);
+    // an outer-joined detail whose master is in no FROM entry still needs its entry
+    for (TMxTable* table : step_.Tables())
+      if (outerDetails.count(table->Id()) && joined_.insert(table->Id()).second)
+        AddFromEntry(*table);
+  }
+
+  void AddFromEntry(const TMxTable& table) {
+    TSqlFromEntry entry{TableName(table), TableAlias(table), {}};
+    entry.Joins = OuterJoinsUnder(table);
+    statement_.From.push_back(std::move(entry));
+  }
+
+  // A detail joined by an outer join already is not joined again (that would be a cross
+  // join); a second outer link to it becomes a plain condition.
+  std::vector<TSqlOuterJoin> OuterJoinsUnder(const TMxTable& master) {
+    const std::vector<TMxFLink*>& pairs = step_.FieldLinks();
+    std::vector<int> details;  // each once, in link order
+    for (const TMxFLink* pair : pairs)
+      if (IsOuter(*pair) && pair->TablesLink->Master == master.Id() &&
+          std::find(details.begin(), details.end(), pair->TablesLink->Detail) == details.end())
+        details.push_back(pair->TablesLink->Detail);
+    std::vector<TSqlOuterJoin> joins;
+    for (int detailId : details) {
+      auto found = tablesById_.find(detailId);
+      if (found == tablesById_.end()) continue;
+      const TMxTable& detail = *found->second;
+      auto ofThisLink = [&](const TMxFLink* pair) {
+        return pair->TablesLink->Master == master.Id() && pair->TablesLink->Detail == detailId;
+      };
+      if (!joined_.insert(detailId).second) {
+        for (const TMxFLink* pair : pairs)
+          if (ofThisLink(pair)) lateConditions_.push_back(pair);
+        continue;
+      }
+      TSqlOuterJoin join;
+      join.Kind = JoinKind(*step_.SQLJoins->FindJoin(master.Id(), detailId));
+      join.Table = TableName(detail);
+      join.Alias = TableAlias(detail);
+      // every field pair of the link is part of the one join
+      for (const TMxFLink* pair : pairs)
+        if (ofThisLink(pair)) join.On.push_back(ColumnPair(*pair));
+      join.Joins = OuterJoinsUnder(detail);
+      joins.push_back(std::move(join));
+    }
+    return joins;
+  }
+
+  static TSqlJoinKind JoinKind(const TMxSqlJoin& join) {
+    if (join.LeftValue && join.RightValue) return TSqlJoinKind::FullOuter;
+    return join.LeftValue ? TSqlJoinKind::LeftOuter : TSqlJoinKind::RightOuter;
+  }
+
+  bool IsOuter(const TMxFLink& pair) const {
+    return !step_.SQLJoins->IsInner(pair.TablesLink->Master, pair.TablesLink->Detail);
+  }
+
+  std::string TableName(const TMxTable& table) const {
+    return QuoteTable(syntax_, step_.SingleDatabase() ? table.GetName() : TableRef(table));
+  }
+
+  TSqlColumnPair ColumnPair(const TMxFLink& pair) const {
+    return {TableAlias(pair.TablesLink->Master) + "." +
+                QuoteField(syntax_, pair.FieldsLink->MasterName),
+            TableAlias(pair.TablesLink->Detail) + "." +
+                QuoteField(syntax_, pair.FieldsLink->DetailName)};
+  }
+
+  // --- GROUP BY, ORDER BY, row limit ---
+
+  // Calculated fields are grouped on their column's number, not on their expression.
+  void AddGroupBy() {
+    for (TMxQueryField* field : step_.QueryFields()) {
+      if (!field->Total().empty() || !field->Checked() || field->IsLargeType()) continue;
+      if (!field->Calculated) {
+        statement_.GroupBy.push_back(SelectExpr(syntax_, *field));
+      } else if (auto found = position_.find(field); found != position_.end()) {
+        statement_.GroupBy.push_back(std::to_string(found->second));
+      }
+    }
+  }
+
+  void AddOrderBy() {
+    std::unique_ptr<TMxQueryFieldList> sorted = step_.QueryFields().SortedFields();
+    for (TMxQueryField* field : *sorted) {
+      std::string item;
+      if (field->Calculated || !field->Total().empty()) {
+        auto found = position_.find(field);
+        if (found == position_.end()) continue;  // no column to sort on
+        item = std::to_string(found->second);
+      } else {
+        item = SelectExpr(syntax_, *field);
+      }
+      if (field->SortOrder == sfDescending) item += " DESC";
+      statement_.OrderBy.push_back(std::move(item));
+    }
+  }
+
+  void AddRowLimit() {
+    if (!syntax_.SQLCapabilities.Contains(scLimitRows)) return;
+    try {
+      statement_.RowLimit = Format(syntax_.SQLLimitRowsSyntax, syntax_.SQLLimitRowCount);
+    } catch (const std::exception&) {
+      // a limit the dialect cannot format is left out
+    }
+  }
+
+  TMxQueryStep& step_;
+  const TSQLSyntaxProperties& syntax_;
+  TSqlStatement statement_;
+  bool grouped_ = false;                                    // a field has a total
+  std::unordered_map<const TMxQueryField*, int> position_;  // column number, from 1
+  std::unordered_map<int, TMxTable*> tablesById_;
+  std::unordered_set<int> joined_;  // details of an outer join written already
+  std::vector<const TMxFLink*> lateConditions_;
+};
 
 }  // namespace
 
@@ -135,7 +338,7 @@ void TMxQueryStep::SetSyntax(const std::string& datasourceName) {
 
 bool TMxQueryStep::Displaying() const {
   TMxQuery* query = Query();
-  return !query || query->BuildMode != 2;
+  return !query || query->BuildMode != TBuildMode::ForRun;
 }
 
 std::vector<std::string> TMxQueryStep::ParamValues(const TMxFormula& item,
@@ -171,9 +374,12 @@ void TMxQueryStep::CollectFields() {
     if (field->Calculated && !field->Checked()) continue;
     TMxQueryField* query =
         queryFields_->FindByTable(field->TableId(), field->GetName(), field->SourceStepId);
-    if (field->Calculated) BuildFormulaSQL(*field, false);
+    if (field->Calculated) AddItemTables(*field->FormulaList);
     if (!query) {
-      if (!field->Calculated) BuildFilterSQL(field, *field->FormulaList, false, field->SQLCriteria);
+      if (!field->Calculated) {
+        field->SQLCriteria.Clear();  // its copy gets the lines of this build
+        AddItemTables(*field->FormulaList);
+      }
       query = AddQueryField(*field, field->Checked());
     }
     if (field->Checked()) {
@@ -186,13 +392,18 @@ void TMxQueryStep::CollectFields() {
       if (!field->Calculated) tables_->AddIfAbsentById(query->QueryTable());
     }
   }
-  for (TMxEntityCriteria* criteria : entityCriteria_)
-    BuildFilterSQL(nullptr, *criteria->Criteria, false, criteria->SQLCriteria);
+  for (TMxEntityCriteria* criteria : entityCriteria_) {
+    criteria->SQLCriteria.Clear();
+    AddItemTables(*criteria->Criteria);
+  }
   // The tables named only by the step's or the set's criterion take part in the joins
   // and the FROM list; read after the FROM list, they would name tables it lacks.
-  BuildFilterSQL(nullptr, *StepCriteria, false, StepCriteriaSQL);
-  if (TMxDomain* set = model_->CurrentSet())
-    BuildFilterSQL(nullptr, *set->Criteria, false, set->SQLCriteria);
+  StepCriteriaSQL.Clear();
+  AddItemTables(*StepCriteria);
+  if (TMxDomain* set = model_->CurrentSet()) {
+    set->SQLCriteria.Clear();
+    AddItemTables(*set->Criteria);
+  }
 }
 
 void TMxQueryStep::LinkTables() {
@@ -248,8 +459,11 @@ void TMxQueryStep::LinkTables() {
 void TMxQueryStep::BuildSQL() {
   SQL.Clear();
   if (queryFields_->Count() == 0) return;
+  ChooseDialect();
+  PrintStatement(TStatementBuilder(*this).Build(), SQL);
+}
 
-  // --- databases and dialect ---
+void TMxQueryStep::ChooseDialect() {
   databases_.clear();
   for (TMxTable* table : *tables_)
     if (TMxDatabaseItem* entry = model_->Databases->FindDatabase(table->Database))
@@ -267,348 +481,51 @@ void TMxQueryStep::BuildSQL() {
   TMxDatabaseItem* database =
       singleDatabase_ ? model_->Databases->FindDatabase(databaseName_) : nullptr;
   SetSyntax(database ? database->DriverName : "STANDARD");
-
-  // --- result columns ---
-  const bool view = Destinations->GenerateView;
-  TStringList where, having;
-  bool grouped = false;
-  std::unordered_map<const TMxQueryField*, int> position;  // column number, from 1
-  std::vector<std::string> columns, names;
-  TMxTable* firstTable = tables_->Count() ? tables_->Items(0) : &model_->CalcTable();
-  for (TMxQueryField* field : *queryFields_) {
-    std::string column;
-    if (field->Calculated) {
-      field->SetTable(firstTable);
-      field->SetQueryTable(firstTable);
-      BuildFormulaSQL(*field, true);
-      if (!field->Formula.empty()) column = SelectExpr(syntax_, *field);
-    } else {
-      BuildFilterSQL(field, *field->FormulaList, true, field->SQLCriteria);
-      AddCondition(field->Total().empty() ? where : having, field->SQLCriteria);
-      if (field->Checked()) column = SelectExpr(syntax_, *field);
-      if (!field->Total().empty()) grouped = true;
-    }
-    // a calculated field with an empty formula has no column
-    if (column.empty()) continue;
-    names.push_back(AsName(syntax_, *field));
-    if (!view) column += " AS " + names.back();
-    columns.push_back(column + ",");
-    position.emplace(field, static_cast<int>(columns.size()));
-  }
-  // without any column the step has no statement
-  if (columns.empty()) return;
-
-  if (view) {
-    SQL.Add(Format("CREATE VIEW %s", ResultName()));
-    SQL.Add("(");
-    for (size_t i = 0; i < names.size(); ++i)
-      SQL.AppendText(names[i] + (i + 1 < names.size() ? ", " : ""));
-    SQL.AppendText(") AS");
-  }
-  SQL.Add(Format("SELECT %s", DistinctSelect ? "distinct" : ""));
-  for (const std::string& column : columns) SQL.Add(column);
-
-  for (TMxEntityCriteria* criteria : entityCriteria_) {
-    BuildFilterSQL(nullptr, *criteria->Criteria, true, criteria->SQLCriteria);
-    AddCondition(where, criteria->SQLCriteria);
-  }
-  std::string last = SQL[SQL.Count() - 1];
-  last.pop_back();  // the comma after the last column
-  SQL.SetStrings(SQL.Count() - 1, last);
-
-  // --- FROM, with the outer joins under their master ---
-  auto tableName = [&](const TMxTable& table) {
-    return QuoteTable(syntax_, singleDatabase_ ? table.GetName() : TableRef(table));
-  };
-  auto outer = [&](const TMxFLink* pair) {
-    return !SQLJoins->IsInner(pair->TablesLink->Master, pair->TablesLink->Detail);
-  };
-  std::unordered_set<int> outerDetails;
-  for (TMxFLink* pair : fieldLinks_)
-    if (outer(pair)) outerDetails.insert(pair->TablesLink->Detail);
-  std::unordered_map<int, TMxTable*> byId;
-  for (TMxTable* table : *tables_) byId.emplace(table->Id(), table);
-  // a detail joined by an outer join already is not listed again (it would be a cross
-  // join); a second outer link to it becomes a plain condition
-  std::unordered_set<int> joined;
-  std::vector<const TMxFLink*> lateConditions;
-  std::vector<std::string> fromLines;
-  std::function<void(const TMxTable&)> writeJoins = [&](const TMxTable& master) {
-    std::vector<int> details;
-    for (TMxFLink* pair : fieldLinks_)
-      if (outer(pair) && pair->TablesLink->Master == master.Id() &&
-          std::find(details.begin(), details.end(), pair->TablesLink->Detail) == details.end())
-        details.push_back(pair->TablesLink->Detail);
-    for (int detailId : details) {
-      auto found = byId.find(detailId);
-      if (found == byId.end()) continue;
-      const TMxTable& detail = *found->second;
-      if (!joined.insert(detailId).second) {
-        for (TMxFLink* pair : fieldLinks_)
-          if (pair->TablesLink->Master == master.Id() && pair->TablesLink->Detail == detailId)
-            lateConditions.push_back(pair);
-        continue;
-      }
-      const TMxSqlJoin* join = SQLJoins->FindJoin(master.Id(), detailId);
-      const char* kind = join->LeftValue && join->RightValue ? "FULL OUTER"
-                         : join->LeftValue                   ? "LEFT OUTER"
-                                                             : "RIGHT OUTER";
-      fromLines.push_back(std::string(kind) + " JOIN " + tableName(detail) + " " +
-                          TableAlias(detail));
-      // every field pair of the link is part of the one join
-      bool firstPair = true;
-      for (TMxFLink* pair : fieldLinks_) {
-        if (pair->TablesLink->Master != master.Id() || pair->TablesLink->Detail != detailId)
-          continue;
-        fromLines.push_back(std::string(firstPair ? "  ON " : "  AND ") + TableAlias(master) + "." +
-                            QuoteField(syntax_, pair->FieldsLink->MasterName) + " = " +
-                            TableAlias(detail) + "." +
-                            QuoteField(syntax_, pair->FieldsLink->DetailName));
-        firstPair = false;
-      }
-      writeJoins(detail);
-    }
-  };
-  SQL.Add("FROM ");
-  bool firstEntry = true;
-  for (TMxTable* table : *tables_) {
-    if (outerDetails.count(table->Id())) continue;
-    if (!firstEntry) SQL.SetStrings(SQL.Count() - 1, SQL[SQL.Count() - 1] + ",");
-    firstEntry = false;
-    SQL.Add(" " + tableName(*table) + " " + TableAlias(*table));
-    fromLines.clear();
-    writeJoins(*table);
-    for (const std::string& line : fromLines) SQL.Add(line);
-  }
-  // an outer-joined detail whose master is in no FROM entry still needs its entry
-  for (TMxTable* table : *tables_) {
-    if (!outerDetails.count(table->Id()) || joined.count(table->Id())) continue;
-    if (!firstEntry) SQL.SetStrings(SQL.Count() - 1, SQL[SQL.Count() - 1] + ",");
-    firstEntry = false;
-    joined.insert(table->Id());
-    SQL.Add(" " + tableName(*table) + " " + TableAlias(*table));
-    fromLines.clear();
-    writeJoins(*table);
-    for (const std::string& line : fromLines) SQL.Add(line);
-  }
-
-  // --- WHERE: inner links, then the conditions ---
-  bool linkWritten = false;
-  auto linkCondition = [&](const TMxFLink* pair) {
-    const int master = pair->TablesLink->Master, detail = pair->TablesLink->Detail;
-    if (!linkWritten) SQL.Add("WHERE");
-    SQL.Add(std::string(linkWritten ? "AND " : "") + "(" + TableAlias(master) + "." +
-            QuoteField(syntax_, pair->FieldsLink->MasterName) + " = " + TableAlias(detail) + "." +
-            QuoteField(syntax_, pair->FieldsLink->DetailName) + ")");
-    linkWritten = true;
-  };
-  for (TMxFLink* pair : fieldLinks_)
-    if (!outer(pair)) linkCondition(pair);
-  for (const TMxFLink* pair : lateConditions) linkCondition(pair);
-  BuildFilterSQL(nullptr, *StepCriteria, true, StepCriteriaSQL);
-  AddCondition(where, StepCriteriaSQL);
-  if (TMxDomain* set = model_->CurrentSet()) {
-    BuildFilterSQL(nullptr, *set->Criteria, true, set->SQLCriteria);
-    AddCondition(where, set->SQLCriteria);
-  }
-  if (where.Count() > 0) {
-    SQL.Add(linkWritten ? "AND" : "WHERE");
-    for (int i = 0; i < where.Count(); ++i) SQL.Add(where[i]);
-  }
-
-  // --- GROUP BY, HAVING, ORDER BY ---
-  if (grouped) {
-    std::vector<std::string> items;
-    for (TMxQueryField* field : *queryFields_) {
-      if (!field->Total().empty() || !field->Checked() || field->IsLargeType()) continue;
-      if (field->Calculated) {
-        auto found = position.find(field);
-        if (found != position.end()) items.push_back(std::to_string(found->second));
-      } else {
-        items.push_back(SelectExpr(syntax_, *field));
-      }
-    }
-    if (!items.empty()) SQL.Add("GROUP BY");
-    for (size_t i = 0; i < items.size(); ++i) SQL.Add(items[i] + (i + 1 < items.size() ? "," : ""));
-  }
-  if (having.Count() > 0) {
-    SQL.Add("Having");
-    for (int i = 0; i < having.Count(); ++i) SQL.Add(having[i]);
-  }
-  std::vector<std::string> order;
-  std::unique_ptr<TMxQueryFieldList> sorted = queryFields_->SortedFields();
-  for (TMxQueryField* field : *sorted) {
-    std::string item;
-    if (field->Calculated || !field->Total().empty()) {
-      auto found = position.find(field);
-      if (found == position.end()) continue;  // no column to sort on
-      item = std::to_string(found->second);
-    } else {
-      item = SelectExpr(syntax_, *field);
-    }
-    if (field->SortOrder == sfDescending) item += " DESC";
-    order.push_back(std::move(item));
-  }
-  if (!order.empty()) SQL.Add("ORDER BY");
-  for (size_t i = 0; i < order.size(); ++i) SQL.Add(order[i] + (i + 1 < order.size() ? "," : ""));
-
-  // --- row limit ---
-  if (syntax_.SQLCapabilities.Contains(scLimitRows)) {
-    try {
-      SQL.Add(Format(syntax_.SQLLimitRowsSyntax, syntax_.SQLLimitRowCount));
-    } catch (const std::exception&) {
-      // a limit the dialect cannot format is left out
-    }
-  }
 }
 
 // ================================================================ filters and formulas
 
-void TMxQueryStep::BuildFilterSQL(TMxQueryField* field, const TMxFormulaList& items, bool emit,
-                                  TConcatStringList& out) {
-  out.Clear();
-  if (!emit) {
-    for (TMxFormula* item : items)
-      if (item->FunctionName.empty() && item->Operator == foField) FieldReference(*item);
-    return;
-  }
-  bool fieldPending = true, operatorGiven = false, afterValue = false, written = false;
-  std::string prefix, suffix;
-  TOperator previous = foConst;
-  bool hasPrevious = false;
-  auto append = [&](const std::string& text) {
-    out.AppendText(text);
-    written = true;
-    prefix.clear();
-    suffix.clear();
-  };
-  auto openCondition = [&]() {
-    if (field && !operatorGiven) append("=");
-    operatorGiven = false;
-  };
-  auto literal = [&](const std::string& value, char typeLetter) {
-    // a pattern is a text whatever the field's type
-    char type = prefix.empty() && suffix.empty() ? typeLetter : 'A';
-    return SqlLiteral(syntax_, prefix + value + suffix, type);
-  };
-  for (TMxFormula* item : items) {
-    bool trailingSpace = true;
-    if (fieldPending && field) {
-      append(SelectExpr(syntax_, *field));
-      fieldPending = false;
-    }
+void TMxQueryStep::AddItemTables(const TMxFormulaList& items) {
+  for (TMxFormula* item : items)
+    if (item->FunctionName.empty() && item->Operator == foField) FieldReference(*item);
+}
+
+TSqlCondition TMxQueryStep::BuildFilterSQL(const TMxQueryField* field,
+                                           const TMxFormulaList& items) {
+  TConditionWriter writer(syntax_,
+                          field ? std::optional(SelectExpr(syntax_, *field)) : std::nullopt);
+  for (const TMxFormula* item : items) {
     switch (item->Operator) {
       case foConst:
-        openCondition();
-        append(literal(item->FieldName, item->LongTypeId));
-        afterValue = true;
-        append(")");
+        writer.Constant(item->FieldName, item->LongTypeId);
         break;
       case foVar: {
         const TMxParam* param = nullptr;
         std::vector<std::string> values = ParamValues(*item, param);
-        char type = item->LongTypeId ? item->LongTypeId : (param ? ParamTypeLetter(*param) : 'A');
-        if (values.empty()) {
-          append(" LIKE " + SqlLiteral(syntax_, "%", 'A') + ")");
+        if (Displaying()) {
+          writer.ParameterNames(values);
         } else {
-          if (values.size() == 1 && !operatorGiven) openCondition();
-          if (values.size() > 1) append(" in (");
-          // one value at a time, so that long lists wrap into lines the engine takes
-          const std::string valuePrefix = prefix, valueSuffix = suffix;
-          for (size_t i = 0; i < values.size(); ++i) {
-            prefix = valuePrefix;
-            suffix = valueSuffix;
-            append(Displaying() ? "[" + values[i] + "]" : literal(values[i], type));
-            if (i + 1 < values.size()) append(", ");
-          }
-          append(values.size() > 1 ? "))" : ")");
+          char type = item->LongTypeId ? item->LongTypeId : (param ? ParamTypeLetter(*param) : 'A');
+          writer.ParameterValues(values, type);
         }
-        afterValue = true;
-        fieldPending = false;
         break;
       }
       case foSysVar:
-        openCondition();
-        append(SystemVariableLiteral(syntax_, item->FieldName));
-        afterValue = true;
-        append(")");
+        writer.SystemVariable(item->FieldName);
         break;
-      case foField: {
-        // in a criterion the field on the right of a comparison closes it, like a value
-        bool rightSide = !field && hasPrevious && IsComparisonOperator(previous);
-        openCondition();
-        append(FieldReference(*item));
-        if (field || rightSide) append(")");
-        afterValue = true;
-        break;
-      }
-      case foAnd:
-      case foOr:
-        // the next condition follows its parenthesis directly: "(D1.CITY ='Lyon')"
-        append(item->Operator == foAnd ? " AND (" : " OR (");
-        fieldPending = true;
-        afterValue = false;
-        trailingSpace = false;
-        break;
-      case foNotEqual:
-        if (afterValue) {
-          append(" AND (");
-          fieldPending = true;
-          if (field) {
-            append(SelectExpr(syntax_, *field));
-            fieldPending = false;
-          }
-        }
-        append(" <> ");
-        operatorGiven = true;
-        break;
-      case foStarting:
-        append(" LIKE ");
-        suffix = "%";
-        trailingSpace = false;
-        operatorGiven = true;
-        break;
-      case foEnding:
-        append(" LIKE ");
-        prefix = "%";
-        trailingSpace = false;
-        operatorGiven = true;
-        break;
-      case foContaining:
-        append(" LIKE ");
-        prefix = "%";
-        suffix = "%";
-        trailingSpace = false;
-        operatorGiven = true;
-        break;
-      case foBlank:
-        append(" IS NULL)");
-        afterValue = false;
+      case foField:
+        writer.Field(FieldReference(*item));
         break;
       default:
-        if (item->Operator == foEqual && field) break;  // the comparison is implied
-        append(OperatorCode(item->Operator));
-        afterValue = false;
-        operatorGiven = true;
+        writer.Operator(item->Operator);
         break;
     }
-    if (trailingSpace) append(" ");
-    previous = item->Operator;
-    hasPrevious = true;
   }
-  if (written) {
-    out.InsertText(0, "((");
-    out.AppendText(")");
-  }
+  return writer.Finish();
 }
 
-void TMxQueryStep::BuildFormulaSQL(TMxQueryField& field, bool emit) {
+void TMxQueryStep::BuildFormulaSQL(TMxQueryField& field) {
   const TMxFormulaList& items = *field.FormulaList;
-  if (!emit) {
-    for (TMxFormula* item : items)
-      if (item->FunctionName.empty() && item->Operator == foField) FieldReference(*item);
-    return;
-  }
   char typeLetter = items.Count() ? items.Items(0)->LongTypeId : 'A';
   std::string text;
   for (int index = 0; index < items.Count();) text += RenderFormulaItem(items, index, typeLetter);

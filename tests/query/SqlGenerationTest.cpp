@@ -12,6 +12,7 @@
 #include "query/MxQuery.h"
 #include "query/MxSqlText.h"
 #include "tests/datamodel/ModelBuilding.h"
+#include "tests/query/SqlCases.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -92,11 +93,21 @@ class SqlGenerationTest : public ::testing::Test {
 
   std::vector<std::string> Display(TMxQueryStep& step) {
     query_.GenerateSQL(true);
+    ExpectCaseOfRows(step);
     return Lines(step.SQL);
   }
   std::vector<std::string> ForRun(TMxQueryStep& step) {
     query_.GenerateSQL(false);
+    ExpectCaseOfRows(step);
     return Lines(step.SQL);
+  }
+  // Every statement generated here also runs on the databases, with its rows: a case of
+  // SqlCases.cpp.
+  static void ExpectCaseOfRows(const TMxQueryStep& step) {
+    if (step.SQL.Count() == 0) return;
+    EXPECT_NE(FindSqlCase(Lines(step.SQL)), nullptr)
+        << "no case of tests/query/SqlCases.cpp has this statement:\n"
+        << step.SQL.Text();
   }
 
   TMxDataModel model_;
@@ -205,6 +216,38 @@ TEST_F(SqlGenerationTest, OuterJoinIsWrittenUnderItsMasterAndNotListedAgain) {
   join->RightValue = false;
   EXPECT_EQ(Display(*step), kExample);
   EXPECT_EQ(step->SQLJoins->Count(), 1);
+}
+
+TEST_F(SqlGenerationTest, OuterJoinsWithoutFilterKeepTheRowsWithoutPartner) {
+  link_->LeftOuter = link_->RightOuter = true;
+  link_->LeftDefault = true;
+  TMxQueryStep* step = ExampleStep();
+  city_->FormulaList->Clear();
+  std::vector<std::string> expected = {
+      "SELECT ",
+      "D1.NAME AS Client,",
+      "D1.CITY AS Ville,",
+      "sum(D2.AMOUNT) AS Montant",
+      "FROM ",
+      " CUSTOMER D1",
+      "LEFT OUTER JOIN ORDERS D2",
+      "  ON D1.CUSTNO = D2.CUSTNO",
+      "GROUP BY",
+      "D1.NAME,",
+      "D1.CITY",
+      "ORDER BY",
+      "D1.NAME",
+  };
+  EXPECT_EQ(Display(*step), expected);
+  TMxSqlJoin* join = step->SQLJoins->FindJoin(1, 2);
+  ASSERT_NE(join, nullptr);
+  join->LeftValue = false;
+  join->RightValue = true;
+  expected[6] = "RIGHT OUTER JOIN ORDERS D2";
+  EXPECT_EQ(Display(*step), expected);
+  join->LeftValue = true;
+  expected[6] = "FULL OUTER JOIN ORDERS D2";
+  EXPECT_EQ(Display(*step), expected);
 }
 
 TEST_F(SqlGenerationTest, OuterJoinOverTwoFieldPairsIsOneJoin) {
@@ -342,7 +385,7 @@ TEST_F(SqlGenerationTest, FilterParameterWithNoOneOrSeveralValues) {
   } catch (const EMxAbort& error) {
     EXPECT_STREQ(error.what(), "[Paramètre inexistant]");
   }
-  EXPECT_EQ(query_.BuildMode, 0);  // back to idle whatever happened
+  EXPECT_EQ(query_.BuildMode, TBuildMode::Idle);  // whatever happened
 }
 
 TEST_F(SqlGenerationTest, CriteriaOfTheStepAndTheSet) {
