@@ -8,7 +8,6 @@
 #include <string>
 
 #include "drivers/sqlite/BdeSession.h"
-#include "drivers/sqlite/LocalTables.h"
 #include "tests/query/SqlCaseRunner.h"
 
 namespace sorbelin::testing {
@@ -18,16 +17,11 @@ class SqlCasesSqliteTest : public EngineTest, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    RegisterLocalTables();
     std::filesystem::create_directories(root_ / "cases");
     ExecFile(root_ / "cases/sales.db", SalesTables());
     ExecFile(root_ / "cases/stock.db", StockTables());
     WriteAliases(
         "[SALES]\nType=SQLITE\nPath=cases/sales.db\n\n[STOCK]\nType=SQLITE\nPath=cases/stock.db\n");
-  }
-  void TearDown() override {
-    SetLocalTableFormats({});
-    EngineTest::TearDown();
   }
 
   // A directory holding RESULT.DBF: the worked example's answer written as a step writes
