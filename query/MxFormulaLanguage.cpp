@@ -318,7 +318,7 @@ TFormulaCheckResult CheckCriteria(TMxFormulaList& items, const TFormulaContext& 
   if (items.Count() == 0) return {true, Translate("Filtre vide.")};
   std::vector<TMxFormula*> sequence;
   for (TMxFormula* item : items) sequence.push_back(item);
-  TCriteriaReducer reducer(std::move(sequence), context);
+  TCriteriaReducer reducer(sequence, context);
   try {
     reducer.CheckParentheses();
     reducer.Reduce(0);

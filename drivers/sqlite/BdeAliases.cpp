@@ -1,6 +1,7 @@
 #include "drivers/sqlite/BdeAliases.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cctype>
 
 #include "framework/MxIniFile.h"
@@ -31,15 +32,13 @@ std::string AliasFileIn(const std::string& directory) {
 
 void Merge(std::vector<TBdeAlias>& aliases, std::vector<TBdeAlias> added) {
   for (TBdeAlias& alias : added) {
-    bool replaced = false;
-    for (TBdeAlias& existing : aliases) {
-      if (SameText(existing.Name, alias.Name)) {
-        existing = std::move(alias);
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) aliases.push_back(std::move(alias));
+    auto existing = std::find_if(aliases.begin(), aliases.end(), [&alias](const TBdeAlias& known) {
+      return SameText(known.Name, alias.Name);
+    });
+    if (existing != aliases.end())
+      *existing = std::move(alias);
+    else
+      aliases.push_back(std::move(alias));
   }
 }
 

@@ -176,19 +176,19 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
     if (position > header.size() || bytes > header.size() - position)
       Damaged(Translate("its header is cut short"));
   };
-  need(2 * fieldCount);
+  need(size_t{2} * fieldCount);
   int offset = 0;
   for (unsigned i = 0; i < fieldCount; ++i) {
     TParadoxField field;
-    field.Type = header[position + 2 * i];
-    field.Size = header[position + 2 * i + 1];
+    field.Type = header[position + size_t{2} * i];
+    field.Size = header[position + size_t{2} * i + 1];
     field.Offset = offset;
     offset += field.Size;
     fields_.push_back(field);
   }
   if (static_cast<uint32_t>(offset) != recordSize_)
     Damaged(Translate("its field sizes do not add up to its record size"));
-  position += 2 * fieldCount;
+  position += size_t{2} * fieldCount;
   // In-memory pointers of the table name and of each field name, then the table name.
   position += 4 + 4 * fieldCount + (version >= kVersion7 ? 261 : 79);
   for (TParadoxField& field : fields_) {
@@ -434,8 +434,8 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
     throw EMxException(TranslateFormat(
         "The result is too wide for a Paradox table (%d bytes a record)", recordSize));
   unsigned blockCode = 4;
-  while (static_cast<size_t>(recordSize) > blockCode * 1024u - kBlockHeader) blockCode *= 2;
-  size_t blockSize = blockCode * 1024u;
+  while (static_cast<size_t>(recordSize) > blockCode * size_t{1024} - kBlockHeader) blockCode *= 2;
+  size_t blockSize = blockCode * size_t{1024};
   size_t perBlock = (blockSize - kBlockHeader) / static_cast<size_t>(recordSize);
   uint64_t blocks = (rows.RowCount + perBlock - 1) / perBlock;
   if (blocks > 0xFFFF || rows.RowCount > 0x7FFFFFFF)
