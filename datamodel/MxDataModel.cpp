@@ -8,6 +8,7 @@
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -184,17 +185,12 @@ void TMxDataModel::LoadFromFileAs(const std::string& fileName, const std::string
   loginUser_ = userName;
   loginPassword_ = password;
   loginGiven_ = true;
-  try {
-    LoadFromFile(fileName);
-  } catch (...) {
+  TScopeExit forgetLogin([this] {
     loginUser_.clear();
     loginPassword_.clear();
     loginGiven_ = false;
-    throw;
-  }
-  loginUser_.clear();
-  loginPassword_.clear();
-  loginGiven_ = false;
+  });
+  LoadFromFile(fileName);
 }
 
 void TMxDataModel::LoadFromVariant(std::span<const uint8_t> data) {
@@ -222,15 +218,11 @@ void TMxDataModel::AfterLoad() {
         throw EMxAbort("");
       }
     }
-    try {
-      currentUser_ = Users->FindUser(name);
-      if (!currentUser_) throw EMxException(Translate("Accès refusé."));
-      if (!currentUser_->CheckPassword(password)) throw EMxException(Translate("Accès refusé."));
-      ComputeAccessibleSets();
-    } catch (...) {
-      ResetToNewModel();
-      throw;
-    }
+    TScopeFailure reset([this] { ResetToNewModel(); });
+    currentUser_ = Users->FindUser(name);
+    if (!currentUser_) throw EMxException(Translate("Accès refusé."));
+    if (!currentUser_->CheckPassword(password)) throw EMxException(Translate("Accès refusé."));
+    ComputeAccessibleSets();
   } else {
     ComputeAccessibleSets();
   }

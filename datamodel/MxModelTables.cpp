@@ -18,6 +18,7 @@
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -493,23 +494,17 @@ void TMxDataModel::AnalyseTable(TMxTable& table) {
 void TMxDataModel::AnalyseTables() {
   Report.Add("");
   Report.Add(Translate("Début analyse des tables."));
-  auto finish = [this] {
+  TScopeExit finish([this] {
     Report.Add("");
     Report.Add(Translate("Fin analyse des tables."));
-  };
-  try {
-    TIMxDriver& driver = EnsureDriver();
-    for (int i = 0; i < Tables->Count(); ++i) {
-      TMxTable& table = *Tables->Items(i);
-      if (TMxDatabaseItem* entry = Databases->FindDatabase(table.Database))
-        driver.OpenDatabase(table.Database, entry->UserName, entry->Password);
-      AnalyseTable(table);
-    }
-  } catch (...) {
-    finish();
-    throw;
+  });
+  TIMxDriver& driver = EnsureDriver();
+  for (int i = 0; i < Tables->Count(); ++i) {
+    TMxTable& table = *Tables->Items(i);
+    if (TMxDatabaseItem* entry = Databases->FindDatabase(table.Database))
+      driver.OpenDatabase(table.Database, entry->UserName, entry->Password);
+    AnalyseTable(table);
   }
-  finish();
 }
 
 // ---------------------------------------------------------------- removed fields

@@ -13,6 +13,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -290,20 +291,12 @@ void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
   std::string fileName = DriverFileName();
   TIMxDestDriver& driver = Entry().GetDriver();
   TBookmark mark = dataset ? dataset->GetBookmark() : nullptr;
-  try {
-    (driver.*call)(properties_, fileName, dataset);
-  } catch (...) {
-    // The driver's error is what the caller must see; a failing return to the row
-    // cannot replace it.
-    if (dataset) {
-      try {
-        dataset->GotoBookmark(std::move(mark));
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (dataset) dataset->GotoBookmark(std::move(mark));
+  // After a failing driver its error is what the caller sees, not a failing return to
+  // the row.
+  TScopeExit backToRow([dataset, &mark] {
+    if (dataset) dataset->GotoBookmark(std::move(mark));
+  });
+  (driver.*call)(properties_, fileName, dataset);
 }
 
 void TQueryDestinationItem::Print(TIMxDataset* dataset) {

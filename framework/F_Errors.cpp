@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 namespace {
@@ -57,15 +58,11 @@ void HandleException(const TObject* sender, const std::exception& error) {
       // the plain message stays
     }
   }
-  handlerBusy = true;
   TErrorChoice choice;
-  try {
+  {
+    TValueScope busy(handlerBusy, true);
     choice = Messages().ShowErrorWindow(Translate("Erreur de l'application"), detail);
-  } catch (...) {
-    handlerBusy = false;
-    throw;
   }
-  handlerBusy = false;
   if (choice == TErrorChoice::ecAbort) {
     if (abortCleanup) abortCleanup();
     std::exit(1);

@@ -129,14 +129,9 @@ void TMxItem::LoadFromVariant(std::span<const uint8_t> data) {
 
 void TMxItem::LoadFromStream(TStream& stream) {
   SetState(kLoading, true);
-  try {
-    TMxReader reader(stream);
-    reader.ReadRoot(this);
-  } catch (...) {
-    SetState(kLoading, false);
-    throw;
-  }
-  SetState(kLoading, false);
+  TScopeExit loaded([this] { SetState(kLoading, false); });
+  TMxReader reader(stream);
+  reader.ReadRoot(this);
 }
 
 void TMxItem::LoadFromFile(const std::string& fileName) {
@@ -158,18 +153,13 @@ void TMxItem::LoadFromFile(const std::string& fileName) {
 
 void TMxItem::SaveToFile(const std::string& fileName) {
   SetState(kSaving, true);
-  try {
-    TMemoryStream memory;
-    {
-      TMxWriter writer(memory);
-      writer.WriteRoot(*this);
-    }
-    SaveScrambledFile(fileName, memory.Data());
-  } catch (...) {
-    SetState(kSaving, false);
-    throw;
+  TScopeExit saved([this] { SetState(kSaving, false); });
+  TMemoryStream memory;
+  {
+    TMxWriter writer(memory);
+    writer.WriteRoot(*this);
   }
-  SetState(kSaving, false);
+  SaveScrambledFile(fileName, memory.Data());
 }
 
 void TMxItem::ReadFrom(TMxReader& reader) {
@@ -266,16 +256,11 @@ TMxItem* TMxList::CreateEntry() { return static_cast<TMxItem*>(ItemClass().Creat
 
 void TMxList::Remove(TMxItem* item) {
   SetState(kRemoving, true);
-  try {
-    NotifyRemove(item);
-  } catch (...) {
-    SetState(kRemoving, false);
-    throw;
-  }
+  TScopeExit removed([this] { SetState(kRemoving, false); });
+  NotifyRemove(item);
   // Search from the end: entries are destroyed last to first, so this stays linear.
   auto it = std::find(items_.rbegin(), items_.rend(), item);
   if (it != items_.rend()) items_.erase(std::next(it).base());
-  SetState(kRemoving, false);
 }
 
 void TMxList::Exchange(int i, int j) {
@@ -494,13 +479,8 @@ void TMxFile::SetModified(bool value) {
   modified_ = value;
   bool wasSaving = IsSaving();
   SetState(kSaving, true);
-  try {
-    Changed();
-  } catch (...) {
-    SetState(kSaving, wasSaving);
-    throw;
-  }
-  SetState(kSaving, wasSaving);
+  TScopeExit restore([this, wasSaving] { SetState(kSaving, wasSaving); });
+  Changed();
 }
 
 void TMxFile::SetFileName(const std::string& value) {

@@ -12,6 +12,7 @@
 
 #include "framework/MxPersistent.h"
 #include "framework/MxStreams.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -38,17 +39,7 @@ extern bool ListAssignReplaces;       // how TMxList::Assign treats an owning li
 
 // Sets a switch for the life of the scope and restores the previous value, also when
 // the operation fails; scopes may nest.
-class TSwitchScope {
- public:
-  TSwitchScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TSwitchScope() { flag_ = saved_; }
-  TSwitchScope(const TSwitchScope&) = delete;
-  TSwitchScope& operator=(const TSwitchScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
+using TSwitchScope = TValueScope<bool>;
 
 class TMxItem : public TPersistent {
   MX_CLASS(TMxItem, TPersistent)

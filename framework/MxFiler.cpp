@@ -9,6 +9,7 @@
 #include "framework/MxComponent.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -620,14 +621,10 @@ void TMxReader::SkipRecordRest(const std::string& className) {
 std::vector<uint8_t> TMxReader::ReadRecordRestBytes(const std::string& className) {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t>* outer = capture_;
-  capture_ = &bytes;
-  try {
+  {
+    TValueScope capturing(capture_, &bytes);
     SkipRecordRest(className);
-  } catch (...) {
-    capture_ = outer;
-    throw;
   }
-  capture_ = outer;
   // an enclosing capture sees these bytes too
   if (outer) outer->insert(outer->end(), bytes.begin(), bytes.end());
   return bytes;
@@ -669,13 +666,8 @@ void TMxReader::ReadRoot(TMxItem* root) {
   streamEnd_ = stream_.Size();
   // --- the root record ---
   fixups_ = std::make_unique<Fixups>();
-  try {
-    ReadObject(root);
-  } catch (...) {
-    fixups_.reset();
-    throw;
-  }
-  fixups_.reset();
+  TScopeExit forgetFixups([this] { fixups_.reset(); });
+  ReadObject(root);
 }
 
 void TMxReader::ReadObject(TPersistent* object) {

@@ -8,6 +8,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -138,15 +139,12 @@ void TMRU::Save() {
                                          i, file.FileName(),
                                          Translate("a value cannot hold line breaks")));
   }
-  file.BeginUpdate();
-  try {
+  {
+    file.BeginUpdate();
+    TScopeExit endUpdate([&file] { file.EndUpdate(); });
     file.EraseSection(section_);
     for (int i = 0; i < Count(); ++i) file.WriteString(section_, std::to_string(i), Strings(i));
-  } catch (...) {
-    file.EndUpdate();
-    throw;
   }
-  file.EndUpdate();
   if (OnMRUChange) OnMRUChange(*this);
 }
 

@@ -6,6 +6,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTypes.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 namespace {
@@ -85,24 +86,22 @@ void TDllLang::WriteTranslation(const std::string&) {}
 
 void TDllLang::Open() {
   if (Active()) return;
-  try {
-    auto loader = std::make_unique<TLingoLoader>();
-    loader->SetName(LoaderNameOf(libraryFileName_));
-    try {
-      loader->Load();
-      traduce_ = loader->traduce;
-      library_ = std::move(loader);
-    } catch (const EMxException&) {
-      // no library, or one without Traduce: texts are shown as written, without a message
-      traduce_ = nullptr;
-    }
-    TCustomLang::Open();
-  } catch (...) {
+  TScopeFailure closeAgain([this] {
     Close();
     library_.reset();
     traduce_ = nullptr;
-    throw;
+  });
+  auto loader = std::make_unique<TLingoLoader>();
+  loader->SetName(LoaderNameOf(libraryFileName_));
+  try {
+    loader->Load();
+    traduce_ = loader->traduce;
+    library_ = std::move(loader);
+  } catch (const EMxException&) {
+    // no library, or one without Traduce: texts are shown as written, without a message
+    traduce_ = nullptr;
   }
+  TCustomLang::Open();
 }
 
 void TDllLang::Close() {

@@ -8,6 +8,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -236,25 +237,15 @@ bool TMxQueryStep::HasCheckedField() const {
 
 void TMxQueryStep::AddToStep(TMxEntity* entity, TMxField* field) {
   BeginUpdate();
-  try {
-    if (field) {
-      AddOneField(entity, *field);
-    } else if (entity) {
-      entity->BeginUpdate();
-      try {
-        for (int i = 0; i < entity->WFields->Count(); ++i)
-          if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
-      } catch (...) {
-        entity->EndUpdate();
-        throw;
-      }
-      entity->EndUpdate();
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TScopeExit endUpdate([this] { EndUpdate(); });
+  if (field) {
+    AddOneField(entity, *field);
+  } else if (entity) {
+    entity->BeginUpdate();
+    TScopeExit endEntityUpdate([entity] { entity->EndUpdate(); });
+    for (int i = 0; i < entity->WFields->Count(); ++i)
+      if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
   }
-  EndUpdate();
 }
 
 void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
@@ -282,7 +273,8 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
   if (group->FindByQueryTable(tableId, source.Name())) return;
 
   auto* added = new TMxQueryField(group);
-  try {
+  {
+    TScopeFailure freeAdded([added] { added->Free(); });
     if (auto* calculated = dynamic_cast<TMxQueryField*>(&source)) {
       added->Assign(calculated);
     } else {
@@ -298,9 +290,6 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
     }
     added->SetChecked(true);
     added->StepId = Id();
-  } catch (...) {
-    added->Free();
-    throw;
   }
   group->NotifyAdd(added);
 }
@@ -350,21 +339,16 @@ void TMxQuery::SetLogin(const std::string& userName, const std::string& password
 TMxQueryStep* TMxQuery::AddStep() {
   if (!model_) throw EMxInternal("DataModel not assigned");
   BeginUpdate();
-  try {
-    const TMxDataModel* source = model_;
-    if (steps_->Count() > 0 && steps_->Last()->DataModel()) source = steps_->Last()->DataModel();
-    auto* step = new TMxQueryStep(steps_.get());
-    step->SetId(steps_->Count());
-    std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source->Duplicate(nullptr)));
-    copy->SetCurrentSetById(domId_);
-    step->SetModelCopy(std::move(copy));
-    steps_->NotifyAdd(step);
-    EndUpdate();
-    return step;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
+  TScopeExit endUpdate([this] { EndUpdate(); });
+  const TMxDataModel* source = model_;
+  if (steps_->Count() > 0 && steps_->Last()->DataModel()) source = steps_->Last()->DataModel();
+  auto* step = new TMxQueryStep(steps_.get());
+  step->SetId(steps_->Count());
+  std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source->Duplicate(nullptr)));
+  copy->SetCurrentSetById(domId_);
+  step->SetModelCopy(std::move(copy));
+  steps_->NotifyAdd(step);
+  return step;
 }
 
 void TMxQuery::RebindSteps() {
