@@ -16,7 +16,8 @@
 
 #include "drivers/sqlite/BDEIntf.h"
 #include "drivers/sqlite/LocalTables.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
 #include "plugins/textfile/DestAsci.h"
 

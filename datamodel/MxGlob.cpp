@@ -2,8 +2,8 @@
 
 #include "datamodel/MxDataModel.h"
 #include "drivers/MxIntf.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {

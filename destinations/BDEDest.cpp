@@ -4,7 +4,7 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxIniFile.h"
-#include "framework/MxTools.h"
+#include "framework/MxProcess.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 

@@ -8,10 +8,10 @@
 #include "datamodel/MxGlob.h"
 #include "drivers/MxLoaders.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 

@@ -3,8 +3,9 @@
 #include <deque>
 
 #include "drivers/MxLoaders.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxIniFile.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {

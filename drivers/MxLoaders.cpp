@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "framework/F_Errors.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {

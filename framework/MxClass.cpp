@@ -14,7 +14,6 @@
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 
@@ -514,14 +513,6 @@ void TMxFile::SaveToFile(const std::string& fileName) {
 }
 
 // ---------------------------------------------------------------- saving
-
-std::string BackupFileName(const std::string& fileName) {
-  std::filesystem::path path(fileName);
-  std::string extension = path.extension().string();  // ".MDD"
-  if (extension.size() <= 1) return fileName + "~";
-  std::string base = fileName.substr(0, fileName.size() - extension.size());
-  return base + ".~" + extension.substr(1, extension.size() - 2);
-}
 
 void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> scrambled = bytes;

@@ -246,10 +246,6 @@ class TMxFile : public TMxItem {
   std::string fileName_;
 };
 
-// Backup name of a document: the extension's first characters after "~"
-// (ORDERS.MDD gives ORDERS.~MD); a name without extension gets "~" appended.
-std::string BackupFileName(const std::string& fileName);
-
 // Writes `bytes` scrambled to `fileName` safely: into a temporary file of the same
 // directory first, then the previous file becomes its backup (unless one exists), then
 // the new file takes its place. A failed write leaves the previous file untouched.

@@ -40,6 +40,9 @@ bool StartsWithText(std::string_view text, std::string_view prefix);  // without
 bool EndsWithText(std::string_view text, std::string_view suffix);    // without regard to case
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
+// Length in bytes of the UTF-8 character starting at `pos` (1 for a stray byte), never
+// beyond the end of the text.
+size_t Utf8CharLength(std::string_view text, size_t pos);
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string& out, char32_t code);
 

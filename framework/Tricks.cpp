@@ -4,9 +4,9 @@
 #include <cctype>
 #include <exception>
 
+#include "framework/MxCommandLine.h"
 #include "framework/MxIniFile.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 

@@ -7,10 +7,12 @@
 #include <exception>
 
 #include "framework/F_Errors.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"
 

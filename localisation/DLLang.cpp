@@ -2,9 +2,9 @@
 
 #include "drivers/MxLoaders.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTypes.h"
 #include "framework/ScopeGuard.h"
 

@@ -4,9 +4,9 @@
 
 #include "framework/MxExceptions.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 

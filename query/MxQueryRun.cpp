@@ -7,8 +7,9 @@
 
 #include "drivers/sqlite/LocalTables.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
 

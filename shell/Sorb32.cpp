@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/F_Errors.h"
-#include "framework/MxTools.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

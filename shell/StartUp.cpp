@@ -7,7 +7,7 @@
 #include "drivers/sqlite/LocalTables.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

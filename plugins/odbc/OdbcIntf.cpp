@@ -7,8 +7,8 @@
 #include "drivers/DataCursors.h"
 #include "drivers/MxLoaders.h"
 #include "framework/F_Errors.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 

@@ -7,10 +7,10 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 #ifndef SORBELIN_VERSION

@@ -14,9 +14,9 @@
 #include "drivers/MxLoaders.h"
 #include "framework/F_Errors.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxRawStream.h"
-#include "framework/MxTools.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/framework/StreamTestSupport.h"
 

@@ -12,7 +12,8 @@
 #include "drivers/DataIntf.h"
 #include "drivers/MxIntf.h"
 #include "drivers/MxLoaders.h"
-#include "framework/MxTools.h"
+#include "framework/MxCommandLine.h"
+#include "framework/MxPaths.h"
 #include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin::testing {

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/F_Errors.h"
 #include "framework/MxClass.h"
+#include "framework/MxEntryMasks.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
+#include "framework/MxSafeWrite.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 #include "tests/framework/SettingsTestSupport.h"

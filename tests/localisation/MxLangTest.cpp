@@ -6,7 +6,7 @@
 #include <map>
 
 #include "framework/MxComponent.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

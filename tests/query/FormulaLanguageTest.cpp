@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datamodel/MxDm.h"
-#include "framework/MxTools.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
 #include "tests/datamodel/ModelBuilding.h"

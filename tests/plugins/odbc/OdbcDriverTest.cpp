@@ -8,7 +8,7 @@
 
 #include "datamodel/MxDomains.h"
 #include "datamodel/MxGlob.h"
-#include "framework/MxTools.h"
+#include "framework/MxFormatSettings.h"
 #include "plugins/odbc/OdbcCursor.h"
 #include "plugins/odbc/OdbcIntf.h"
 #include "query/MxQuery.h"
