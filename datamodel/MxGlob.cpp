@@ -244,7 +244,7 @@ void TMxQueryGlobal::CreateTables() {
 std::string TMxQueryGlobal::ReferenceFilePath(const std::string& fileName) {
   // RootDir warns when no installation is found and answers empty: the name alone is
   // then looked for in the current directory.
-  return FindFileNoCase(RootDir(), fileName);
+  return PathIgnoringCase(RootDir(), fileName);
 }
 
 void TMxQueryGlobal::LoadReferenceTables() {

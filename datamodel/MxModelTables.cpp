@@ -51,19 +51,7 @@ void DescribeField(TDmField& field, const TIMxDataset& description, int index,
 // The name of a table's first entity: CUSTOMER.DB gives Customer.
 std::string EntityNameOf(const std::string& tableName) {
   size_t dot = tableName.rfind('.');
-  std::string name = AnsiLowerCase(dot == std::string::npos ? tableName : tableName.substr(0, dot));
-  if (name.empty()) return name;
-  // the first character may take several bytes
-  size_t length = 1;
-  auto lead = static_cast<unsigned char>(name[0]);
-  if (lead >= 0xF0)
-    length = 4;
-  else if (lead >= 0xE0)
-    length = 3;
-  else if (lead >= 0xC0)
-    length = 2;
-  length = std::min(length, name.size());
-  return AnsiUpperCase(name.substr(0, length)) + name.substr(length);
+  return Capitalised(dot == std::string::npos ? tableName : tableName.substr(0, dot));
 }
 
 [[noreturn]] void RaiseDuplicate(const TMxTable& table, const TMxTable& other,

@@ -272,18 +272,16 @@ std::string TQueryDestinationItem::GetFullFileName() {
   if (result.empty()) return result;
   TQueryDestinationList* list = DestinationList();
   bool generateView = list && list->GenerateView;
-  auto [directory, name] = SplitFilePath(result);
-  if (directory.empty() && !generateView) result = PrivateQueryDir() + result;
-  if (name.find('.') == std::string::npos) result += "." + Entry().Extension;
+  TFilePathParts parts = SplitFilePath(result);
+  if (parts.Directory.empty() && !generateView) result = PrivateQueryDir() + result;
+  if (parts.Extension.empty()) result += "." + Entry().Extension;
   return result;
 }
 
 std::string TQueryDestinationItem::DriverFileName() {
-  auto [directory, name] = SplitFilePath(GetFullFileName());
-  if (directory.empty()) directory = PrivateQueryDir();
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return directory + name + "." + Entry().Extension;
+  TFilePathParts parts = SplitFilePath(GetFullFileName());
+  std::string directory = parts.Directory.empty() ? PrivateQueryDir() : parts.Directory;
+  return directory + parts.BaseName + "." + Entry().Extension;
 }
 
 void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {

@@ -129,7 +129,7 @@ std::string EngineName() {
   if (root.empty()) return kDefaultEngineName;
   // Read from the file at every call, not from the settings object's copy: the engine
   // may be chosen before the settings object exists, and a changed file counts at once.
-  TIniFile settings(FindFileNoCase(root, kSettingsFileName));
+  TIniFile settings(PathIgnoringCase(root, kSettingsFileName));
   engine = settings.ReadString("Config", "DbEngine32");
   // An empty value names no library: it means the default as a missing key does.
   return engine.empty() ? std::string(kDefaultEngineName) : engine;

@@ -134,7 +134,7 @@ void TMxItem::LoadFromStream(TStream& stream) {
 }
 
 void TMxItem::LoadFromFile(const std::string& fileName) {
-  TCryptedStream stream(fileName, TFileMode::fmOpenRead);
+  TScrambledStream stream(fileName, TFileMode::fmOpenRead);
   // The mask of a scrambled file shows in its first byte, which is 0xFF in plain text.
   uint8_t first = 0;
   stream.SetScramble(false);

@@ -648,17 +648,18 @@ void TMxReader::ReadRoot(TMxItem* root) {
   uint8_t signature[4];
   if (stream_.Read(signature, 4) != 4) ReadErrorText("Invalid stream format");
   if (std::memcmp(signature, kSignature, 4) != 0) {
-    auto* crypted = dynamic_cast<TCryptedStream*>(&stream_);
+    auto* scrambledStream = dynamic_cast<TScrambledStream*>(&stream_);
     uint8_t raw[4];
     std::memcpy(raw, signature, 4);
-    if (crypted && crypted->Scramble()) ScrambleBytes(raw, 4, crypted->Mask());
+    if (scrambledStream && scrambledStream->Scramble())
+      ScrambleBytes(raw, 4, scrambledStream->Mask());
     uint8_t mask = raw[0] ^ static_cast<uint8_t>('T');
-    bool scrambled = crypted != nullptr;
+    bool scrambled = scrambledStream != nullptr;
     for (int i = 0; i < 4; ++i)
       if ((raw[i] ^ mask) != static_cast<uint8_t>(kSignature[i])) scrambled = false;
     if (!scrambled) ReadErrorText("Invalid stream format");
-    crypted->SetMask(mask);
-    crypted->SetScramble(mask != 0);
+    scrambledStream->SetMask(mask);
+    scrambledStream->SetScramble(mask != 0);
   }
   buffer_.clear();
   bufferPos_ = 0;

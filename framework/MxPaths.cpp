@@ -4,9 +4,11 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
@@ -14,6 +16,11 @@
 
 namespace sorbelin {
 namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 struct TPathState {
   std::string programDir;  // override; empty: the real one
@@ -57,14 +64,27 @@ std::string HomeDir() {
 
 }  // namespace
 
-std::string WithBackslash(std::string_view path) {
+std::string WithTrailingSeparator(std::string_view path) {
   if (path.empty() || path.back() == '/') return std::string(path);
   return std::string(path) + "/";
 }
 
-std::string WithoutBackslash(std::string_view path) {
+std::string WithoutTrailingSeparator(std::string_view path) {
   if (path.size() <= 1 || path.back() != '/') return std::string(path);
   return std::string(path.substr(0, path.size() - 1));
+}
+
+TFilePathParts SplitFilePath(std::string_view path) {
+  TFilePathParts parts;
+  size_t separator = path.find_last_of("/\\");
+  size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  parts.Directory = path.substr(0, nameStart);
+  std::string_view fileName = path.substr(nameStart);
+  size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos) dot = fileName.size();
+  parts.BaseName = fileName.substr(0, dot);
+  parts.Extension = fileName.substr(dot);
+  return parts;
 }
 
 std::string ProgramFileName() {
@@ -74,59 +94,46 @@ std::string ProgramFileName() {
 }
 
 std::string ProgramDir() {
-  if (!State().programDir.empty()) return WithBackslash(State().programDir);
-  std::string exe = ProgramFileName();
-  size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return {};
-  return exe.substr(0, slash + 1);
+  if (!State().programDir.empty()) return WithTrailingSeparator(State().programDir);
+  return SplitFilePath(ProgramFileName()).Directory;
 }
 
 void SetProgramDir(std::string directory) { State().programDir = std::move(directory); }
 
 void SetRootDirConfFile(std::string fileName) { State().confFile = std::move(fileName); }
 
-std::pair<std::string, std::string> SplitFilePath(std::string_view path) {
-  size_t at = path.find_last_of("/\\");
-  if (at == std::string_view::npos) return {std::string(), std::string(path)};
-  return {std::string(path.substr(0, at + 1)), std::string(path.substr(at + 1))};
-}
-
 std::string RootDirConfFile() {
   return State().confFile.empty() ? "/etc/sorbelin/sorbelin.conf" : State().confFile;
 }
 
-namespace {
-// The regular file of the directory named `name` in any case; empty when none.
-std::string FindRegularFileNoCase(const std::string& directory, std::string_view name) {
-  std::string prefix = WithBackslash(directory);
-  struct stat info;
+std::optional<std::string> FindFileIgnoringCase(const std::string& directory,
+                                                std::string_view name) {
+  std::string prefix = WithTrailingSeparator(directory);
   // The exact name first: the usual case, and no directory scan.
   std::string exact = prefix + std::string(name);
-  if (::stat(exact.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return exact;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return {};
-  std::string found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (!SameText(entry->d_name, name)) continue;
-    std::string path = prefix + entry->d_name;
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      found = path;
-      break;
-    }
-  }
+  if (IsRegularFile(exact)) return exact;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return std::nullopt;
+  // Every entry of that name in any case, so that the choice among several does not
+  // depend on the order of the directory.
+  std::vector<std::string> matches;
+  while (struct dirent* entry = ::readdir(dir))
+    if (SameText(entry->d_name, name)) matches.emplace_back(entry->d_name);
   ::closedir(dir);
-  return found;
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& match : matches)
+    if (IsRegularFile(prefix + match)) return prefix + match;
+  return std::nullopt;
 }
-}  // namespace
+
+std::string PathIgnoringCase(const std::string& directory, std::string_view name) {
+  std::optional<std::string> found = FindFileIgnoringCase(directory, name);
+  return found ? *found : WithTrailingSeparator(directory) + std::string(name);
+}
 
 bool HoldsReferenceFile(const std::string& directory) {
   if (directory.empty()) return false;
-  return !FindRegularFileNoCase(directory, kReferenceFileName).empty();
-}
-
-std::string FindFileNoCase(const std::string& directory, std::string_view name) {
-  std::string found = FindRegularFileNoCase(directory, name);
-  return found.empty() ? WithBackslash(directory) + std::string(name) : found;
+  return FindFileIgnoringCase(directory, kReferenceFileName).has_value();
 }
 
 std::string RootDir() {
@@ -134,26 +141,30 @@ std::string RootDir() {
   if (HoldsReferenceFile(tried)) return tried;
   const char* fromEnvironment = std::getenv("SORBELIN_ROOTDIR");
   if (fromEnvironment && *fromEnvironment) {
-    tried = WithBackslash(fromEnvironment);
+    tried = WithTrailingSeparator(fromEnvironment);
     if (HoldsReferenceFile(tried)) return tried;
   }
   std::string fromConf = ReadRootDirFromConf(RootDirConfFile());
   if (!fromConf.empty()) {
-    tried = WithBackslash(fromConf);
+    tried = WithTrailingSeparator(fromConf);
     if (HoldsReferenceFile(tried)) return tried;
   }
   Messages().ShowWarning(Translate("Please start install again, path was ") + tried);
   return {};
 }
 
-std::string WindowsDir() {
+std::string UserSettingsDir() {
   std::string base;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/')  // relative values are to be ignored
     base = config;
   else
-    base = WithoutBackslash(HomeDir()) + "/.config";
-  std::string directory = WithBackslash(base) + "sorbelin/";
+    base = WithoutTrailingSeparator(HomeDir()) + "/.config";
+  return WithTrailingSeparator(base) + "sorbelin/";
+}
+
+std::string EnsureUserSettingsDir() {
+  std::string directory = UserSettingsDir();
   std::error_code ignored;  // a missing directory shows when the settings are written
   std::filesystem::create_directories(directory, ignored);
   return directory;

@@ -3,9 +3,9 @@
 // split into directory and file name, a file found without regard to case).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace sorbelin {
 
@@ -15,12 +15,29 @@ inline constexpr const char* kSettingsFileName = "SORBELIN.INI";
 inline constexpr const char* kReferenceFileName = "OPER.MXF";
 
 // Adds one trailing "/" unless there is one; an empty path stays empty.
-std::string WithBackslash(std::string_view path);
+std::string WithTrailingSeparator(std::string_view path);
 // Removes one trailing "/"; an empty path stays empty and "/" stays "/".
-std::string WithoutBackslash(std::string_view path);
-// A path written on either platform ("/" or "\\" separators) split at its last separator:
-// the directory with that separator (empty without one), and the file name.
-std::pair<std::string, std::string> SplitFilePath(std::string_view path);
+std::string WithoutTrailingSeparator(std::string_view path);
+
+// The parts of a path written on either platform ("/" or "\\" separators), which put
+// together give the path again.
+struct TFilePathParts {
+  std::string Directory;  // up to the last separator, which it keeps; empty without one
+  std::string BaseName;   // the file name without its extension
+  std::string Extension;  // from the file name's last dot, dot included; empty without one
+  std::string FileName() const { return BaseName + Extension; }
+};
+TFilePathParts SplitFilePath(std::string_view path);
+
+// The regular file `name` of the directory (empty: the current one): that very name when
+// it exists, else the file whose name equals it without regard to case, as SameText
+// compares (files written on a system that ignores case, names in upper case in the
+// settings); the first in byte order when several do. Nothing when there is none.
+std::optional<std::string> FindFileIgnoringCase(const std::string& directory,
+                                                std::string_view name);
+// The path of that file, or the path `name` has in the directory when there is none
+// (a file still to be written, or one whose absence the caller reports).
+std::string PathIgnoringCase(const std::string& directory, std::string_view name);
 
 // Directory of the running program, with a trailing "/" (from /proc/self/exe).
 std::string ProgramDir();
@@ -42,12 +59,18 @@ std::string RootDirConfFile();
 std::string RootDir();
 // True when the directory holds a file named OPER.MXF in any case.
 bool HoldsReferenceFile(const std::string& directory);
-// Path of the file of the directory whose name equals `name` without regard to case
-// (installation files are named in upper case elsewhere), or directory + name when none.
-std::string FindFileNoCase(const std::string& directory, std::string_view name);
 
 // The user settings directory ($XDG_CONFIG_HOME/sorbelin/, else ~/.config/sorbelin/),
-// with a trailing "/", created when missing.
-std::string WindowsDir();
+// with a trailing "/". Reading needs nothing more: a missing directory holds no file.
+std::string UserSettingsDir();
+// The same directory, created when missing, for those who write into it.
+std::string EnsureUserSettingsDir();
+
+// Former names, still used by the SQLite engine's alias file; they go once it uses the
+// names above.
+inline std::string FindFileNoCase(const std::string& directory, std::string_view name) {
+  return PathIgnoringCase(directory, name);
+}
+inline std::string WindowsDir() { return EnsureUserSettingsDir(); }
 
 }  // namespace sorbelin

@@ -15,7 +15,7 @@ namespace {
 
 struct TProcessState {
   std::string openCommand = "xdg-open";
-  std::vector<pid_t> openers;  // openers still running when ShellOpen returned
+  std::vector<pid_t> openers;  // openers still running when OpenWithDesktop returned
 };
 
 TProcessState& State() {
@@ -81,11 +81,11 @@ bool StartProgram(const std::vector<std::string>& arguments, bool wait, std::str
   return true;
 }
 
-bool ShellOpen(const std::string& fileName) {
+bool OpenWithDesktop(const std::string& fileName) {
   std::string error;
   return StartProgram({State().openCommand, fileName}, false, error);
 }
 
-void OpenDocument(const std::string& fileName) { ShellOpen(fileName); }
+void OpenDocument(const std::string& fileName) { OpenWithDesktop(fileName); }
 
 }  // namespace sorbelin

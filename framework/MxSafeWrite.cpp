@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -114,8 +115,7 @@ void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t s
 // ---------------------------------------------------------------- backups
 
 std::string BackupFileName(const std::string& fileName) {
-  std::filesystem::path path(fileName);
-  std::string extension = path.extension().string();  // ".MDD"
+  std::string extension = SplitFilePath(fileName).Extension;  // ".MDD"
   if (extension.size() <= 1) return fileName + "~";
   std::string base = fileName.substr(0, fileName.size() - extension.size());
   return base + ".~" + extension.substr(1, extension.size() - 2);

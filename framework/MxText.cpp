@@ -194,6 +194,13 @@ int FirstNonCp1252Char(std::string_view utf8, char32_t* codePoint) {
 std::string AnsiUpperCase(std::string_view text) { return MapCase(text, FoldUpper); }
 std::string AnsiLowerCase(std::string_view text) { return MapCase(text, FoldLower); }
 
+std::string Capitalised(std::string_view text) {
+  std::string lower = AnsiLowerCase(text);
+  if (lower.empty()) return lower;
+  size_t first = Utf8CharLength(lower, 0);
+  return AnsiUpperCase(std::string_view(lower).substr(0, first)) + lower.substr(first);
+}
+
 std::string UpperCaseAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)

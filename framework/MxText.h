@@ -28,6 +28,8 @@ int FirstNonCp1252Char(std::string_view utf8, char32_t* codePoint = nullptr);
 std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
+// The text in lower case with its first character in upper case ("ORDERS" gives "Orders").
+std::string Capitalised(std::string_view text);
 int AnsiCompareText(std::string_view a, std::string_view b);  // <0, 0, >0 without regard to case
 bool SameText(std::string_view a, std::string_view b);
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -386,7 +386,7 @@ void TMxQuery::LoadFromFile(const std::string& fileName) {
     FileRelocator().SwitchOn(directory);
     // a bare name was stored for a model beside the query: that is where it is
     std::string path = DmFilename;
-    if (SplitFilePath(path).second == path) path = (fs::path(directory) / path).string();
+    if (SplitFilePath(path).Directory.empty()) path = (fs::path(directory) / path).string();
     if (!loginUser_.empty())
       model->LoadFromFileAs(path, loginUser_, loginPassword_);
     else
@@ -406,7 +406,7 @@ void TMxQuery::SaveToFile(const std::string& fileName) {
   if (model_) {
     DmFilename = model_->FileName();
     if (!DmFilename.empty() && FullDirectory(DmFilename) == FullDirectory(fileName))
-      DmFilename = SplitFilePath(DmFilename).second;
+      DmFilename = SplitFilePath(DmFilename).FileName();
   }
   if (StoredName() == kDefaultQueryName && steps_->Count() > 0)
     steps_->Items(0)->Destinations->Clear();
@@ -423,20 +423,14 @@ void TFileRelocator::SwitchOn(const std::string& directory) {
 
 bool TFileRelocator::Relocate(TMxFile& file, std::string& path) {
   if (!on_) return false;
-  std::error_code error;
-  std::string name = SplitFilePath(path).second;
+  std::string name = SplitFilePath(path).FileName();
   if (!name.empty() && !directory_.empty()) {
-    fs::path beside = fs::path(directory_) / name;
-    if (fs::is_regular_file(beside, error) && beside.string() != path) {
-      path = beside.string();
+    // beside the query, also under a name written on a platform that ignores case
+    std::optional<std::string> beside = FindFileIgnoringCase(directory_, name);
+    if (beside && *beside != path) {
+      path = *beside;
       return true;
     }
-    // names written on a platform that ignores case
-    for (const auto& entry : fs::directory_iterator(directory_, error))
-      if (entry.is_regular_file(error) && SameTextAscii(entry.path().filename().string(), name)) {
-        path = entry.path().string();
-        return true;
-      }
   }
   return AskUser(file, path);
 }

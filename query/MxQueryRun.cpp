@@ -42,9 +42,9 @@ void TMxQueryStep::BindResultTables() {
       table->Database = source->DatabaseName();
       table->SetName(name);
     } else {
-      auto [directory, file] = SplitFilePath(name);
-      table->Database = WithoutBackslash(directory);
-      table->SetName(file);
+      TFilePathParts parts = SplitFilePath(name);
+      table->Database = WithoutTrailingSeparator(parts.Directory);
+      table->SetName(parts.FileName());
     }
   }
 }

@@ -18,7 +18,7 @@ namespace sorbelin {
 const char* SorbelinVersion() { return SORBELIN_VERSION; }
 
 std::string HelpFileName(const std::string& applicationName) {
-  return WithBackslash(ProgramDir()) + applicationName.substr(0, 5) +
+  return WithTrailingSeparator(ProgramDir()) + applicationName.substr(0, 5) +
          (GlobalCreated() ? Global().LanguageCode() : std::string("En")) + ".HLP";
 }
 

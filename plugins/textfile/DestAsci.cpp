@@ -214,7 +214,7 @@ void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&
 void TMxAsciiDestDriver::View(TIMxDestProperties*, const std::string& fileName, TIMxDataset*) {
   try {
     // The desktop's program shows the file on its own; its success is not ours to judge.
-    ShellOpen(fileName);
+    OpenWithDesktop(fileName);
   } catch (const std::exception& error) {
     ReportFailure("View", error);
   }
