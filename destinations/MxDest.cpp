@@ -133,15 +133,6 @@ MX_PUBLISH(TDestinationItem) {
 
 TDestinationItem::~TDestinationItem() { delete driver_; }
 
-void TDestinationItem::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TDestinationItem>(source);
-  TMxItem::Assign(source);
-  Versions = s.Versions;
-  Output = s.Output;
-  Extension = s.Extension;
-  DllName = s.DllName;
-}
-
 TIMxDestDriver& TDestinationItem::GetDriver() {
   if (!driver_) {
     driver_ = ResolveDestDriver(DllName, Name());
@@ -199,7 +190,12 @@ std::string PrivateQueryDir() {
 
 }  // namespace
 
-MX_PUBLISH(TQueryDestinationItem) { p.Property("FileName", &TQueryDestinationItem::FileName); }
+MX_PUBLISH(TQueryDestinationItem) {
+  p.Property("FileName", &TQueryDestinationItem::FileName);
+  // the properties belong to the destination's driver, which makes a copy's own when
+  // it is first needed
+  p.NotAssigned({"BinProp"});
+}
 
 TQueryDestinationItem::~TQueryDestinationItem() {
   ReleaseProperties(saved_);
@@ -217,12 +213,6 @@ void TQueryDestinationItem::ReleaseProperties(TIMxDestProperties*& properties) {
     entry->ResolvedDriver()->FreeProperties(doomed);
   else
     delete doomed;
-}
-
-void TQueryDestinationItem::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TQueryDestinationItem>(source);
-  TMxItem::Assign(source);
-  FileName = s.FileName;
 }
 
 void TQueryDestinationItem::DefineProperties(TFiler& filer) {
@@ -327,12 +317,6 @@ void TQueryDestinationItem::Restore() {
 
 MX_PUBLISH(TQueryDestinationList) {
   p.Property("GenerateView", &TQueryDestinationList::GenerateView);
-}
-
-void TQueryDestinationList::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TQueryDestinationList>(source);
-  TMxList::Assign(source);
-  GenerateView = s.GenerateView;
 }
 
 void TQueryDestinationList::BackupAll() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "framework/MxAssign.h"
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
@@ -65,9 +66,7 @@ void TMxItem::BeforeDestruction() {
 
 void TMxItem::Assign(const TPersistent* source) {
   if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
-  const TMxItem& item = SourceAs<TMxItem>(source);
-  id_ = item.id_;
-  SetName(item.name_);
+  CopyPublishedProperties(*source, *this);
 }
 
 void TMxItem::DoChange(TMxItem* sender) {
@@ -289,7 +288,7 @@ void TMxList::Destroying() {
 void TMxList::Assign(const TPersistent* source) {
   if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
   const TMxList& list = SourceAs<TMxList>(source);
-  TMxItem::Assign(source);
+  TMxItem::Assign(source);  // the list's own properties
   if (ListAssignReplaces) Clear();
   for (int i = 0; i < list.Count(); ++i) {
     TMxItem* entry = list.items_[i];

@@ -57,6 +57,14 @@ MX_PUBLISH(TMxQuery) {
 
 // ================================================================ report record
 
+void TMxReportRecord::Assign(const TPersistent* source) {
+  TComponent::Assign(source);
+  if (auto* record = dynamic_cast<const TMxReportRecord*>(source)) {
+    className_ = record->className_;
+    bytes_ = record->bytes_;
+  }
+}
+
 void TMxReportRecord::ReadOwnRecord(TMxReader& reader, const std::string& className) {
   className_ = className;
   bytes_ = reader.ReadRecordRestBytes(className);
@@ -111,19 +119,6 @@ void TMxQueryEntity::Remove(TMxItem* item) {
 }
 
 // ================================================================ joins
-
-void TMxSqlJoin::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxSqlJoin>(source);
-  Master = s.Master;
-  Detail = s.Detail;
-  LeftOuter = s.LeftOuter;
-  RightOuter = s.RightOuter;
-  LeftValue = s.LeftValue;
-  RightValue = s.RightValue;
-  LeftCaption = s.LeftCaption;
-  RightCaption = s.RightCaption;
-}
 
 TMxSqlJoin* TMxSqlJoinList::FindJoin(int master, int detail) const {
   for (TMxSqlJoin* join : *this)

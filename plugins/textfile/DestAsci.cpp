@@ -28,15 +28,6 @@ MX_PUBLISH(TMxAsciiProperties) {
   p.Property("FieldsTitle", &TMxAsciiProperties::FieldsTitle);
 }
 
-void TMxAsciiProperties::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TMxAsciiProperties>(source);
-  TIMxDestProperties::Assign(source);
-  AsciiFormat = s.AsciiFormat;
-  Delimitor = s.Delimitor;
-  Separator = s.Separator;
-  FieldsTitle = s.FieldsTitle;
-}
-
 TIMxDestProperties* TMxAsciiProperties::Clone() const {
   auto copy = std::make_unique<TMxAsciiProperties>(nullptr);
   copy->Assign(this);
