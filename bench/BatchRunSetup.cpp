@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
 #include "query/MxQuery.h"
 
 using namespace sorbelin;

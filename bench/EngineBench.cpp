@@ -20,7 +20,8 @@
 #include "bench/ReferenceDatabase.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "drivers/sqlite/BdeSession.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
 
 extern char** environ;

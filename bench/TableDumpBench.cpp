@@ -15,7 +15,8 @@
 #include <string>
 
 #include "drivers/sqlite/BDEIntf.h"
-#include "framework/MxTools.h"
+#include "framework/MxPaths.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
 #include "plugins/textfile/DestAsci.h"
 

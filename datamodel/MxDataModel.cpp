@@ -9,6 +9,7 @@
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -32,6 +33,9 @@ MX_PUBLISH(TMxDataModel) {
   p.Property("Databases", &TMxDataModel::Databases);
   p.Property("Users", &TMxDataModel::Users);
   p.Property("Groups", &TMxDataModel::Groups);
+  // a copy of a model is not its file: the file's version, the log of its last analysis
+  // and its window stay as they are
+  p.NotAssigned({"Version", "Report", "WindowState"});
 }
 
 // ---------------------------------------------------------------- databases
@@ -40,14 +44,6 @@ std::string DatabaseKey(std::string_view name) {
   std::string key(name);
   if (!key.empty() && (key.back() == '/' || key.back() == '\\')) key.pop_back();
   return IsDirectoryDatabase(key) ? key : AnsiUpperCase(key);
-}
-
-void TMxDatabaseItem::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxDatabaseItem>(source);
-  DriverName = s.DriverName;
-  UserName = s.UserName;
-  Password = s.Password;
 }
 
 void TMxDatabaseItem::FillFromEngine() {
@@ -142,21 +138,15 @@ void TMxDataModel::Assign(const TPersistent* source) {
   if (!model)
     throw EConvertError(Translate("Can not assign a MxDataModel to ") +
                         (source ? source->ClassName() : std::string("nil")));
-  TMxItem::Assign(source);
-  DesignW = model->DesignW;
-  DesignH = model->DesignH;
+  // the derived state refers to the lists about to be replaced
   SetCurrentSet(nullptr);
   currentUser_ = nullptr;
   accessibleSets_->Clear();
   calcTable_->Fields->Clear();
-  Tables->Assign(model->Tables.get());
+  TMxFile::Assign(source);
+  // the list of all fields is derived, not published, but copied with the model
   allFields_->Assign(model->allFields_.get());
   allFieldsIndexed_ = false;
-  TLinks->Assign(model->TLinks.get());
-  Databases->Assign(model->Databases.get());
-  Domains->Assign(model->Domains.get());
-  Users->Assign(model->Users.get());
-  Groups->Assign(model->Groups.get());
   // the copied query fields must refer to this model's tables
   for (TMxQueryField* field : *allFields_) {
     if (TMxTable* table = Tables->FindById(field->TableId())) field->SetTable(table);
@@ -183,17 +173,12 @@ void TMxDataModel::LoadFromFileAs(const std::string& fileName, const std::string
   loginUser_ = userName;
   loginPassword_ = password;
   loginGiven_ = true;
-  try {
-    LoadFromFile(fileName);
-  } catch (...) {
+  TScopeExit forgetLogin([this] {
     loginUser_.clear();
     loginPassword_.clear();
     loginGiven_ = false;
-    throw;
-  }
-  loginUser_.clear();
-  loginPassword_.clear();
-  loginGiven_ = false;
+  });
+  LoadFromFile(fileName);
 }
 
 void TMxDataModel::LoadFromVariant(std::span<const uint8_t> data) {
@@ -222,15 +207,11 @@ void TMxDataModel::AfterLoad() {
         throw EMxAbort("");
       }
     }
-    try {
-      currentUser_ = Users->FindUser(name);
-      if (!currentUser_) throw EMxException(Translate("Accès refusé."));
-      if (!currentUser_->CheckPassword(password)) throw EMxException(Translate("Accès refusé."));
-      ComputeAccessibleSets();
-    } catch (...) {
-      ResetToNewModel();
-      throw;
-    }
+    TScopeFailure reset([this] { ResetToNewModel(); });
+    currentUser_ = Users->FindUser(name);
+    if (!currentUser_) throw EMxException(Translate("Accès refusé."));
+    if (!currentUser_->CheckPassword(password)) throw EMxException(Translate("Accès refusé."));
+    ComputeAccessibleSets();
   } else {
     ComputeAccessibleSets();
   }

@@ -21,7 +21,6 @@ class TMxDatabaseItem : public TMxItem {
   MX_CLASS(TMxDatabaseItem, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   // Completes an alias entry from the engine (driver name, login); a directory has none.
   void FillFromEngine();
   // A server database rather than local files.

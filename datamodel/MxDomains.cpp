@@ -44,36 +44,13 @@ TMxDomain::~TMxDomain() = default;
 
 void TMxDomain::Assign(const TPersistent* source) {
   TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxDomain>(source);
-  Informations = s.Informations;
-  Parent = s.Parent;
-  Fields->Assign(s.Fields.get());
-  Groups->Assign(s.Groups.get());
-  Variables->Assign(s.Variables.get());
-  CalcFields->Assign(s.CalcFields.get());
-  SQLCriteria.Assign(&s.SQLCriteria);
-  Criteria->Assign(s.Criteria.get());
-}
-
-void TMxUser::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxUser>(source);
-  password_ = s.password_;
-  level_ = s.level_;
-  Rights = s.Rights;
-  ViewPrefix = s.ViewPrefix;
+  // the SQL text of the criterion is not stored, but a copy of the set keeps it
+  SQLCriteria.Assign(&SourceAs<TMxDomain>(source).SQLCriteria);
 }
 
 TMxUserGroup::TMxUserGroup(TMxItem* owner)
     : TMxItem(owner), Users(std::make_unique<TMxList>(this)) {}
 
 TMxUserGroup::~TMxUserGroup() = default;
-
-void TMxUserGroup::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxUserGroup>(source);
-  Informations = s.Informations;
-  Users->Assign(s.Users.get());
-}
 
 }  // namespace sorbelin

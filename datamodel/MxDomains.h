@@ -41,7 +41,6 @@ class TMxUser : public TMxItem {
   MX_CLASS(TMxUser, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   int Level() const { return level_; }
   void SetLevel(int value) { level_ = value == 0 ? 0 : 1; }  // 0 administrator, 1 user
   // What the file holds: a salted hash of the upper-cased password ("$..." as crypt
@@ -74,7 +73,6 @@ class TMxUserGroup : public TMxItem {
  public:
   explicit TMxUserGroup(TMxItem* owner);
   ~TMxUserGroup() override;
-  void Assign(const TPersistent* source) override;
   std::string Informations;
   std::unique_ptr<TMxList> Users;  // login names of the members
 };

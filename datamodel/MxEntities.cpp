@@ -11,6 +11,8 @@ MX_PUBLISH(TMxEntityCriteria) {
   p.Property("Informations", &TMxEntityCriteria::Informations);
   p.Property("SQLCriteria", &TMxEntityCriteria::SQLCriteria);
   p.Property("Criteria", &TMxEntityCriteria::Criteria);
+  // the SQL text is built again from the criterion for every statement
+  p.NotAssigned({"SQLCriteria"});
 }
 
 MX_PUBLISH(TMxEntityCriteriaList) {}
@@ -25,26 +27,12 @@ MX_PUBLISH(TMxEntityList) {}
 TMxEntityCriteria::TMxEntityCriteria(TMxItem* owner)
     : TMxItem(owner), Criteria(std::make_unique<TMxFormulaList>(this)) {}
 
-void TMxEntityCriteria::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxEntityCriteria>(source);
-  Informations = s.Informations;
-  Criteria->Assign(s.Criteria.get());
-}
-
 TMxEntity::TMxEntity(TMxItem* owner)
     : TMxItem(owner),
       WFields(std::make_unique<TMxList>(this)),
       Criterias(std::make_unique<TMxEntityCriteriaList>(this)) {}
 
 TMxEntity::~TMxEntity() = default;
-
-void TMxEntity::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxEntity>(source);
-  WFields->Assign(s.WFields.get());
-  Criterias->Assign(s.Criterias.get());
-}
 
 TMxField* TMxEntity::GetField(int index) const {
   TMxItem* entry = nullptr;

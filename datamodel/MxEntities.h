@@ -14,7 +14,6 @@ class TMxEntityCriteria : public TMxItem {
   MX_CLASS(TMxEntityCriteria, TMxItem)
  public:
   explicit TMxEntityCriteria(TMxItem* owner);
-  void Assign(const TPersistent* source) override;
   std::string Informations;
   TConcatStringList SQLCriteria;
   std::unique_ptr<TMxFormulaList> Criteria;
@@ -31,7 +30,6 @@ class TMxEntity : public TMxItem {
  public:
   explicit TMxEntity(TMxItem* owner);
   ~TMxEntity() override;
-  void Assign(const TPersistent* source) override;
 
   // The field an entry designates: by table Id and column name, or (Id 0) a calculated
   // field of the model's current set; none when it does not resolve.

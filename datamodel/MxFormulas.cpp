@@ -61,44 +61,8 @@ const char* ParamTypeName(TParamType type) {
   return index >= 0 && index < 6 ? names[index] : "";
 }
 
-void TMxFormula::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxFormula>(source);
-  FunctionName = s.FunctionName;
-  Operator = s.Operator;
-  DomId = s.DomId;
-  VarId = s.VarId;
-  FieldTblId = s.FieldTblId;
-  FieldName = s.FieldName;
-  FieldStepId = s.FieldStepId;
-  FieldFullName = s.FieldFullName;
-  LongTypeId = s.LongTypeId;
-}
-
-void TMxFormulaList::Assign(const TPersistent* source) {
-  Line = SourceAs<TMxFormulaList>(source).Line;
-  TMxList::Assign(source);
-}
-
-void TMxSQLFunctionParam::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxSQLFunctionParam>(source);
-  ParamType = s.ParamType;
-  Static = s.Static;
-  SQLCode = s.SQLCode;
-}
-
 TMxSQLFunction::TMxSQLFunction(TMxItem* owner)
     : TMxItem(owner), Params(std::make_unique<TMxSQLFunctionParamList>(nullptr)) {}
-
-void TMxSQLFunction::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxSQLFunction>(source);
-  SQLCode = s.SQLCode;
-  Display = s.Display;
-  ReturnType = s.ReturnType;
-  Params->Assign(s.Params.get());
-}
 
 TMxSQLFunctionList& SQLFunctions() {
   static TMxSQLFunctionList functions(nullptr);

@@ -30,7 +30,6 @@ class TMxFormula : public TMxItem {
   MX_CLASS(TMxFormula, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
 
   std::string FunctionName;
   TOperator Operator = foConst;
@@ -47,7 +46,6 @@ class TMxFormulaList : public TMxListOf<TMxFormula> {
   MX_CLASS(TMxFormulaList, TMxListOf<TMxFormula>)
  public:
   using TMxListOf::TMxListOf;
-  void Assign(const TPersistent* source) override;
   // Clears the field tokens that refer to removed fields (each removed field carries its
   // table's Id as its own Id); the tokens stay. Each clearing is reported when a report
   // is given.
@@ -60,7 +58,6 @@ class TMxSQLFunctionParam : public TMxItem {
   MX_CLASS(TMxSQLFunctionParam, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   TParamType ParamType = ptString;
   bool Static = false;  // the argument is the fixed text of SQLCode
   std::string SQLCode;
@@ -77,7 +74,6 @@ class TMxSQLFunction : public TMxItem {
   MX_CLASS(TMxSQLFunction, TMxItem)
  public:
   explicit TMxSQLFunction(TMxItem* owner);
-  void Assign(const TPersistent* source) override;
   std::string SQLCode;
   std::string Display;
   TParamType ReturnType = ptString;

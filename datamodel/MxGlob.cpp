@@ -2,9 +2,9 @@
 
 #include "datamodel/MxDataModel.h"
 #include "drivers/MxIntf.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -63,31 +63,10 @@ MX_PUBLISH(TMxQueryGlobal) {
 
 // ---------------------------------------------------------------- rows
 
-void TFormulaCheckItem::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TFormulaCheckItem>(source);
-  Test = s.Test;
-  Result = s.Result;
-}
-
-void TFilterCheckItem::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TFilterCheckItem>(source);
-  Op1 = s.Op1;
-  Op2 = s.Op2;
-}
-
 bool TFilterCheckList::PairAllowed(TOperator first, TOperator second) const {
   for (const TFilterCheckItem* row : *this)
     if (row->Op1 == first && row->Op2 == second) return true;
   return false;
-}
-
-void TFormulaOperator::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TFormulaOperator>(source);
-  OpType = s.OpType;
-  Operator = s.Operator;
 }
 
 std::string TFormulaOperator::GetName() const {
@@ -101,14 +80,6 @@ TFormulaOperator* TFormulaOperatorList::FindOperator(TFormulaType type, TOperato
   for (TFormulaOperator* row : *this)
     if (row->OpType == type && row->Operator == op) return row;
   return nullptr;
-}
-
-void TFieldTypeItem::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TFieldTypeItem>(source);
-  FullType = s.FullType;
-  ShortType = s.ShortType;
-  LongType = s.LongType;
 }
 
 char TFieldTypeList::LongTypeFor(char shortType) const {
@@ -125,20 +96,6 @@ char TFieldTypeList::ShortTypeFor(std::string_view typeName) const {
 
 bool TFieldTypeList::SameLongType(char first, char second) const {
   return LongTypeFor(first) == LongTypeFor(second);
-}
-
-void TDbEngDatasource::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TDbEngDatasource>(source);
-  ConstantQuoter = s.ConstantQuoter;
-  FieldQuoter = s.FieldQuoter;
-  SQLCapabilities = s.SQLCapabilities;
-  SQLStringConcatOperator = s.SQLStringConcatOperator;
-  SQLDateEditor = s.SQLDateEditor;
-  SQLDateFormater = s.SQLDateFormater;
-  SQLLimitRows = s.SQLLimitRows;
-  SQLLimitRowsSyntax = s.SQLLimitRowsSyntax;
-  SQLLimitRowCount = s.SQLLimitRowCount;
 }
 
 TDbEngDatasource* TDbEngDatasourceList::FindDatasource(std::string_view driverName) const {
@@ -241,7 +198,7 @@ void TMxQueryGlobal::CreateTables() {
 std::string TMxQueryGlobal::ReferenceFilePath(const std::string& fileName) {
   // RootDir warns when no installation is found and answers empty: the name alone is
   // then looked for in the current directory.
-  return FindFileNoCase(RootDir(), fileName);
+  return PathIgnoringCase(RootDir(), fileName);
 }
 
 void TMxQueryGlobal::LoadReferenceTables() {

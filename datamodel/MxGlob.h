@@ -27,7 +27,6 @@ class TFormulaCheckItem : public TMxItem {
   MX_CLASS(TFormulaCheckItem, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   std::string Test;
   std::string Result;
 };
@@ -46,7 +45,6 @@ class TFilterCheckItem : public TMxItem {
   MX_CLASS(TFilterCheckItem, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   TOperator Op1 = foConst;
   TOperator Op2 = foConst;
 };
@@ -65,7 +63,6 @@ class TFormulaOperator : public TMxItem {
   MX_CLASS(TFormulaOperator, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   // Words ("et", "contient") are dictionary keys and pass through the translation;
   // signs ("+", "<=") are shown as stored.
   std::string GetName() const override;
@@ -89,7 +86,6 @@ class TFieldTypeItem : public TMxItem {
   MX_CLASS(TFieldTypeItem, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   std::string FullType;
   char ShortType = '\0';
   char LongType = '\0';
@@ -116,7 +112,6 @@ class TDbEngDatasource : public TMxItem {
   MX_CLASS(TDbEngDatasource, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   std::string ConstantQuoter;
   std::string FieldQuoter;
   TSetSQLCapabilities SQLCapabilities;

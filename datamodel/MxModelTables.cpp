@@ -19,6 +19,7 @@
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -52,19 +53,7 @@ void DescribeField(TDmField& field, const TIMxDataset& description, int index,
 // The name of a table's first entity: CUSTOMER.DB gives Customer.
 std::string EntityNameOf(const std::string& tableName) {
   size_t dot = tableName.rfind('.');
-  std::string name = AnsiLowerCase(dot == std::string::npos ? tableName : tableName.substr(0, dot));
-  if (name.empty()) return name;
-  // the first character may take several bytes
-  size_t length = 1;
-  auto lead = static_cast<unsigned char>(name[0]);
-  if (lead >= 0xF0)
-    length = 4;
-  else if (lead >= 0xE0)
-    length = 3;
-  else if (lead >= 0xC0)
-    length = 2;
-  length = std::min(length, name.size());
-  return AnsiUpperCase(name.substr(0, length)) + name.substr(length);
+  return Capitalised(dot == std::string::npos ? tableName : tableName.substr(0, dot));
 }
 
 [[noreturn]] void RaiseDuplicate(const TMxTable& table, const TMxTable& other,
@@ -495,23 +484,17 @@ void TMxDataModel::AnalyseTable(TMxTable& table) {
 void TMxDataModel::AnalyseTables() {
   Report.Add("");
   Report.Add(Translate("Début analyse des tables."));
-  auto finish = [this] {
+  TScopeExit finish([this] {
     Report.Add("");
     Report.Add(Translate("Fin analyse des tables."));
-  };
-  try {
-    TIMxDriver& driver = EnsureDriver();
-    for (int i = 0; i < Tables->Count(); ++i) {
-      TMxTable& table = *Tables->Items(i);
-      if (TMxDatabaseItem* entry = Databases->FindDatabase(table.Database))
-        driver.OpenDatabase(table.Database, entry->UserName, entry->Password);
-      AnalyseTable(table);
-    }
-  } catch (...) {
-    finish();
-    throw;
+  });
+  TIMxDriver& driver = EnsureDriver();
+  for (int i = 0; i < Tables->Count(); ++i) {
+    TMxTable& table = *Tables->Items(i);
+    if (TMxDatabaseItem* entry = Databases->FindDatabase(table.Database))
+      driver.OpenDatabase(table.Database, entry->UserName, entry->Password);
+    AnalyseTable(table);
   }
-  finish();
 }
 
 // ---------------------------------------------------------------- removed fields

@@ -5,6 +5,7 @@
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -60,14 +61,9 @@ void ReadFieldValues(const TMxParamControl& control, TMxDataModel& model, int ma
 void TMxParamControl::FillValues(TMxDataModel& model, int maxCount) {
   // One notification for the whole refill, also when the driver fails.
   BeginUpdate();
-  try {
-    values_.Clear();
-    ReadFieldValues(*this, model, maxCount, values_);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TScopeExit endUpdate([this] { EndUpdate(); });
+  values_.Clear();
+  ReadFieldValues(*this, model, maxCount, values_);
 }
 
 }  // namespace sorbelin

@@ -24,6 +24,8 @@ MX_PUBLISH(TMxPicture) {}
 MX_PUBLISH(TMxParamValue) {
   p.Property("Caption1", &TMxParamValue::Caption1);
   p.Property("Caption2", &TMxParamValue::Caption2);
+  // a value is its captions: a value assigned keeps its place in its list
+  p.NotAssigned({"Id", "Name"});
 }
 
 MX_PUBLISH(TMxParamValueList) {}
@@ -68,12 +70,8 @@ MX_PUBLISH(TMxParamControlList) {
 // --- font and picture ---
 
 void TMxFont::Assign(const TPersistent* source) {
-  auto* font = dynamic_cast<const TMxFont*>(source);
-  if (!font) {
-    TPersistent::Assign(source);
-    return;
-  }
-  CopyValues(*font);
+  TPersistent::Assign(source);
+  // one notice for the whole font, as the window bound to it repaints once
   if (OnChange) OnChange();
 }
 
@@ -98,6 +96,8 @@ void TMxFont::SetSize(int points) {
   if (OnChange) OnChange();
 }
 
+// The image as it is, also one a file could not hold; an empty source empties the copy,
+// which a copy of the stored value would not.
 void TMxPicture::Assign(const TPersistent* source) {
   auto* picture = dynamic_cast<const TMxPicture*>(source);
   if (!picture) {
@@ -135,27 +135,8 @@ void TMxPicture::DefineProperties(TFiler& filer) {
 
 // --- parameters ---
 
-void TMxParamValue::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TMxParamValue>(source);
-  Caption1 = s.Caption1;
-  Caption2 = s.Caption2;
-}
-
 TMxParam::TMxParam(TMxItem* owner)
     : TMxItem(owner), VarVal(std::make_unique<TMxParamValueList>(this)) {}
-
-void TMxParam::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxParam>(source);
-  Entry = s.Entry;
-  Size = s.Size;
-  Prompt.Assign(&s.Prompt);
-  ParamType = s.ParamType;
-  TblId = s.TblId;
-  FldName = s.FldName;
-  ExtId = s.ExtId;
-  VarVal->Assign(s.VarVal.get());
-}
 
 std::string TMxParam::SQLName() const {
   std::string out;
@@ -214,9 +195,13 @@ void TMxParamControl::SetPicture(const TMxPicture& value) {
   Changed();
 }
 
+// Not the published order: the geometry is copied without notice, then every other
+// property through its setter in this order, each notifying the control's window.
 void TMxParamControl::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
+  if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
   const auto& s = SourceAs<TMxParamControl>(source);
+  SetId(s.Id());
+  SetName(s.StoredName());
   designX_ = s.designX_;
   designY_ = s.designY_;
   designW_ = s.designW_;
@@ -232,13 +217,6 @@ void TMxParamControl::Assign(const TPersistent* source) {
   SetFieldFullName(s.fieldFullName_);
   SetAllowMultiSelect(s.allowMultiSelect_);
   SetPicture(s.picture_);
-}
-
-void TMxParamControlList::Assign(const TPersistent* source) {
-  TMxList::Assign(source);
-  const auto& s = SourceAs<TMxParamControlList>(source);
-  DesignW = s.DesignW;
-  DesignH = s.DesignH;
 }
 
 TMxParamControl* TMxParamControlList::FindControlFor(const std::string& paramName) const {

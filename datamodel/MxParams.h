@@ -75,7 +75,6 @@ class TMxParamValue : public TMxItem {
   MX_CLASS(TMxParamValue, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   std::string Caption1, Caption2;
 };
 
@@ -89,7 +88,6 @@ class TMxParam : public TMxItem {
   MX_CLASS(TMxParam, TMxItem)
  public:
   explicit TMxParam(TMxItem* owner);
-  void Assign(const TPersistent* source) override;
   // The name without any character other than A-Z, a-z, 0-9 and _, for SQL texts.
   std::string SQLName() const;
 
@@ -182,7 +180,6 @@ class TMxParamControlList : public TMxListOf<TMxParamControl> {
   MX_CLASS(TMxParamControlList, TMxListOf<TMxParamControl>)
  public:
   using TMxListOf::TMxListOf;
-  void Assign(const TPersistent* source) override;
   // The control holding the value of a parameter: the first bound to it (without regard
   // to case, labels skipped) that has answers, else the first bound to it.
   TMxParamControl* FindControlFor(const std::string& paramName) const;

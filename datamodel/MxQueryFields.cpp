@@ -26,6 +26,8 @@ MX_PUBLISH(TMxQueryField) {
   p.Property("SortRange", &TMxQueryField::SortRange);
   p.Property("DesignWidth", &TMxQueryField::DesignWidth);
   p.Property("FormulaList", &TMxQueryField::FormulaList);
+  // a copied field starts without the source's extension path
+  p.NotAssigned({"ExtPath"});
 }
 
 MX_PUBLISH(TMxQueryFieldList) {}
@@ -37,26 +39,10 @@ TMxQueryField::~TMxQueryField() = default;
 
 void TMxQueryField::Assign(const TPersistent* source) {
   TMxField::Assign(source);
+  // the tables themselves are not published: only their Ids are
   const auto& s = SourceAs<TMxQueryField>(source);
   table_ = s.table_;
   queryTable_ = s.queryTable_;
-  tableId_ = s.tableId_;
-  queryTableId_ = s.queryTableId_;
-  SetChecked(s.checked_);
-  Calculated = s.Calculated;
-  SetFullName(s.FullName());
-  SourceName = s.SourceName;
-  BaseName = s.BaseName;
-  StepId = s.StepId;
-  SourceStepId = s.SourceStepId;
-  SetTotal(s.total_);
-  FieldType = s.FieldType;
-  Formula = s.Formula;
-  SortOrder = s.SortOrder;
-  SortRange = s.SortRange;
-  DesignWidth = s.DesignWidth;
-  SQLCriteria.Assign(&s.SQLCriteria);
-  FormulaList->Assign(s.FormulaList.get());
 }
 
 void TMxQueryField::SetTable(TMxTable* table) {

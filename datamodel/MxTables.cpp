@@ -26,6 +26,8 @@ MX_PUBLISH(TMxTable) {
   p.Property("Fields", &TMxTable::Fields);
   p.Property("Entities", &TMxTable::Entities);
   p.Property("DesignMode", &TMxTable::DesignMode);
+  // the diagram's display of a table is not copied with it
+  p.NotAssigned({"DesignMode"});
 }
 
 MX_PUBLISH(TMxTableList) {}
@@ -43,6 +45,9 @@ MX_PUBLISH(TMxLink) {
   p.Property("RightDefault", &TMxLink::RightDefault);
   p.Property("RightCaption", &TMxLink::RightCaption);
   p.Property("FLinks", &TMxLink::FLinks);
+  // a link given another's tables and fields (a guessed link put into place) stays the
+  // link it was
+  p.NotAssigned({"Id", "Name"});
 }
 
 MX_PUBLISH(TMxFLink) {}
@@ -55,20 +60,6 @@ void TMxField::SetFullName(const std::string& value) {
   if (value == fullName_) return;
   fullName_ = value;
   Changed();
-}
-
-void TMxField::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxField>(source);
-  ShortType = s.ShortType;
-  LongType = s.LongType;
-  SetFullName(s.fullName_);
-  Size = s.Size;
-}
-
-void TDmField::Assign(const TPersistent* source) {
-  TMxField::Assign(source);
-  Idx = SourceAs<TDmField>(source).Idx;
 }
 
 TMxTable* TDmField::Table() const {
@@ -102,38 +93,11 @@ TMxTable::TMxTable(TMxItem* owner)
 
 TMxTable::~TMxTable() = default;
 
-void TMxTable::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxTable>(source);
-  FullName = s.FullName;
-  Database = s.Database;
-  DesignX = s.DesignX;
-  DesignY = s.DesignY;
-  Fields->Assign(s.Fields.get());
-  Entities->Assign(s.Entities.get());
-}
-
 // --- links ---
 
 TMxLink::TMxLink(TMxItem* owner) : TMxItem(owner), FLinks(std::make_unique<TMxFLinkList>(this)) {}
 
 TMxLink::~TMxLink() = default;
-
-void TMxLink::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TMxLink>(source);
-  Master = s.Master;
-  Detail = s.Detail;
-  MasterName = s.MasterName;
-  DetailName = s.DetailName;
-  LinkType = s.LinkType;
-  LeftOuter = s.LeftOuter;
-  LeftDefault = s.LeftDefault;
-  LeftCaption = s.LeftCaption;
-  RightOuter = s.RightOuter;
-  RightDefault = s.RightDefault;
-  RightCaption = s.RightCaption;
-  FLinks->Assign(s.FLinks.get());
-}
 
 TMxFLink::TMxFLink(TMxItem* owner)
     : TMxItem(owner),
@@ -142,6 +106,7 @@ TMxFLink::TMxFLink(TMxItem* owner)
 
 void TMxFLink::Assign(const TPersistent* source) {
   TMxItem::Assign(source);
+  // the two links are records of the pair's own, not published properties
   const auto& s = SourceAs<TMxFLink>(source);
   TablesLink->Assign(s.TablesLink.get());
   FieldsLink->Assign(s.FieldsLink.get());

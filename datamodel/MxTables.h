@@ -20,7 +20,6 @@ class TMxField : public TMxItem {
   MX_CLASS(TMxField, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
   std::string GetSortKey() const override { return fullName_; }
   // The table the field belongs to, and its Id.
   virtual TMxTable* Table() const = 0;
@@ -49,7 +48,6 @@ class TDmField : public TMxField {
   MX_CLASS(TDmField, TMxField)
  public:
   using TMxField::TMxField;
-  void Assign(const TPersistent* source) override;
   std::string TagName() const override;
   TMxTable* Table() const override;
   int TableId() const override;
@@ -72,7 +70,6 @@ class TMxTable : public TMxItem {
  public:
   explicit TMxTable(TMxItem* owner);
   ~TMxTable() override;
-  void Assign(const TPersistent* source) override;
 
   int DesignX = 0, DesignY = 0;
   std::string FullName;
@@ -108,7 +105,6 @@ class TMxLink : public TMxItem {
  public:
   explicit TMxLink(TMxItem* owner);
   ~TMxLink() override;
-  void Assign(const TPersistent* source) override;
 
   int Master = 0;                      // Id of the master table
   int Detail = 0;                      // Id of the detail table

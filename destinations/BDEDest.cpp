@@ -4,8 +4,8 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxProcess.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 

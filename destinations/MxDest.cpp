@@ -8,12 +8,13 @@
 #include "datamodel/MxGlob.h"
 #include "drivers/MxLoaders.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxServices.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -103,15 +104,6 @@ MX_PUBLISH(TDestinationItem) {
 
 TDestinationItem::~TDestinationItem() { delete driver_; }
 
-void TDestinationItem::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TDestinationItem>(source);
-  TMxItem::Assign(source);
-  Versions = s.Versions;
-  Output = s.Output;
-  Extension = s.Extension;
-  DllName = s.DllName;
-}
-
 TIMxDestDriver& TDestinationItem::GetDriver() {
   if (!driver_) {
     driver_ = ResolveDestDriver(DllName, Name());
@@ -179,7 +171,12 @@ std::string PrivateQueryDir() {
 
 }  // namespace
 
-MX_PUBLISH(TQueryDestinationItem) { p.Property("FileName", &TQueryDestinationItem::FileName); }
+MX_PUBLISH(TQueryDestinationItem) {
+  p.Property("FileName", &TQueryDestinationItem::FileName);
+  // the properties belong to the destination's driver, which makes a copy's own when
+  // it is first needed
+  p.NotAssigned({"BinProp"});
+}
 
 TQueryDestinationItem::~TQueryDestinationItem() {
   ReleaseProperties(saved_);
@@ -197,12 +194,6 @@ void TQueryDestinationItem::ReleaseProperties(TIMxDestProperties*& properties) {
     entry->ResolvedDriver()->FreeProperties(doomed);
   else
     delete doomed;
-}
-
-void TQueryDestinationItem::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TQueryDestinationItem>(source);
-  TMxItem::Assign(source);
-  FileName = s.FileName;
 }
 
 void TQueryDestinationItem::DefineProperties(TFiler& filer) {
@@ -252,18 +243,16 @@ std::string TQueryDestinationItem::GetFullFileName() {
   if (result.empty()) return result;
   TQueryDestinationList* list = DestinationList();
   bool generateView = list && list->GenerateView;
-  auto [directory, name] = SplitFilePath(result);
-  if (directory.empty() && !generateView) result = PrivateQueryDir() + result;
-  if (name.find('.') == std::string::npos) result += "." + Entry().Extension;
+  TFilePathParts parts = SplitFilePath(result);
+  if (parts.Directory.empty() && !generateView) result = PrivateQueryDir() + result;
+  if (parts.Extension.empty()) result += "." + Entry().Extension;
   return result;
 }
 
 std::string TQueryDestinationItem::DriverFileName() {
-  auto [directory, name] = SplitFilePath(GetFullFileName());
-  if (directory.empty()) directory = PrivateQueryDir();
-  size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return directory + name + "." + Entry().Extension;
+  TFilePathParts parts = SplitFilePath(GetFullFileName());
+  std::string directory = parts.Directory.empty() ? PrivateQueryDir() : parts.Directory;
+  return directory + parts.BaseName + "." + Entry().Extension;
 }
 
 void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
@@ -271,20 +260,12 @@ void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
   std::string fileName = DriverFileName();
   TIMxDestDriver& driver = Entry().GetDriver();
   TBookmark mark = dataset ? dataset->GetBookmark() : nullptr;
-  try {
-    (driver.*call)(properties_, fileName, dataset);
-  } catch (...) {
-    // The driver's error is what the caller must see; a failing return to the row
-    // cannot replace it.
-    if (dataset) {
-      try {
-        dataset->GotoBookmark(std::move(mark));
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (dataset) dataset->GotoBookmark(std::move(mark));
+  // After a failing driver its error is what the caller sees, not a failing return to
+  // the row.
+  TScopeExit backToRow([dataset, &mark] {
+    if (dataset) dataset->GotoBookmark(std::move(mark));
+  });
+  (driver.*call)(properties_, fileName, dataset);
 }
 
 void TQueryDestinationItem::Print(TIMxDataset* dataset) {
@@ -317,12 +298,6 @@ void TQueryDestinationItem::Restore() {
 
 MX_PUBLISH(TQueryDestinationList) {
   p.Property("GenerateView", &TQueryDestinationList::GenerateView);
-}
-
-void TQueryDestinationList::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TQueryDestinationList>(source);
-  TMxList::Assign(source);
-  GenerateView = s.GenerateView;
 }
 
 void TQueryDestinationList::BackupAll() {

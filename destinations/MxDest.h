@@ -80,7 +80,6 @@ class TDestinationItem : public TMxItem {
  public:
   explicit TDestinationItem(TMxItem* owner) : TMxItem(owner) {}
   ~TDestinationItem() override;
-  void Assign(const TPersistent* source) override;
 
   // The driver, resolved on first use and kept; "Driver %s not found in %s" when no
   // getter or library answers (the next call tries again).
@@ -126,7 +125,6 @@ class TQueryDestinationItem : public TMxItem {
  public:
   explicit TQueryDestinationItem(TMxItem* owner) : TMxItem(owner) {}
   ~TQueryDestinationItem() override;
-  void Assign(const TPersistent* source) override;
   void DefineProperties(TFiler& filer) override;
 
   // The catalogue entry of the item's name, creating Properties with the entry's driver
@@ -175,7 +173,6 @@ class TQueryDestinationList : public TMxListOf<TQueryDestinationItem> {
   MX_CLASS(TQueryDestinationList, TMxListOf<TQueryDestinationItem>)
  public:
   using TMxListOf::TMxListOf;
-  void Assign(const TPersistent* source) override;
 
   void BackupAll();
   void RestoreAll();

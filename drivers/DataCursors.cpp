@@ -7,6 +7,7 @@
 
 #include "framework/MxExceptions.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -71,12 +72,12 @@ bool TStreamingCursor::Step(bool keep) {
   // a statement is never read past its end: some engines would start it again
   if (statementDone_) return false;
   bool read;
-  try {
+  {
+    TScopeFailure stop([this] {
+      statementHasRow_ = false;
+      statementDone_ = true;  // a failed statement is not read further
+    });
     read = FetchRow();
-  } catch (...) {
-    statementHasRow_ = false;
-    statementDone_ = true;  // a failed statement is not read further
-    throw;
   }
   if (!read) {
     statementHasRow_ = false;

@@ -1,7 +1,7 @@
 #include "drivers/DataIntf.h"
 
+#include "framework/F_Errors.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/MxTools.h"
+#include "framework/MxFormatSettings.h"
 
 namespace sorbelin {
 

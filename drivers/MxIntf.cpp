@@ -1,9 +1,10 @@
 #include "drivers/MxIntf.h"
 
 #include "drivers/MxLoaders.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -110,7 +111,7 @@ std::string EngineName() {
   if (root.empty()) return kDefaultEngineName;
   // Read from the file at every call, not from the settings object's copy: the engine
   // may be chosen before the settings object exists, and a changed file counts at once.
-  TIniFile settings(FindFileNoCase(root, kSettingsFileName));
+  TIniFile settings(PathIgnoringCase(root, kSettingsFileName));
   engine = settings.ReadString("Config", "DbEngine32");
   // An empty value names no library: it means the default as a missing key does.
   return engine.empty() ? std::string(kDefaultEngineName) : engine;

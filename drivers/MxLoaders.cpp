@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "framework/F_Errors.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -81,7 +81,7 @@ void TDllLoader::Load() {
     std::string root = RootDir();
     // Without an installation there is no place to look: never let the system's search
     // path pick a library of that name.
-    if (!root.empty()) fileName = FindFileNoCase(root, SharedObjectName(name));
+    if (!root.empty()) fileName = PathIgnoringCase(root, SharedObjectName(name));
   } else {
     fileName = name;
   }

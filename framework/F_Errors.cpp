@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 #include "framework/U_Global.h"
 
 namespace sorbelin {
@@ -54,19 +57,35 @@ void HandleException(const TObject* sender, const std::exception& error) {
       // the plain message stays
     }
   }
-  handlerBusy = true;
   TErrorChoice choice;
-  try {
+  {
+    TValueScope busy(handlerBusy, true);
     choice = Messages().ShowErrorWindow(Translate("Erreur de l'application"), detail);
-  } catch (...) {
-    handlerBusy = false;
-    throw;
   }
-  handlerBusy = false;
   if (choice == TErrorChoice::ecAbort) {
     DestroyGlobal();
     std::exit(1);
   }
+}
+
+std::string ErrorReportText(std::string_view procedure, const std::exception& error) {
+  std::string program = ProgramFileName();
+  std::string className = ExceptionClassName(error);
+  std::string message = ExceptionMessage(error);
+  const char* first = "Erreur dans la procédure %s dans le module %s";
+  const char* second = "Message de type %s = %s";
+  try {
+    return TranslateFormat(first, std::string(procedure), program) + "\n" +
+           TranslateFormat(second, className, message);
+  } catch (const std::exception&) {
+    // A translation with other directives must not hide the error itself.
+    return Format(first, std::string(procedure), program) + "\n" +
+           Format(second, className, message);
+  }
+}
+
+void ErrorReport(std::string_view procedure, const std::exception& error) {
+  Messages().ShowError(ErrorReportText(procedure, error));
 }
 
 }  // namespace sorbelin

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "framework/MxExceptions.h"
 
@@ -55,5 +56,11 @@ bool RunHandled(const TObject* sender, Action&& action) {
     return false;
   }
 }
+
+// The procedure error box: "Erreur dans la procédure %s dans le module %s" (procedure,
+// program file name), a line break, "Message de type %s = %s" (error class, message).
+void ErrorReport(std::string_view procedure, const std::exception& error);
+// The text ErrorReport shows.
+std::string ErrorReportText(std::string_view procedure, const std::exception& error);
 
 }  // namespace sorbelin

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "framework/MxAssign.h"
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 
@@ -66,9 +66,7 @@ void TMxItem::BeforeDestruction() {
 
 void TMxItem::Assign(const TPersistent* source) {
   if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
-  const TMxItem& item = SourceAs<TMxItem>(source);
-  id_ = item.id_;
-  SetName(item.name_);
+  CopyPublishedProperties(*source, *this);
 }
 
 void TMxItem::DoChange(TMxItem* sender) {
@@ -129,18 +127,13 @@ void TMxItem::LoadFromVariant(std::span<const uint8_t> data) {
 
 void TMxItem::LoadFromStream(TStream& stream) {
   SetState(kLoading, true);
-  try {
-    TMxReader reader(stream);
-    reader.ReadRoot(this);
-  } catch (...) {
-    SetState(kLoading, false);
-    throw;
-  }
-  SetState(kLoading, false);
+  TScopeExit loaded([this] { SetState(kLoading, false); });
+  TMxReader reader(stream);
+  reader.ReadRoot(this);
 }
 
 void TMxItem::LoadFromFile(const std::string& fileName) {
-  TCryptedStream stream(fileName, TFileMode::fmOpenRead);
+  TScrambledStream stream(fileName, TFileMode::fmOpenRead);
   // The mask of a scrambled file shows in its first byte, which is 0xFF in plain text.
   uint8_t first = 0;
   stream.SetScramble(false);
@@ -158,18 +151,13 @@ void TMxItem::LoadFromFile(const std::string& fileName) {
 
 void TMxItem::SaveToFile(const std::string& fileName) {
   SetState(kSaving, true);
-  try {
-    TMemoryStream memory;
-    {
-      TMxWriter writer(memory);
-      writer.WriteRoot(*this);
-    }
-    SaveScrambledFile(fileName, memory.Data());
-  } catch (...) {
-    SetState(kSaving, false);
-    throw;
+  TScopeExit saved([this] { SetState(kSaving, false); });
+  TMemoryStream memory;
+  {
+    TMxWriter writer(memory);
+    writer.WriteRoot(*this);
   }
-  SetState(kSaving, false);
+  SaveScrambledFile(fileName, memory.Data());
 }
 
 void TMxItem::ReadFrom(TMxReader& reader) {
@@ -266,16 +254,11 @@ TMxItem* TMxList::CreateEntry() { return static_cast<TMxItem*>(ItemClass().Creat
 
 void TMxList::Remove(TMxItem* item) {
   SetState(kRemoving, true);
-  try {
-    NotifyRemove(item);
-  } catch (...) {
-    SetState(kRemoving, false);
-    throw;
-  }
+  TScopeExit removed([this] { SetState(kRemoving, false); });
+  NotifyRemove(item);
   // Search from the end: entries are destroyed last to first, so this stays linear.
   auto it = std::find(items_.rbegin(), items_.rend(), item);
   if (it != items_.rend()) items_.erase(std::next(it).base());
-  SetState(kRemoving, false);
 }
 
 void TMxList::Exchange(int i, int j) {
@@ -305,7 +288,7 @@ void TMxList::Destroying() {
 void TMxList::Assign(const TPersistent* source) {
   if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
   const TMxList& list = SourceAs<TMxList>(source);
-  TMxItem::Assign(source);
+  TMxItem::Assign(source);  // the list's own properties
   if (ListAssignReplaces) Clear();
   for (int i = 0; i < list.Count(); ++i) {
     TMxItem* entry = list.items_[i];
@@ -494,13 +477,8 @@ void TMxFile::SetModified(bool value) {
   modified_ = value;
   bool wasSaving = IsSaving();
   SetState(kSaving, true);
-  try {
-    Changed();
-  } catch (...) {
-    SetState(kSaving, wasSaving);
-    throw;
-  }
-  SetState(kSaving, wasSaving);
+  TScopeExit restore([this, wasSaving] { SetState(kSaving, wasSaving); });
+  Changed();
 }
 
 void TMxFile::SetFileName(const std::string& value) {
@@ -539,14 +517,6 @@ void TMxFile::SaveToFile(const std::string& fileName) {
 }
 
 // ---------------------------------------------------------------- saving
-
-std::string BackupFileName(const std::string& fileName) {
-  std::filesystem::path path(fileName);
-  std::string extension = path.extension().string();  // ".MDD"
-  if (extension.size() <= 1) return fileName + "~";
-  std::string base = fileName.substr(0, fileName.size() - extension.size());
-  return base + ".~" + extension.substr(1, extension.size() - 2);
-}
 
 void SaveScrambledFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> scrambled = bytes;

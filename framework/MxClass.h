@@ -12,6 +12,7 @@
 
 #include "framework/MxPersistent.h"
 #include "framework/MxStreams.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -38,17 +39,7 @@ extern bool ListAssignReplaces;       // how TMxList::Assign treats an owning li
 
 // Sets a switch for the life of the scope and restores the previous value, also when
 // the operation fails; scopes may nest.
-class TSwitchScope {
- public:
-  TSwitchScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TSwitchScope() { flag_ = saved_; }
-  TSwitchScope(const TSwitchScope&) = delete;
-  TSwitchScope& operator=(const TSwitchScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
+using TSwitchScope = TValueScope<bool>;
 
 class TMxItem : public TPersistent {
   MX_CLASS(TMxItem, TPersistent)
@@ -255,10 +246,6 @@ class TMxFile : public TMxItem {
   bool modified_ = false;
   std::string fileName_;
 };
-
-// Backup name of a document: the extension's first characters after "~"
-// (ORDERS.MDD gives ORDERS.~MD); a name without extension gets "~" appended.
-std::string BackupFileName(const std::string& fileName);
 
 // Writes `bytes` scrambled to `fileName` safely: into a temporary file of the same
 // directory first, then the previous file becomes its backup (unless one exists), then

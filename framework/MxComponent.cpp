@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "framework/MxAssign.h"
 #include "framework/MxFiler.h"
 #include "framework/MxPublish.h"
 
@@ -13,6 +14,23 @@ MX_PUBLISH(TComponent) { p.Property("Name", &TComponent::Name, &TComponent::SetN
 void TComponent::AddChild(std::unique_ptr<TComponent> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
+}
+
+void TComponent::Assign(const TPersistent* source) {
+  if (source == this) return;
+  if (!source || !source->InheritsFrom(ClassType())) {
+    TPersistent::Assign(source);
+    return;
+  }
+  CopyPublishedProperties(*source, *this);
+  const auto& component = static_cast<const TComponent&>(*source);
+  ClearChildren();
+  for (const std::unique_ptr<TComponent>& child : component.children_) {
+    std::unique_ptr<TComponent> copy(
+        static_cast<TComponent*>(child->ClassType().CreateInstance(nullptr)));
+    copy->Assign(child.get());
+    AddChild(std::move(copy));
+  }
 }
 
 void TComponent::ReadOwnRecord(TMxReader& reader, const std::string&) {

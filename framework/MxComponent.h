@@ -31,6 +31,10 @@ class TComponent : public TPersistent {
   void AddChild(std::unique_ptr<TComponent> child);
   void ClearChildren() { children_.clear(); }
 
+  // From a component of this class: its name and published properties, and copies of
+  // its child components in place of this one's.
+  void Assign(const TPersistent* source) override;
+
   // A component that keeps its record as stored (the layout of a report kit this build
   // cannot interpret) answers true: the reader then hands it the record after its class
   // name, and the writer lets it write the whole record, so no byte is lost.

@@ -9,6 +9,7 @@
 #include "framework/MxComponent.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -620,14 +621,10 @@ void TMxReader::SkipRecordRest(const std::string& className) {
 std::vector<uint8_t> TMxReader::ReadRecordRestBytes(const std::string& className) {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t>* outer = capture_;
-  capture_ = &bytes;
-  try {
+  {
+    TValueScope capturing(capture_, &bytes);
     SkipRecordRest(className);
-  } catch (...) {
-    capture_ = outer;
-    throw;
   }
-  capture_ = outer;
   // an enclosing capture sees these bytes too
   if (outer) outer->insert(outer->end(), bytes.begin(), bytes.end());
   return bytes;
@@ -651,17 +648,18 @@ void TMxReader::ReadRoot(TMxItem* root) {
   uint8_t signature[4];
   if (stream_.Read(signature, 4) != 4) ReadErrorText("Invalid stream format");
   if (std::memcmp(signature, kSignature, 4) != 0) {
-    auto* crypted = dynamic_cast<TCryptedStream*>(&stream_);
+    auto* scrambledStream = dynamic_cast<TScrambledStream*>(&stream_);
     uint8_t raw[4];
     std::memcpy(raw, signature, 4);
-    if (crypted && crypted->Scramble()) ScrambleBytes(raw, 4, crypted->Mask());
+    if (scrambledStream && scrambledStream->Scramble())
+      ScrambleBytes(raw, 4, scrambledStream->Mask());
     uint8_t mask = raw[0] ^ static_cast<uint8_t>('T');
-    bool scrambled = crypted != nullptr;
+    bool scrambled = scrambledStream != nullptr;
     for (int i = 0; i < 4; ++i)
       if ((raw[i] ^ mask) != static_cast<uint8_t>(kSignature[i])) scrambled = false;
     if (!scrambled) ReadErrorText("Invalid stream format");
-    crypted->SetMask(mask);
-    crypted->SetScramble(mask != 0);
+    scrambledStream->SetMask(mask);
+    scrambledStream->SetScramble(mask != 0);
   }
   buffer_.clear();
   bufferPos_ = 0;
@@ -669,13 +667,8 @@ void TMxReader::ReadRoot(TMxItem* root) {
   streamEnd_ = stream_.Size();
   // --- the root record ---
   fixups_ = std::make_unique<Fixups>();
-  try {
-    ReadObject(root);
-  } catch (...) {
-    fixups_.reset();
-    throw;
-  }
-  fixups_.reset();
+  TScopeExit forgetFixups([this] { fixups_.reset(); });
+  ReadObject(root);
 }
 
 void TMxReader::ReadObject(TPersistent* object) {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "framework/MxFormatSettings.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 

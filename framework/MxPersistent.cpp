@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "framework/MxAssign.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -98,6 +99,19 @@ const TMxClass* TMxClass::Find(std::string_view name) {
   return it == registry.end() ? nullptr : it->second;
 }
 
+std::vector<const TMxClass*> TMxClass::All() {
+  std::vector<const TMxClass*> classes;
+  for (const auto& [name, cls] : ClassRegistry()) classes.push_back(cls);
+  return classes;
+}
+
+bool TMxClass::Assigns(std::string_view name) const {
+  for (const TMxClass* cls = this; cls; cls = cls->parent_)
+    for (const std::string& left : cls->notAssigned_)
+      if (SameTextAscii(left, name)) return false;
+  return true;
+}
+
 // --- persistent objects ---
 
 const TMxClass& TPersistent::StaticClass() {
@@ -110,6 +124,10 @@ void TPersistent::Publish(TPropertyDeclarer<TPersistent>&) {}
 const char* TPersistent::ClassName() const { return ClassType().Name().c_str(); }
 
 void TPersistent::Assign(const TPersistent* source) {
+  if (source && source->InheritsFrom(ClassType())) {
+    CopyPublishedProperties(*source, *this);
+    return;
+  }
   if (source) {
     source->AssignTo(this);
     return;

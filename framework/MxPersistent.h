@@ -113,8 +113,9 @@ struct TPropInfo {
   std::function<std::string(const TPersistent&)> GetText;
   std::function<void(TPersistent&, const std::string&)> SetText;
   std::function<TPersistent*(const TPersistent&)> GetObject;  // list, component, object, item ref
-  std::function<void(TPersistent&, TPersistent*)> SetObject;  // component: takes ownership
-  const TMxClass& (*ObjectClass)() = nullptr;                 // declared class of the object
+  // A component: takes ownership of the new one. A reference: points at the item.
+  std::function<void(TPersistent&, TPersistent*)> SetObject;
+  const TMxClass& (*ObjectClass)() = nullptr;  // declared class of the object
 
   // Declaration modifiers, chained after a declaration.
   TPropInfo& NotStored() {
@@ -182,12 +183,19 @@ class TMxClass {
 
   // Every class built so far, by name (exact comparison).
   static const TMxClass* Find(std::string_view name);
+  // Every class built so far, in name order.
+  static std::vector<const TMxClass*> All();
+
+  // Whether Assign copies the published property or custom value of that name: every one
+  // does, except those the class or a base class declares not assigned.
+  bool Assigns(std::string_view name) const;
 
  private:
   void Finish();
   std::string name_;
   const TMxClass* parent_;
   std::vector<TPropInfo> own_;
+  std::vector<std::string> notAssigned_;
   std::vector<const TPropInfo*> all_;
   bool isItem_ = false, isList_ = false, isComponent_ = false;
   const TMxClass& (*itemClass_)() = nullptr;
@@ -205,7 +213,9 @@ class TPersistent : public TObject {
   const char* ClassName() const override;
   bool InheritsFrom(const TMxClass& cls) const { return ClassType().InheritsFrom(cls); }
 
-  // Copies the content of another object; the base asks the source's AssignTo.
+  // Copies the content of another object. From an object of the same class (or a derived
+  // one) the base copies every published property and custom value (see
+  // CopyPublishedProperties); from any other it asks the source's AssignTo.
   virtual void Assign(const TPersistent* source);
   // Custom values stored beside the published properties (string lists, pictures...).
   virtual void DefineProperties(TFiler& filer);

@@ -14,8 +14,11 @@
 // and any other persistent object (pointer or member) is nested ("Font.Name").
 // Properties are stored in declaration order, inherited ones first; child lists and
 // components come after the end marker of the properties, in declaration order.
+// Assign copies every published property (see MxAssign.h); the few a copy must not take
+// are named once:  p.NotAssigned({"DesignMode"});
 #pragma once
 
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -81,6 +84,11 @@ class TPropertyDeclarer {
         p.SetObject = [field](TPersistent& o, TPersistent* v) {
           (Self(o).*field).reset(static_cast<P*>(v));
         };
+      if constexpr (std::is_base_of_v<TMxItem, P> && !std::is_base_of_v<TMxList, P> &&
+                    std::is_pointer_v<V>)
+        p.SetObject = [field](TPersistent& o, TPersistent* v) {
+          Self(o).*field = static_cast<P*>(v);
+        };
       return p;
     } else {
       return Bind<V>(
@@ -106,6 +114,12 @@ class TPropertyDeclarer {
           name, [getter](const C& o) -> V { return (o.*getter)(); },
           [setter](C& o, const V& v) { (o.*setter)(v); });
     }
+  }
+
+  // Published properties (inherited ones too) or custom values that Assign leaves as
+  // they are in the copy.
+  void NotAssigned(std::initializer_list<const char*> names) {
+    for (const char* name : names) cls_.notAssigned_.emplace_back(name);
   }
 
   // A published property without setter: neither written nor read.

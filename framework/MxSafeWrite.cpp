@@ -1,5 +1,7 @@
 #include "framework/MxSafeWrite.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -107,6 +110,26 @@ void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t s
   TReplacingFile file(fileName);
   file.Append(std::string_view(static_cast<const char*>(bytes), size));
   file.Commit(beforeReplace);
+}
+
+// ---------------------------------------------------------------- backups
+
+std::string BackupFileName(const std::string& fileName) {
+  std::string extension = SplitFilePath(fileName).Extension;  // ".MDD"
+  if (extension.size() <= 1) return fileName + "~";
+  std::string base = fileName.substr(0, fileName.size() - extension.size());
+  return base + ".~" + extension.substr(1, extension.size() - 2);
+}
+
+bool MakeBackup(const std::string& fileName) {
+  if (::access(fileName.c_str(), F_OK) != 0) return false;
+  std::string backup = BackupFileName(fileName);
+  if (::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the no-replace rename.
+  if (::access(backup.c_str(), F_OK) == 0) return false;
+  return ::rename(fileName.c_str(), backup.c_str()) == 0;
 }
 
 }  // namespace sorbelin

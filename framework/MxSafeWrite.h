@@ -1,7 +1,8 @@
 // Replacing a file by new content without ever leaving a truncated or half-written
 // file: the bytes go to a temporary file of the same directory (with the permissions of
 // the file they replace), reach the disk, and only then take the file's place. Documents,
-// settings, reference files and destination files are all written this way.
+// settings, reference files and destination files are all written this way. Saving a
+// document also keeps the previous file as its backup.
 #pragma once
 
 #include <cstddef>
@@ -45,5 +46,13 @@ class TReplacingFile {
 // The whole content at once, through TReplacingFile.
 void WriteFileReplacing(const std::string& fileName, const void* bytes, size_t size,
                         const std::function<void()>& beforeReplace = {});
+
+// Backup name of a document: the extension's first characters after "~"
+// (ORDERS.MDD gives ORDERS.~MD); a name without extension gets "~" appended.
+std::string BackupFileName(const std::string& fileName);
+
+// Renames an existing file to its backup name (ORDERS.MDD to ORDERS.~MD) unless a file
+// of that name exists. One attempt; true when the rename happened.
+bool MakeBackup(const std::string& fileName);
 
 }  // namespace sorbelin

@@ -133,16 +133,16 @@ uint64_t TFileStream::Size() {
 
 // --- scrambled files ---
 
-TCryptedStream::TCryptedStream(const std::string& fileName, TFileMode mode, uint8_t mask)
+TScrambledStream::TScrambledStream(const std::string& fileName, TFileMode mode, uint8_t mask)
     : TFileStream(fileName, mode), mask_(mask) {}
 
-size_t TCryptedStream::Read(void* buffer, size_t count) {
+size_t TScrambledStream::Read(void* buffer, size_t count) {
   size_t done = TFileStream::Read(buffer, count);
   if (scramble_) ScrambleBytes(static_cast<uint8_t*>(buffer), done, mask_);
   return done;
 }
 
-void TCryptedStream::Write(const void* buffer, size_t count) {
+void TScrambledStream::Write(const void* buffer, size_t count) {
   if (!scramble_) {
     TFileStream::Write(buffer, count);
     return;

@@ -75,10 +75,10 @@ void SetScrambleMask(uint8_t mask);
 
 // A file stream whose bytes are combined with a mask by exclusive or while the
 // scramble switch is on (it is on after opening). The operation is its own inverse.
-class TCryptedStream : public TFileStream {
+class TScrambledStream : public TFileStream {
  public:
-  TCryptedStream(const std::string& fileName, TFileMode mode, uint8_t mask = ScrambleMask());
-  const char* ClassName() const override { return "TCryptedStream"; }
+  TScrambledStream(const std::string& fileName, TFileMode mode, uint8_t mask = ScrambleMask());
+  const char* ClassName() const override { return "TScrambledStream"; }
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
   bool Scramble() const { return scramble_; }

@@ -1,5 +1,6 @@
 #include "framework/MxText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,13 @@ int FirstNonCp1252Char(std::string_view utf8, char32_t* codePoint) {
 std::string AnsiUpperCase(std::string_view text) { return MapCase(text, FoldUpper); }
 std::string AnsiLowerCase(std::string_view text) { return MapCase(text, FoldLower); }
 
+std::string Capitalised(std::string_view text) {
+  std::string lower = AnsiLowerCase(text);
+  if (lower.empty()) return lower;
+  size_t first = Utf8CharLength(lower, 0);
+  return AnsiUpperCase(std::string_view(lower).substr(0, first)) + lower.substr(first);
+}
+
 std::string UpperCaseAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -256,6 +264,12 @@ size_t Utf8Length(std::string_view text) {
   for (char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
+}
+
+size_t Utf8CharLength(std::string_view text, size_t pos) {
+  auto lead = static_cast<unsigned char>(text[pos]);
+  size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return std::min(length, text.size() - pos);
 }
 
 std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& args) {

@@ -28,6 +28,8 @@ int FirstNonCp1252Char(std::string_view utf8, char32_t* codePoint = nullptr);
 std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
+// The text in lower case with its first character in upper case ("ORDERS" gives "Orders").
+std::string Capitalised(std::string_view text);
 int AnsiCompareText(std::string_view a, std::string_view b);  // <0, 0, >0 without regard to case
 bool SameText(std::string_view a, std::string_view b);
 bool SameTextAscii(std::string_view a, std::string_view b);
@@ -40,6 +42,9 @@ bool StartsWithText(std::string_view text, std::string_view prefix);  // without
 bool EndsWithText(std::string_view text, std::string_view suffix);    // without regard to case
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
+// Length in bytes of the UTF-8 character starting at `pos` (1 for a stray byte), never
+// beyond the end of the text.
+size_t Utf8CharLength(std::string_view text, size_t pos);
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string& out, char32_t code);
 

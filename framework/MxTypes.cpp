@@ -226,4 +226,32 @@ void TConcatStringList::InsertText(int index, const std::string& text) {
     Insert(index, text);
 }
 
+void SplitString(std::string_view text, TStrings& list, std::string_view separators) {
+  std::vector<std::string_view> separatorChars;
+  for (size_t pos = 0; pos < separators.size();) {
+    size_t length = Utf8CharLength(separators, pos);
+    separatorChars.push_back(separators.substr(pos, length));
+    pos += length;
+  }
+  list.BeginUpdate();
+  list.Clear();
+  std::string piece;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t length = Utf8CharLength(text, pos);
+    std::string_view character = text.substr(pos, length);
+    pos += length;
+    bool isSeparator = false;
+    for (std::string_view separator : separatorChars)
+      if (separator == character) isSeparator = true;
+    if (!isSeparator) {
+      piece += character;
+      continue;
+    }
+    if (!piece.empty()) list.Add(piece);
+    piece.clear();
+  }
+  if (!piece.empty()) list.Add(piece);
+  list.EndUpdate();
+}
+
 }  // namespace sorbelin

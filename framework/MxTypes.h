@@ -88,4 +88,8 @@ class TConcatStringList : public TStringList {
   void InsertText(int index, const std::string& text);
 };
 
+// Clears `list` and adds the pieces of `text` cut at every character of `separators`;
+// empty pieces are dropped.
+void SplitString(std::string_view text, TStrings& list, std::string_view separators);
+
 }  // namespace sorbelin

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <exception>
 
+#include "framework/MxCommandLine.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -62,16 +64,7 @@ TStartParams& StartParams() {
 // --- recent-file lists ---
 
 std::string MRUDisplayName(std::string_view path) {
-  size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  std::string lower = AnsiLowerCase(name);
-  if (lower.empty()) return lower;
-  auto lead = static_cast<unsigned char>(lower[0]);
-  size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  length = std::min(length, lower.size());
-  return AnsiUpperCase(std::string_view(lower).substr(0, length)) + lower.substr(length);
+  return Capitalised(SplitFilePath(path).BaseName);
 }
 
 std::string MRUCaptionNumber(int position) {
@@ -138,15 +131,12 @@ void TMRU::Save() {
                                          i, file.FileName(),
                                          Translate("a value cannot hold line breaks")));
   }
-  file.BeginUpdate();
-  try {
+  {
+    file.BeginUpdate();
+    TScopeExit endUpdate([&file] { file.EndUpdate(); });
     file.EraseSection(section_);
     for (int i = 0; i < Count(); ++i) file.WriteString(section_, std::to_string(i), Strings(i));
-  } catch (...) {
-    file.EndUpdate();
-    throw;
   }
-  file.EndUpdate();
   if (OnMRUChange) OnMRUChange(*this);
 }
 

@@ -7,11 +7,13 @@
 #include <exception>
 
 #include "framework/F_Errors.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
 #include "framework/MxServices.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"
 
@@ -41,11 +43,8 @@ void ApplyFormatSettings(const TIniFile& file, TFormatSettings& settings) {
 
 size_t FirstCharsLength(std::string_view text, int count) {
   size_t pos = 0;
-  for (int i = 0; i < count && pos < text.size(); ++i) {
-    auto lead = static_cast<unsigned char>(text[pos]);
-    pos += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  }
-  return std::min(pos, text.size());
+  for (int i = 0; i < count && pos < text.size(); ++i) pos += Utf8CharLength(text, pos);
+  return pos;
 }
 
 }  // namespace
@@ -79,7 +78,7 @@ void TGlobal::ReleaseTranslation() {
 }
 
 std::shared_ptr<TIniFile> TGlobal::IniFilePtr() {
-  if (!iniFile_) iniFile_ = std::make_shared<TIniFile>(WindowsDir() + kSettingsFileName);
+  if (!iniFile_) iniFile_ = std::make_shared<TIniFile>(EnsureUserSettingsDir() + kSettingsFileName);
   return iniFile_;
 }
 
@@ -89,7 +88,7 @@ TIniFile& TGlobal::InstallIniFile() {
   if (!installIniFile_) {
     std::string root = RootDir();
     installIniFile_ = std::make_unique<TIniFile>(
-        root.empty() ? std::string() : FindFileNoCase(root, kSettingsFileName));
+        root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName));
   }
   return *installIniFile_;
 }
@@ -123,10 +122,7 @@ std::string TGlobal::LanguageCode() const {
 }
 
 std::string TGlobal::FormatWithLanguage(std::string_view format) const {
-  std::string code = AnsiLowerCase(LanguageCode());
-  size_t first = FirstCharsLength(code, 1);
-  code = AnsiUpperCase(std::string_view(code).substr(0, first)) + code.substr(first);
-  return Format(format, code);
+  return Format(format, Capitalised(LanguageCode()));
 }
 
 void TGlobal::ShowStatus(const std::string& text) { Messages().ShowStatus(text); }
@@ -172,7 +168,7 @@ void TGlobal::Start() {
   SetFormatSettings(settings);
 
   std::string directory = StartParams().Values("CurrentDir");
-  if (directory.empty()) directory = WithoutBackslash(ProgramDir());
+  if (directory.empty()) directory = WithoutTrailingSeparator(ProgramDir());
   if (::chdir(directory.c_str()) != 0)
     throw EInOutError(TranslateFormat("Cannot change the current directory to \"%s\". %s",
                                       directory, std::strerror(errno)));

@@ -45,7 +45,8 @@ class TGlobal {
   // and closes it. Every step runs; the first failure is raised at the end.
   void End();
 
-  // The user settings file (SORBELIN.INI of WindowsDir), opened on first use.
+  // The user settings file (SORBELIN.INI of UserSettingsDir, which is created then),
+  // opened on first use.
   TIniFile& IniFile();
   std::shared_ptr<TIniFile> IniFilePtr();
   // The installation settings file (SORBELIN.INI of RootDir), opened on first use; kept

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/MxTools.h"
+#include "framework/MxCommandLine.h"
 #include "framework/Tricks.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/MxTools.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
 #include "fuzz/FuzzSupport.h"
 

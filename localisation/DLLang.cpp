@@ -2,10 +2,11 @@
 
 #include "drivers/MxLoaders.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTypes.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 namespace {
@@ -26,13 +27,10 @@ class TLingoLoader : public TDllLoader {
 // installation's rules are applied here (".DLL" read as ".so", the name matched without
 // regard to case in its directory). A bare name is left to the loader's own search.
 std::string LoaderNameOf(const std::string& fileName) {
-  std::string::size_type slash = fileName.rfind('/');
-  if (slash == std::string::npos) return fileName;
-  std::string directory = fileName.substr(0, slash + 1);
-  std::string name = fileName.substr(slash + 1);
-  if (EndsWithText(name, ".DLL")) name = name.substr(0, name.size() - 4) + ".so";
-  std::string found = FindFileNoCase(directory, name);
-  return found.empty() ? fileName : found;
+  TFilePathParts parts = SplitFilePath(fileName);
+  if (parts.Directory.empty()) return fileName;
+  if (SameText(parts.Extension, ".DLL")) parts.Extension = ".so";
+  return PathIgnoringCase(parts.Directory, parts.FileName());
 }
 
 }  // namespace
@@ -85,24 +83,22 @@ void TDllLang::WriteTranslation(const std::string&) {}
 
 void TDllLang::Open() {
   if (Active()) return;
-  try {
-    auto loader = std::make_unique<TLingoLoader>();
-    loader->SetName(LoaderNameOf(libraryFileName_));
-    try {
-      loader->Load();
-      traduce_ = loader->traduce;
-      library_ = std::move(loader);
-    } catch (const EMxException&) {
-      // no library, or one without Traduce: texts are shown as written, without a message
-      traduce_ = nullptr;
-    }
-    TCustomLang::Open();
-  } catch (...) {
+  TScopeFailure closeAgain([this] {
     Close();
     library_.reset();
     traduce_ = nullptr;
-    throw;
+  });
+  auto loader = std::make_unique<TLingoLoader>();
+  loader->SetName(LoaderNameOf(libraryFileName_));
+  try {
+    loader->Load();
+    traduce_ = loader->traduce;
+    library_ = std::move(loader);
+  } catch (const EMxException&) {
+    // no library, or one without Traduce: texts are shown as written, without a message
+    traduce_ = nullptr;
   }
+  TCustomLang::Open();
 }
 
 void TDllLang::Close() {
@@ -147,7 +143,7 @@ void TDllLang::DeleteKeyword() { TCustomLang::DeleteKeyword(); }
 std::unique_ptr<TDllLang> CreateModuleLang(const std::string& language) {
   auto lang = std::make_unique<TDllLang>();
   lang->SetActive(false);
-  lang->SetBaseName(WithBackslash(RootDir()) + kDictionaryLibraryName);
+  lang->SetBaseName(WithTrailingSeparator(RootDir()) + kDictionaryLibraryName);
   lang->SetActive(true);
   if (lang->Active()) lang->SetLanguage(language);
   return lang;

@@ -3,6 +3,7 @@
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
 #include "framework/MxTypes.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 namespace {
@@ -75,11 +76,9 @@ void TCustomLang::SetCookie(const std::string& value) {
   valueCallback_ = [](TCustomLang& lang, const std::string& text) {
     return lang.RemarkValue(text);
   };
-  try {
+  {
+    TScopeFailure restore([this, &previous] { valueCallback_ = std::move(previous); });
     TranslateForm(*ownerWindow_);
-  } catch (...) {
-    valueCallback_ = std::move(previous);
-    throw;
   }
   valueCallback_ = &DefaultValue;
 }
@@ -148,14 +147,9 @@ void TCustomLang::SetValueCallback(TValueCallback callback) {
 
 void TCustomLang::TranslateForm(TComponent& window) {
   translating_ = true;
-  try {
-    TranslateComponent(window);
-    for (int i = 0; i < window.ChildCount(); ++i) TranslateComponent(*window.Child(i));
-  } catch (...) {
-    translating_ = false;
-    throw;
-  }
-  translating_ = false;
+  TScopeExit done([this] { translating_ = false; });
+  TranslateComponent(window);
+  for (int i = 0; i < window.ChildCount(); ++i) TranslateComponent(*window.Child(i));
 }
 
 void TCustomLang::TranslateComponent(TPersistent& component) {

@@ -12,7 +12,7 @@
 
 #include "datamodel/MxFormulas.h"
 #include "datamodel/MxGlob.h"
-#include "framework/MxTools.h"
+#include "framework/MxFormatSettings.h"
 
 namespace sorbelin {
 

@@ -4,10 +4,11 @@
 
 #include "framework/MxExceptions.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -55,6 +56,14 @@ MX_PUBLISH(TMxQuery) {
 }
 
 // ================================================================ report record
+
+void TMxReportRecord::Assign(const TPersistent* source) {
+  TComponent::Assign(source);
+  if (auto* record = dynamic_cast<const TMxReportRecord*>(source)) {
+    className_ = record->className_;
+    bytes_ = record->bytes_;
+  }
+}
 
 void TMxReportRecord::ReadOwnRecord(TMxReader& reader, const std::string& className) {
   className_ = className;
@@ -110,19 +119,6 @@ void TMxQueryEntity::Remove(TMxItem* item) {
 }
 
 // ================================================================ joins
-
-void TMxSqlJoin::Assign(const TPersistent* source) {
-  TMxItem::Assign(source);
-  const auto& s = SourceAs<TMxSqlJoin>(source);
-  Master = s.Master;
-  Detail = s.Detail;
-  LeftOuter = s.LeftOuter;
-  RightOuter = s.RightOuter;
-  LeftValue = s.LeftValue;
-  RightValue = s.RightValue;
-  LeftCaption = s.LeftCaption;
-  RightCaption = s.RightCaption;
-}
 
 TMxSqlJoin* TMxSqlJoinList::FindJoin(int master, int detail) const {
   for (TMxSqlJoin* join : *this)
@@ -236,25 +232,15 @@ bool TMxQueryStep::HasCheckedField() const {
 
 void TMxQueryStep::AddToStep(TMxEntity* entity, TMxField* field) {
   BeginUpdate();
-  try {
-    if (field) {
-      AddOneField(entity, *field);
-    } else if (entity) {
-      entity->BeginUpdate();
-      try {
-        for (int i = 0; i < entity->WFields->Count(); ++i)
-          if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
-      } catch (...) {
-        entity->EndUpdate();
-        throw;
-      }
-      entity->EndUpdate();
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TScopeExit endUpdate([this] { EndUpdate(); });
+  if (field) {
+    AddOneField(entity, *field);
+  } else if (entity) {
+    entity->BeginUpdate();
+    TScopeExit endEntityUpdate([entity] { entity->EndUpdate(); });
+    for (int i = 0; i < entity->WFields->Count(); ++i)
+      if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
   }
-  EndUpdate();
 }
 
 void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
@@ -282,7 +268,8 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
   if (group->FindByQueryTable(tableId, source.Name())) return;
 
   auto* added = new TMxQueryField(group);
-  try {
+  {
+    TScopeFailure freeAdded([added] { added->Free(); });
     if (auto* calculated = dynamic_cast<TMxQueryField*>(&source)) {
       added->Assign(calculated);
     } else {
@@ -298,9 +285,6 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
     }
     added->SetChecked(true);
     added->StepId = Id();
-  } catch (...) {
-    added->Free();
-    throw;
   }
   group->NotifyAdd(added);
 }
@@ -350,21 +334,16 @@ void TMxQuery::SetLogin(const std::string& userName, const std::string& password
 TMxQueryStep* TMxQuery::AddStep() {
   if (!model_) throw EMxInternal("DataModel not assigned");
   BeginUpdate();
-  try {
-    const TMxDataModel* source = model_;
-    if (steps_->Count() > 0 && steps_->Last()->DataModel()) source = steps_->Last()->DataModel();
-    auto* step = new TMxQueryStep(steps_.get());
-    step->SetId(steps_->Count());
-    std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source->Duplicate(nullptr)));
-    copy->SetCurrentSetById(domId_);
-    step->SetModelCopy(std::move(copy));
-    steps_->NotifyAdd(step);
-    EndUpdate();
-    return step;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
+  TScopeExit endUpdate([this] { EndUpdate(); });
+  const TMxDataModel* source = model_;
+  if (steps_->Count() > 0 && steps_->Last()->DataModel()) source = steps_->Last()->DataModel();
+  auto* step = new TMxQueryStep(steps_.get());
+  step->SetId(steps_->Count());
+  std::unique_ptr<TMxDataModel> copy(static_cast<TMxDataModel*>(source->Duplicate(nullptr)));
+  copy->SetCurrentSetById(domId_);
+  step->SetModelCopy(std::move(copy));
+  steps_->NotifyAdd(step);
+  return step;
 }
 
 void TMxQuery::RebindSteps() {
@@ -404,7 +383,7 @@ void TMxQuery::LoadFromFile(const std::string& fileName) {
     std::string directory = FullDirectory(FileName()).string();
     // a bare name was stored for a model beside the query: that is where it is
     std::string path = DmFilename;
-    if (SplitFilePath(path).second == path) path = (fs::path(directory) / path).string();
+    if (SplitFilePath(path).Directory.empty()) path = (fs::path(directory) / path).string();
     std::string located = path;
     model->LocateFile(located, [&directory](std::string& missing) {
       return FindBesideQuery(directory, missing);
@@ -428,7 +407,7 @@ void TMxQuery::SaveToFile(const std::string& fileName) {
   if (model_) {
     DmFilename = model_->FileName();
     if (!DmFilename.empty() && FullDirectory(DmFilename) == FullDirectory(fileName))
-      DmFilename = SplitFilePath(DmFilename).second;
+      DmFilename = SplitFilePath(DmFilename).FileName();
   }
   if (StoredName() == kDefaultQueryName && steps_->Count() > 0)
     steps_->Items(0)->Destinations->Clear();
@@ -438,20 +417,14 @@ void TMxQuery::SaveToFile(const std::string& fileName) {
 // ================================================================ relocation
 
 bool FindBesideQuery(const std::string& queryDirectory, std::string& path) {
-  std::error_code error;
-  std::string name = SplitFilePath(path).second;
+  std::string name = SplitFilePath(path).FileName();
   if (name.empty() || queryDirectory.empty()) return false;
-  fs::path beside = fs::path(queryDirectory) / name;
-  if (fs::is_regular_file(beside, error) && beside.string() != path) {
-    path = beside.string();
+  // beside the query, also under a name written on a platform that ignores case
+  std::optional<std::string> beside = FindFileIgnoringCase(queryDirectory, name);
+  if (beside && *beside != path) {
+    path = *beside;
     return true;
   }
-  // names written on a platform that ignores case
-  for (const auto& entry : fs::directory_iterator(queryDirectory, error))
-    if (entry.is_regular_file(error) && SameTextAscii(entry.path().filename().string(), name)) {
-      path = entry.path().string();
-      return true;
-    }
   return false;
 }
 

@@ -37,6 +37,8 @@ class TMxReportRecord : public TComponent {
   MX_CLASS(TMxReportRecord, TComponent)
  public:
   bool KeepsOwnRecord() const override { return true; }
+  // The record's bytes are not published: they are copied besides the name.
+  void Assign(const TPersistent* source) override;
   void ReadOwnRecord(TMxReader& reader, const std::string& className) override;
   void WriteOwnRecord(TMxWriter& writer) override;
   // The class name of the record as stored; empty until a record was read.
@@ -95,7 +97,6 @@ class TMxSqlJoin : public TMxItem {
   MX_CLASS(TMxSqlJoin, TMxItem)
  public:
   using TMxItem::TMxItem;
-  void Assign(const TPersistent* source) override;
 
   int Master = 0;  // table Ids of the link
   int Detail = 0;

@@ -7,8 +7,9 @@
 
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
 
@@ -41,9 +42,9 @@ void TMxQueryStep::BindResultTables() {
       table->Database = source->DatabaseName();
       table->SetName(name);
     } else {
-      auto [directory, file] = SplitFilePath(name);
-      table->Database = WithoutBackslash(directory);
-      table->SetName(file);
+      TFilePathParts parts = SplitFilePath(name);
+      table->Database = WithoutTrailingSeparator(parts.Directory);
+      table->SetName(parts.FileName());
     }
   }
 }

@@ -5,8 +5,8 @@
 
 #include "datamodel/MxDm.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
 

@@ -6,10 +6,10 @@
 
 #include "datamodel/MxParams.h"
 #include "framework/F_Errors.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"
 #include "query/MxQuery.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/F_Errors.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

@@ -7,8 +7,8 @@
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"
@@ -19,7 +19,7 @@ namespace sorbelin {
 const char* SorbelinVersion() { return SORBELIN_VERSION; }
 
 std::string HelpFileName(const std::string& applicationName) {
-  return WithBackslash(ProgramDir()) + applicationName.substr(0, 5) +
+  return WithTrailingSeparator(ProgramDir()) + applicationName.substr(0, 5) +
          (GlobalCreated() ? Global().LanguageCode() : std::string("En")) + ".HLP";
 }
 

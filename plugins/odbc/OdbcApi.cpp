@@ -10,6 +10,7 @@
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -163,14 +164,10 @@ void TOdbcConnection::TryConnect() {
         UpperCaseAscii(source.Driver).find("POSTGRES") != std::string::npos &&
         !DataSourceSetting(DataSource, "UseDeclareFetch"))
       connection += ";UseDeclareFetch=1;Fetch=2000";
+  // the password must not stay in memory, whatever the outcome
+  TScopeExit wipe([&connection] { std::fill(connection.begin(), connection.end(), '\0'); });
   auto handles = std::make_shared<TOdbcHandles>();
-  try {
-    handles->DriverConnect(connection);
-  } catch (...) {
-    std::fill(connection.begin(), connection.end(), '\0');
-    throw;
-  }
-  std::fill(connection.begin(), connection.end(), '\0');
+  handles->DriverConnect(connection);
   handles_ = std::move(handles);
 }
 

@@ -7,9 +7,10 @@
 #include "drivers/DataCursors.h"
 #include "drivers/MxLoaders.h"
 #include "framework/F_Errors.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 #ifndef SORBELIN_VERSION
 #error "SORBELIN_VERSION must be given by the build"
@@ -137,12 +138,8 @@ TObject* TMxOdbcDriver::Connect(const std::string& databaseName, const std::stri
     // a login the caller gave stays refused: the query that needs it reports it
     if (!userName.empty() || !password.empty()) return connection_.get();
     connection_->Prompt = TOdbcPrompt::HostLogin;
-    try {
-      connection_->Open();
-    } catch (...) {
-      connection_.reset();
-      throw;
-    }
+    TScopeFailure forget([this] { connection_.reset(); });
+    connection_->Open();
   }
   return connection_.get();
 }

@@ -7,10 +7,10 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 
 #ifndef SORBELIN_VERSION
@@ -26,15 +26,6 @@ MX_PUBLISH(TMxAsciiProperties) {
   p.Property("Delimitor", &TMxAsciiProperties::Delimitor);
   p.Property("Separator", &TMxAsciiProperties::Separator);
   p.Property("FieldsTitle", &TMxAsciiProperties::FieldsTitle);
-}
-
-void TMxAsciiProperties::Assign(const TPersistent* source) {
-  const auto& s = SourceAs<TMxAsciiProperties>(source);
-  TIMxDestProperties::Assign(source);
-  AsciiFormat = s.AsciiFormat;
-  Delimitor = s.Delimitor;
-  Separator = s.Separator;
-  FieldsTitle = s.FieldsTitle;
 }
 
 TIMxDestProperties* TMxAsciiProperties::Clone() const {
@@ -214,7 +205,7 @@ void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&
 void TMxAsciiDestDriver::View(TIMxDestProperties*, const std::string& fileName, TIMxDataset*) {
   try {
     // The desktop's program shows the file on its own; its success is not ours to judge.
-    ShellOpen(fileName);
+    OpenWithDesktop(fileName);
   } catch (const std::exception& error) {
     ReportFailure("View", error);
   }

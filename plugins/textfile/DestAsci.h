@@ -20,7 +20,6 @@ class TMxAsciiProperties : public TIMxDestProperties {
   MX_CLASS(TMxAsciiProperties, TIMxDestProperties)
  public:
   explicit TMxAsciiProperties(TMxItem* owner = nullptr) : TIMxDestProperties(owner) {}
-  void Assign(const TPersistent* source) override;
   TIMxDestProperties* Clone() const override;
   bool HasData() const override { return true; }
 

@@ -14,6 +14,7 @@
 
 #include "datamodel/MxDm.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxSafeWrite.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/framework/SettingsTestSupport.h"
 

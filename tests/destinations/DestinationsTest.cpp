@@ -14,10 +14,10 @@
 #include "drivers/MxLoaders.h"
 #include "framework/F_Errors.h"
 #include "framework/MxFiler.h"
+#include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxRawStream.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/framework/StreamTestSupport.h"
 

@@ -13,8 +13,9 @@
 #include "drivers/DataIntf.h"
 #include "drivers/MxIntf.h"
 #include "drivers/MxLoaders.h"
+#include "framework/MxCommandLine.h"
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "tests/framework/SettingsTestSupport.h"
 
 namespace sorbelin::testing {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
 #include "framework/MxTypes.h"
 #include "tests/drivers/DriverTestSupport.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "framework/MxFiler.h"
+#include "framework/MxSafeWrite.h"
 #include "framework/MxServices.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/framework/TestClasses.h"

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/MxEntryMasks.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
 #include "framework/MxStreams.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTypes.h"
 #include "framework/Tricks.h"
 #include "framework/U_Global.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/MxTools.h"
+#include "framework/MxCommandLine.h"
 #include "framework/Tricks.h"
 #include "tests/framework/SettingsTestSupport.h"
 

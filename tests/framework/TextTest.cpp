@@ -36,6 +36,17 @@ TEST(TextTest, CaseFoldsTheLettersOfTheCodePage) {
   EXPECT_GT(AnsiCompareText("abcd", "ABC"), 0);
 }
 
+TEST(TextTest, CapitalisedTakesTheWholeFirstCharacter) {
+  EXPECT_EQ(Capitalised("ORDERS"), "Orders");
+  EXPECT_EQ(Capitalised("état des ventes"), "État des ventes");
+  EXPECT_EQ(Capitalised("œUVRE"), "Œuvre");
+  EXPECT_EQ(Capitalised(""), "");
+  EXPECT_EQ(Utf8CharLength("aé", 0), 1u);
+  EXPECT_EQ(Utf8CharLength("aé", 1), 2u);
+  EXPECT_EQ(Utf8CharLength("€", 0), 3u);
+  EXPECT_EQ(Utf8CharLength("x\xE2", 1), 1u);  // a character cut at the end of the text
+}
+
 TEST(TextTest, FormatHandlesTheDirectivesMessagesUse) {
   struct Case {
     std::string result, expected;

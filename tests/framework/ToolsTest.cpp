@@ -1,13 +1,22 @@
 #include <unistd.h>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/F_Errors.h"
 #include "framework/MxClass.h"
+#include "framework/MxEntryMasks.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
+#include "framework/MxSafeWrite.h"
 #include "framework/MxServices.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 #include "tests/framework/SettingsTestSupport.h"
@@ -42,14 +51,42 @@ class FormatFixture : public ::testing::Test {
 // --- paths ---
 
 TEST(Paths, TrailingSlashIsAddedOrRemovedOnce) {
-  EXPECT_EQ(WithBackslash(""), "");
-  EXPECT_EQ(WithBackslash("/opt/sorbelin"), "/opt/sorbelin/");
-  EXPECT_EQ(WithBackslash("/opt/sorbelin/"), "/opt/sorbelin/");
-  EXPECT_EQ(WithoutBackslash(""), "");
-  EXPECT_EQ(WithoutBackslash("/opt/sorbelin/"), "/opt/sorbelin");
-  EXPECT_EQ(WithoutBackslash("/opt/sorbelin//"), "/opt/sorbelin/");
-  EXPECT_EQ(WithoutBackslash("/opt/sorbelin"), "/opt/sorbelin");
-  EXPECT_EQ(WithoutBackslash("/"), "/");  // the root stays a directory
+  EXPECT_EQ(WithTrailingSeparator(""), "");
+  EXPECT_EQ(WithTrailingSeparator("/opt/sorbelin"), "/opt/sorbelin/");
+  EXPECT_EQ(WithTrailingSeparator("/opt/sorbelin/"), "/opt/sorbelin/");
+  EXPECT_EQ(WithoutTrailingSeparator(""), "");
+  EXPECT_EQ(WithoutTrailingSeparator("/opt/sorbelin/"), "/opt/sorbelin");
+  EXPECT_EQ(WithoutTrailingSeparator("/opt/sorbelin//"), "/opt/sorbelin/");
+  EXPECT_EQ(WithoutTrailingSeparator("/opt/sorbelin"), "/opt/sorbelin");
+  EXPECT_EQ(WithoutTrailingSeparator("/"), "/");  // the root stays a directory
+}
+
+TEST(Paths, SplitFilePathGivesDirectoryBaseNameAndExtension) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* baseName;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"/data/ORDERS.MQR", "/data/", "ORDERS", ".MQR"},
+      {"C:\\DATA\\orders.mqr", "C:\\DATA\\", "orders", ".mqr"},  // written on Windows
+      {"ORDERS", "", "ORDERS", ""},
+      {"a.b/c", "a.b/", "c", ""},  // a dot of the directory is no extension
+      {"dir/archive.tar.gz", "dir/", "archive.tar", ".gz"},
+      {"dir/.MDD", "dir/", "", ".MDD"},
+      {"name.", "", "name", "."},
+      {"dir/", "dir/", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TFilePathParts parts = SplitFilePath(c.path);
+    EXPECT_EQ(parts.Directory, c.directory);
+    EXPECT_EQ(parts.BaseName, c.baseName);
+    EXPECT_EQ(parts.Extension, c.extension);
+    EXPECT_EQ(parts.Directory + parts.FileName(), c.path);
+  }
 }
 
 TEST(Paths, ProgramDirIsTheExecutablesDirectoryUnlessReplaced) {
@@ -129,26 +166,81 @@ TEST_F(RootDirTest, WarningNamesTheLastDirectoryTried) {
   EXPECT_EQ(messages_.warnings[1], "Please start install again, path was " + (temp_ / "program/"));
 }
 
-TEST(Paths, WindowsDirFollowsXdgAndIsCreated) {
+TEST(Paths, UserSettingsDirFollowsXdgAndIsCreatedOnlyWhenAskedFor) {
   TempDir temp;
   {
     EnvGuard xdg("XDG_CONFIG_HOME", temp / "cfg");
-    EXPECT_EQ(WindowsDir(), temp / "cfg/sorbelin/");
+    EXPECT_EQ(UserSettingsDir(), temp / "cfg/sorbelin/");
+    EXPECT_FALSE(std::filesystem::exists(temp / "cfg/sorbelin"));
+    EXPECT_EQ(EnsureUserSettingsDir(), temp / "cfg/sorbelin/");
     EXPECT_TRUE(std::filesystem::is_directory(temp / "cfg/sorbelin"));
   }
   {
     EnvGuard xdg("XDG_CONFIG_HOME", "relative/path");  // not absolute: ignored
     EnvGuard home("HOME", temp / "home");
-    EXPECT_EQ(WindowsDir(), temp / "home/.config/sorbelin/");
+    EXPECT_EQ(UserSettingsDir(), temp / "home/.config/sorbelin/");
+    EXPECT_EQ(EnsureUserSettingsDir(), temp / "home/.config/sorbelin/");
     EXPECT_TRUE(std::filesystem::is_directory(temp / "home/.config/sorbelin"));
   }
 }
 
-TEST(Paths, FindFileNoCaseFindsTheFileInAnyCase) {
+TEST(Paths, FindFileIgnoringCaseTakesTheExactNameFirstThenOneRule) {
+  struct Case {
+    std::vector<std::string> files;  // a name ending in "/" is a directory
+    const char* name;
+    const char* expected;  // nullptr: nothing found
+  };
+  const Case cases[] = {
+      {{"sorbelin.ini"}, "SORBELIN.INI", "sorbelin.ini"},
+      {{"sorbelin.ini", "SORBELIN.INI"}, "SORBELIN.INI", "SORBELIN.INI"},  // exact first
+      {{"sORBELIN.INI", "Sorbelin.ini"}, "SORBELIN.ini", "Sorbelin.ini"},  // byte order
+      {{"résumé.db"}, "RÉSUMÉ.DB", "résumé.db"},  // code page 1252 letters fold too
+      {{"Œuvre.txt"}, "œUVRE.TXT", "Œuvre.txt"},
+      {{"Дата.txt"}, "дата.txt", nullptr},  // letters outside code page 1252 do not
+      {{"other.ini"}, "SORBELIN.INI", nullptr},
+      {{"sorbelin.in"}, "SORBELIN.INI", nullptr},
+      {{"OPER.MXF/", "oper.mxf"}, "OPER.MXF", "oper.mxf"},  // only regular files count
+      {{"OPER.MXF/"}, "oper.mxf", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    for (const std::string& file : c.files) {
+      if (file.back() == '/')
+        std::filesystem::create_directory(temp / file);
+      else
+        WriteBytes(temp / file, "");
+    }
+    std::optional<std::string> found = FindFileIgnoringCase(temp.Path(), c.name);
+    if (c.expected) {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(*found, temp / c.expected);
+      EXPECT_EQ(PathIgnoringCase(temp.Path(), c.name), temp / c.expected);
+    } else {
+      EXPECT_FALSE(found.has_value()) << *found;
+      // the path a file of that name would have
+      EXPECT_EQ(PathIgnoringCase(temp.Path(), c.name), temp / c.name);
+    }
+  }
+}
+
+TEST(Paths, FindFileIgnoringCaseReadsAnEmptyDirectoryAsTheCurrentOne) {
   TempDir temp;
-  WriteBytes(temp / "sorbelin.ini", "");
-  EXPECT_EQ(FindFileNoCase(temp.Path(), "SORBELIN.INI"), temp / "sorbelin.ini");
-  EXPECT_EQ(FindFileNoCase(temp.Path(), "OTHER.INI"), temp / "OTHER.INI");
+  WriteBytes(temp / "aliases.ini", "");
+  std::string previous = std::filesystem::current_path().string();
+  std::filesystem::current_path(temp.Path());
+  std::optional<std::string> found = FindFileIgnoringCase("", "ALIASES.INI");
+  std::string absent = PathIgnoringCase("", "OTHER.INI");
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, "aliases.ini");
+  EXPECT_EQ(absent, "OTHER.INI");
+}
+
+TEST(Paths, FindFileIgnoringCaseFindsNothingInAMissingDirectory) {
+  TempDir temp;
+  EXPECT_FALSE(FindFileIgnoringCase(temp / "missing", "A.TXT").has_value());
+  EXPECT_EQ(PathIgnoringCase(temp / "missing", "A.TXT"), temp / "missing/A.TXT");
 }
 
 TEST(Paths, MakeBackupRenamesOnceAndKeepsAnOlderBackup) {
@@ -490,18 +582,18 @@ TEST(ErrorReportTest, ShowsProcedureModuleAndError) {
   EXPECT_NE(messages.errors[1].find("= boom"), std::string::npos);
 }
 
-TEST(ShellOpenTest, RunsTheOpenerWithAnArgumentVector) {
+TEST(OpenWithDesktopTest, RunsTheOpenerWithAnArgumentVector) {
   TempDir temp;
   SetOpenCommand("true");
-  EXPECT_TRUE(ShellOpen("whatever.pdf"));
+  EXPECT_TRUE(OpenWithDesktop("whatever.pdf"));
   SetOpenCommand("false");
-  EXPECT_FALSE(ShellOpen("whatever.pdf"));
+  EXPECT_FALSE(OpenWithDesktop("whatever.pdf"));
   SetOpenCommand("no-such-opener-for-sorbelin");
-  EXPECT_FALSE(ShellOpen("whatever.pdf"));
+  EXPECT_FALSE(OpenWithDesktop("whatever.pdf"));
   // The file name reaches the opener as one argument: no shell reads it.
   SetOpenCommand("touch");
   std::string tricky = temp / "a; touch pwned $(id) 'q'.txt";
-  EXPECT_TRUE(ShellOpen(tricky));
+  EXPECT_TRUE(OpenWithDesktop(tricky));
   EXPECT_TRUE(std::filesystem::exists(tricky));
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),

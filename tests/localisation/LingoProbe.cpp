@@ -10,9 +10,9 @@
 #include <iostream>
 #include <string>
 
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "framework/MxComponent.h"
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"

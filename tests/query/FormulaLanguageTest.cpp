@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "datamodel/MxDm.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
 #include "tests/datamodel/ModelBuilding.h"

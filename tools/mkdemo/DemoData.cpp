@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "framework/ScopeGuard.h"
+
 namespace sorbelin::demo {
 namespace {
 
@@ -265,13 +267,9 @@ void WriteDemoDatabase(const TDemoData& data, const std::string& fileName) {
   std::string temporary = fileName + ".tmp";
   std::error_code ignored;
   fs::remove(temporary, ignored);  // left by an interrupted run
-  try {
-    FillDatabase(data, temporary);
-    fs::rename(temporary, fileName);
-  } catch (...) {
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  TScopeFailure removeTemporary([&] { fs::remove(temporary, ignored); });
+  FillDatabase(data, temporary);
+  fs::rename(temporary, fileName);
 }
 
 }  // namespace sorbelin::demo

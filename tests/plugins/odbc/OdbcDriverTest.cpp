@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "datamodel/MxGlob.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxServices.h"
-#include "framework/MxTools.h"
 #include "plugins/odbc/OdbcCursor.h"
 #include "plugins/odbc/OdbcIntf.h"
 #include "query/MxQuery.h"

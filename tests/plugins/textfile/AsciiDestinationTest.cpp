@@ -15,9 +15,10 @@
 
 #include "destinations/MxDest.h"
 #include "drivers/MxLoaders.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
