@@ -66,11 +66,4 @@ std::string UserSettingsDir();
 // The same directory, created when missing, for those who write into it.
 std::string EnsureUserSettingsDir();
 
-// Former names, still used by the SQLite engine's alias file; they go once it uses the
-// names above.
-inline std::string FindFileNoCase(const std::string& directory, std::string_view name) {
-  return PathIgnoringCase(directory, name);
-}
-inline std::string WindowsDir() { return EnsureUserSettingsDir(); }
-
 }  // namespace sorbelin

@@ -9,9 +9,9 @@
 #include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/F_Errors.h"
+#include "framework/MxPaths.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 

@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTypes.h"
 
 namespace sorbelin {
@@ -19,15 +19,14 @@ bool IsFile(const std::string& path) {
 }
 
 std::string DirectoryOf(const std::string& fileName) {
-  size_t slash = fileName.rfind('/');
-  return slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
+  std::string directory = SplitFilePath(fileName).Directory;
+  return directory.empty() ? std::string("./") : directory;
 }
 
 // The alias file of a directory, matched without regard to case; empty when none.
 std::string AliasFileIn(const std::string& directory) {
   if (directory.empty()) return {};
-  std::string fileName = FindFileNoCase(directory, kAliasFileName);
-  return IsFile(fileName) ? fileName : std::string();
+  return FindFileIgnoringCase(directory, kAliasFileName).value_or(std::string());
 }
 
 void Merge(std::vector<TBdeAlias>& aliases, std::vector<TBdeAlias> added) {
@@ -73,7 +72,7 @@ std::vector<TBdeAlias> ReadAliasFile(const std::string& fileName) {
 
 std::vector<TBdeAlias> LoadAliases() {
   std::vector<TBdeAlias> aliases = ReadAliasFile(AliasFileIn(RootDir()));
-  Merge(aliases, ReadAliasFile(AliasFileIn(WindowsDir())));
+  Merge(aliases, ReadAliasFile(AliasFileIn(UserSettingsDir())));
   return aliases;
 }
 

@@ -11,6 +11,7 @@
 #include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSqlText.h"
 #include "drivers/tablefiles/TableFiles.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
@@ -48,14 +49,6 @@ bool IsPlainIdentifier(const std::string& name) {
   });
 }
 
-// Directory and file name parts of "dir/TABLE.EXT" (either slash).
-void SplitPath(const std::string& path, std::string& directory, std::string& fileName) {
-  size_t slash = path.find_last_of("/\\");
-  directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (directory.empty() && slash == 0) directory = path.substr(0, 1);
-}
-
 bool HasTableExtension(const std::string& fileName) {
   return EndsWithText(fileName, ".DB") || EndsWithText(fileName, ".DBF") ||
          EndsWithText(fileName, ".TXT");
@@ -84,10 +77,11 @@ class TSessionResolver : public TSqlNameResolver {
   }
 
   std::string DirectoryTable(const std::string& path) override {
-    std::string directory, fileName;
-    SplitPath(path, directory, fileName);
+    TFilePathParts parts = SplitFilePath(path);
+    std::string directory = parts.Directory;  // without its separator, "/" alone kept
+    if (directory.size() > 1) directory.pop_back();
     elsewhere_ = true;
-    return session_.DirectoryTable(directory, fileName);
+    return session_.DirectoryTable(directory, parts.FileName());
   }
 
   std::string LocalTable(const std::string& name) override {

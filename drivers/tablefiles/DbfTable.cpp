@@ -8,6 +8,7 @@
 #include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -306,28 +307,20 @@ bool LooksLikeDbfHeader(const unsigned char* header, size_t size) {
 }
 
 std::string DbfMemoFileName(const std::string& fileName) {
-  size_t dot = fileName.find_last_of('.');
-  size_t slash = fileName.find_last_of('/');
-  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  TFilePathParts parts = SplitFilePath(fileName);
   // LibreOffice looks for the memo file under this very name, on systems whose file
   // names have a case too; dBASE and other readers do not mind the case.
-  return (hasExtension ? fileName.substr(0, dot) : fileName) + ".dbt";
+  return parts.Directory + parts.BaseName + ".dbt";
 }
 
 std::string FindDbfMemoFile(const std::string& fileName) {
   std::string written = DbfMemoFileName(fileName);
-  std::string upper = written.substr(0, written.size() - 4) + ".DBT";
+  TFilePathParts parts = SplitFilePath(written);
   std::error_code error;
   if (std::filesystem::exists(written, error)) return written;
+  std::string upper = parts.Directory + parts.BaseName + ".DBT";
   if (std::filesystem::exists(upper, error)) return upper;
-  std::filesystem::path path(written);
-  std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-  std::string name = path.filename().string();
-  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (SameText(entry->path().filename().string(), name)) return entry->path().string();
-  }
-  return written;
+  return FindFileIgnoringCase(parts.Directory, parts.FileName()).value_or(written);
 }
 
 std::unique_ptr<TLocalTableReader> OpenDbfTable(std::unique_ptr<TTableBytes> table,

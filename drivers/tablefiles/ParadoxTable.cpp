@@ -7,6 +7,7 @@
 #include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -443,7 +444,7 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
         TranslateFormat("The result has too many rows for the Paradox table %s", fileName));
 
   // --- header ---
-  std::string tableName = fileName.substr(fileName.find_last_of('/') + 1);
+  std::string tableName = SplitFilePath(fileName).FileName();
   std::string buffer;
   std::string tableNameBytes(EncodeCp1252(tableName, tableName, buffer));
   std::vector<unsigned char> header(kExtendedHeader, 0);

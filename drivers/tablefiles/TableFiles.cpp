@@ -13,6 +13,7 @@
 #include "drivers/tablefiles/DbfTable.h"
 #include "drivers/tablefiles/ParadoxTable.h"
 #include "drivers/tablefiles/TextTable.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -125,15 +126,7 @@ std::unique_ptr<TLocalTableReader> OpenLocalTable(const std::string& fileName) {
 // The file of a table of a directory; names of the model may differ in case from the
 // files of the directory.
 std::string TablePath(const std::string& directory, const std::string& fileName) {
-  std::string path = directory.empty() ? fileName : directory + "/" + fileName;
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) return path;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(directory.empty() ? "." : directory, error), end;
-       !error && entry != end; entry.increment(error)) {
-    std::string name = entry->path().filename().string();
-    if (SameText(name, fileName)) return directory.empty() ? name : directory + "/" + name;
-  }
+  if (std::optional<std::string> path = FindFileIgnoringCase(directory, fileName)) return *path;
   throw EMxException(
       TranslateFormat("The table %s does not exist in the directory %s", fileName, directory));
 }

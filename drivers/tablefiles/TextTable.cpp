@@ -6,9 +6,9 @@
 
 #include "drivers/tablefiles/TableDump.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
-#include "framework/MxTools.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
 
@@ -195,13 +195,11 @@ const char* TypeOf(TDumpKind kind) {
 }  // namespace
 
 std::string TextSchemaFileName(const std::string& tableFileName) {
-  size_t dot = tableFileName.find_last_of('.');
-  size_t slash = tableFileName.find_last_of('/');
-  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  std::string stem = hasExtension ? tableFileName.substr(0, dot) : tableFileName;
-  bool lower = hasExtension && dot + 1 < tableFileName.size() &&
-               std::islower(static_cast<unsigned char>(tableFileName[dot + 1]));
-  return stem + (lower ? ".sch" : ".SCH");
+  TFilePathParts parts = SplitFilePath(tableFileName);
+  // the schema's extension in the case of the table's
+  bool lower =
+      parts.Extension.size() > 1 && std::islower(static_cast<unsigned char>(parts.Extension[1]));
+  return parts.Directory + parts.BaseName + (lower ? ".sch" : ".SCH");
 }
 
 TTextSchema ReadTextSchema(const std::string& schemaFileName) {
