@@ -121,6 +121,9 @@ int RunBatch(const TBatchRequest& request) {
     bool refused = loginAsked || message == Translate("Accès refusé.");
     return refused ? bsLoginRefused : bsLoadFailed;
   }
+  // What loading reported and got past (a set naming a group the model no longer has) is
+  // on standard error already; only what goes wrong in the run itself fails it.
+  messages.errors = 0;
   try {
     query->Run();
   } catch (const std::exception& error) {

@@ -202,6 +202,18 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
   EXPECT_NE(moved.Err.find("shop.mdd"), std::string::npos) << moved.Err;
 }
 
+// A set naming a group the model no longer has: loading says so and goes on, and a run
+// that then does everything it was asked is a success.
+TEST_F(BatchRunTest, AGroupTheModelNoLongerHasIsReportedAndTheRunSucceeds) {
+  model_.MainSet()->Groups->Add()->SetName("Ghosts");
+  SaveQuery();
+  TRun run = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Printing complete.\n");
+  EXPECT_NE(run.Err.find("Group not found: Ghosts"), std::string::npos) << run.Err;
+  EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5"}));
+}
+
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
   ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");
