@@ -139,12 +139,15 @@ void TMxQueryStep::Execute() {
     if (!driver.OpenDatabase(database->GetName(), database->UserName, database->Password))
       return;                    // the driver has reported the refused login
   if (SQL.Count() == 0) return;  // no column: nothing to ask the database
-  // the engine takes lines of at most 255 characters; a longer one would be cut
+  // The engine takes lines of at most 255 characters; a longer one would be cut. The step
+  // stays without answer, as when the database refuses its statement, and the run goes on.
   for (int i = 0; i < SQL.Count(); ++i)
     if (std::string bytes;
-        Utf8ToCp1252(SQL[i], bytes) && bytes.size() > TConcatStringList::kMaxLine)
-      throw EMxException(TranslateFormat(
+        Utf8ToCp1252(SQL[i], bytes) && bytes.size() > TConcatStringList::kMaxLine) {
+      Messages().ShowError(TranslateFormat(
           "%s : une valeur de la requête est trop longue (plus de 255 caractères)", GetName()));
+      return;
+    }
   std::vector<uint8_t> buffer = StringsToBuffer(SQL);
   if (buffer.empty()) return;  // shown by StringsToBuffer
   std::string view = Destinations->GenerateView ? ResultName() : std::string();

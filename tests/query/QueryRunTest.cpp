@@ -225,6 +225,29 @@ TEST_F(QueryRunTest, RefusedStatementLeavesItsStepWithoutAnswerAndTheRunGoesOn) 
   EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
 }
 
+// A value too long for the engine's statement lines (300 characters typed in a prompt)
+// refuses its step only: the next step still runs.
+TEST_F(QueryRunTest, ValueTooLongForAStatementLineLeavesItsStepWithoutAnswer) {
+  TMxParam* city = query_->Params->Add();
+  city->SetId(1);
+  city->SetName("Ville");
+  query_->ParamControls->Add()->SetParamName("Ville");
+  TMxQueryStep* first = query_->AddStep();
+  Pick(*first, 1, "NAME");
+  TMxQueryField* cityField = Pick(*first, 1, "CITY");
+  AddItem(*cityField->FormulaList, foEqual);
+  AddItem(*cityField->FormulaList, foVar, "", 'A')->VarId = 1;
+  TMxQueryStep* second = query_->AddStep();
+  Pick(*second, 1, "CITY")->SortRange = 0;
+  second->DistinctSelect = true;
+  AnswerPrompt({std::string(300, 'x')});
+  query_->Run();
+  EXPECT_EQ(first->Answer(), nullptr);
+  ASSERT_EQ(messages_.errors.size(), 1u);
+  EXPECT_NE(messages_.errors[0].find("trop longue"), std::string::npos) << messages_.errors[0];
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
+}
+
 TEST_F(QueryRunTest, BatchRunOfAQueryFile) {
   MakeTwoSteps();
   std::string path = root_.Path() + "/batch.mqr";
