@@ -128,11 +128,13 @@ int TQueryServer::RunQuery(const std::string& name) {
   }
 }
 
+// A step without an answer yet (the query is loaded, not run) has no row to move: that is
+// no failure, so the move answers 1; only a missing query or step answers 0.
 int TQueryServer::First(const std::string& name) {
   try {
-    TIMxDataset* answer = CurrentAnswer(name);
-    if (!answer) return 0;
-    answer->First();
+    TMxQuery* query = FindQuery(name);
+    if (!query || !query->CurrentStep) return 0;
+    if (TIMxDataset* answer = query->CurrentStep->Answer()) answer->First();
     return 1;
   } catch (...) {
     return 0;
@@ -141,9 +143,9 @@ int TQueryServer::First(const std::string& name) {
 
 int TQueryServer::Next(const std::string& name) {
   try {
-    TIMxDataset* answer = CurrentAnswer(name);
-    if (!answer) return 0;
-    answer->Next();
+    TMxQuery* query = FindQuery(name);
+    if (!query || !query->CurrentStep) return 0;
+    if (TIMxDataset* answer = query->CurrentStep->Answer()) answer->Next();
     return 1;
   } catch (...) {
     return 0;
@@ -231,6 +233,10 @@ void TQueryServer::RunCommand(const TMacroCommand& command) {
               arguments.size() > 3 ? arguments[3] : "");
     return;
   }
+  if (name == "GETEOF") {  // without a name, Data is only emptied
+    SetData(arguments.empty() ? std::string() : Eof(arguments[0]) ? "TRUE" : "FALSE");
+    return;
+  }
   if (arguments.empty()) return;
   const std::string& query = arguments[0];
   if (name == "RUN") {
@@ -241,8 +247,6 @@ void TQueryServer::RunCommand(const TMacroCommand& command) {
     First(query);
   } else if (name == "NEXT") {
     Next(query);
-  } else if (name == "GETEOF") {
-    SetData(Eof(query) ? "TRUE" : "FALSE");
   } else if (name == "GETRECORD") {
     if (!FindQuery(query)) return;
     std::string record;

@@ -151,10 +151,11 @@ TEST_F(QueryServerTest, MissingQueriesStepsAndAnswers) {
   EXPECT_EQ(Field("None", 0), "<failed: >");
   EXPECT_EQ(server_->SetQueryStep("None", 1), 0);
   EXPECT_EQ(server_->CloseQuery("None"), 0);
-  // loaded, not run: no answer yet
+  // loaded, not run: no answer yet, nothing to move, which is no failure
   ASSERT_EQ(server_->LoadQuery("Sales", shop_, "jd", "secret"), 1);
   EXPECT_EQ(server_->Eof("Sales"), 1);
-  EXPECT_EQ(server_->First("Sales"), 0);
+  EXPECT_EQ(server_->First("Sales"), 1);
+  EXPECT_EQ(server_->Next("Sales"), 1);
   EXPECT_EQ(server_->FieldCount("Sales"), 0);
   EXPECT_EQ(Field("Sales", 0), "<failed: >");
   // none of these is worth a message
@@ -228,14 +229,16 @@ TEST_F(QueryServerTest, MacroCommands) {
   server_->ExecuteMacro("NEXT(Q1)\nNEXT(Q1)\nGETEOF(Q1)\nGETRECORD(Q1)");
   // past the last row the engine's dataset still shows the last one
   EXPECT_EQ(server_->Data(), "Carla Rossi\nMarseille");
+  server_->ExecuteMacro("GETEOF");  // no name: Data is emptied
+  EXPECT_EQ(server_->Data(), "");
   EXPECT_EQ(heard,
             (std::vector<std::string>{"TRUE", "TRUE", "FALSE", "Anna Müller\nKöln",
-                                      "Ben O'Brien\nParis", "TRUE", "Carla Rossi\nMarseille"}));
+                                      "Ben O'Brien\nParis", "TRUE", "Carla Rossi\nMarseille", ""}));
   server_->ExecuteMacro("CLOSE(q1)");
   EXPECT_TRUE(server_->QueryNames().empty());
   server_->ExecuteMacro("GETRECORD(Q1)");  // not registered: Data stays
-  EXPECT_EQ(server_->Data(), "Carla Rossi\nMarseille");
-  EXPECT_EQ(heard.size(), 7u);
+  EXPECT_EQ(server_->Data(), "");
+  EXPECT_EQ(heard.size(), 8u);
 }
 
 TEST_F(QueryServerTest, QueriesDieWithTheirCloseAndWithTheServer) {

@@ -44,7 +44,9 @@ SORBELIN_MXI_API int mxiLoadQuery(const char* name, const char* fileName, const 
                                   const char* password);
 /* Runs every step; a prompt is answered with the values stored in the query. */
 SORBELIN_MXI_API int mxiRunQuery(const char* name);
-/* Moves the answer of the current step to its first / next row. */
+/* Moves the answer of the current step to its first / next row. 1 also when the step has
+ * no answer yet (the query is loaded but not run: there is no row to move); 0 when the
+ * query or its current step is missing, or on failure. */
 SORBELIN_MXI_API int mxiFirst(const char* name);
 SORBELIN_MXI_API int mxiNext(const char* name);
 /* 1 when the current step's answer is past its last row, and also when the query, the
