@@ -18,7 +18,8 @@ else
 BUILD_DIR := build/debug
 CMAKE_ARGS := -DCMAKE_BUILD_TYPE=Debug
 endif
-INSTALL_DIR := $(BUILD_DIR)/sorbelin
+# The installation `make run` lays out: optimised, with debug information, without the tests.
+RUN_DIR := build/run
 
 help:
 	@sed -n '2,7p' Makefile | sed 's/^# //'
@@ -30,8 +31,10 @@ build: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS) > /dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@bash scripts/run-demo.sh $(INSTALL_DIR)
+run: deps
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBELIN_TESTS=OFF > /dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS)
+	@bash scripts/run-demo.sh $(RUN_DIR)/sorbelin
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

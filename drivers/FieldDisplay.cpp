@@ -96,11 +96,8 @@ void PutDate(TShortText& out, int year, int month, int day) {
       case 'm':
         out.Number(month, step.Count == 1 ? 1 : 2);
         break;
-      case 'y':
-        if (step.Count <= 2)
-          out.Number(year % 100, 2);
-        else
-          out.Number(year, 4);
+      case 'y':  // never without the century, whatever the format says
+        out.Number(year, 4);
         break;
       default:
         out.Put(step.Literal, step.Count);

@@ -303,10 +303,40 @@ const TFormatSettings& FormatSettings() { return CurrentFormatSettings(); }
 
 void SetFormatSettings(const TFormatSettings& settings) { CurrentFormatSettings() = settings; }
 
+std::string WithFourDigitYears(std::string_view dateFormat) {
+  std::string widened;
+  for (size_t i = 0; i < dateFormat.size();) {
+    size_t run = 1;
+    while (i + run < dateFormat.size() && dateFormat[i + run] == dateFormat[i]) ++run;
+    bool year = dateFormat[i] == 'y' || dateFormat[i] == 'Y';
+    widened.append(year && run < 3 ? 4 : run, dateFormat[i]);
+    i += run;
+  }
+  return widened;
+}
+
+namespace {
+// The locale the process's dates follow, by the precedence of the C library: LC_ALL, else
+// LC_TIME, else LANG; none means the C locale.
+bool DatesFollowTheCLocale() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) {
+      name = value;
+      break;
+    }
+  return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+}  // namespace
+
 TFormatSettings LocaleFormatSettings() {
   TFormatSettings settings;
-  if (locale_t time = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr))) {
-    std::string dateFormat = DateFormatFromStrftime(::nl_langinfo_l(D_FMT, time));
+  if (DatesFollowTheCLocale()) {
+    settings.ShortDateFormat = "yyyy-MM-dd";
+    settings.DateSeparator = '-';
+  } else if (locale_t time = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr))) {
+    std::string dateFormat =
+        WithFourDigitYears(DateFormatFromStrftime(::nl_langinfo_l(D_FMT, time)));
     if (dateFormat.find_first_of("dD") != std::string::npos &&
         dateFormat.find_first_of("yY") != std::string::npos) {
       settings.ShortDateFormat = dateFormat;

@@ -28,8 +28,13 @@ struct TFormatSettings {
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 // The settings of the user's locale (LC_ALL, LC_TIME, LC_NUMERIC, LANG), read without
-// changing the process's locale; "dd/MM/yyyy" with "." when the locale is unknown.
+// changing the process's locale; "dd/MM/yyyy" with "." when the locale is unknown. The C
+// and POSIX locales, which name no convention (the usual locale of cron jobs and
+// services), give ISO 8601 dates: "yyyy-MM-dd". Years always have four digits.
 TFormatSettings LocaleFormatSettings();
+// The date format with every year of one or two digits ("yy") widened to four ("yyyy"):
+// dates are never written without their century, whatever a locale or a setting says.
+std::string WithFourDigitYears(std::string_view dateFormat);
 
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);

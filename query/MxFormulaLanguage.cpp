@@ -383,7 +383,7 @@ std::string DateToText(TDateTime value) {
     } else if (lower == 'm') {
       text += Digits(month, run >= 2 ? 2 : 1);
     } else if (lower == 'y') {
-      text += run <= 2 ? Digits(year % 100, 2) : Digits(year, 4);
+      text += Digits(year, 4);  // never without the century, whatever the format says
     } else {
       // The format's separator stands for the settings' date separator.
       text.append(run, c == '/' ? settings.DateSeparator : c);

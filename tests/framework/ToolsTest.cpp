@@ -377,16 +377,39 @@ TEST_F(FormatFixture, NumbersUseTheDecimalSeparatorOnly) {
   EXPECT_THROW(StrToFloat("12,5"), EConvertError);
 }
 
+// The C and POSIX locales name no convention (their %m/%d/%y would drop the century):
+// they give ISO 8601 dates. LC_ALL comes before LC_TIME, which comes before LANG.
 TEST(FormatSettingsTest, LocaleSettingsComeFromTheEnvironmentsLocale) {
-  TFormatSettings saved = FormatSettings();
-  EnvGuard all("LC_ALL", "C");
-  // The C locale writes dates as %m/%d/%y.
-  TFormatSettings c = LocaleFormatSettings();
-  EXPECT_EQ(c.ShortDateFormat, "MM/dd/yy");
-  EXPECT_EQ(c.DateSeparator, '/');
-  EXPECT_EQ(c.TimeSeparator, ':');
-  EXPECT_EQ(c.DecimalSeparator, '.');
-  SetFormatSettings(saved);
+  for (const char* name : {"C", "POSIX", "C.UTF-8", "C.utf8"}) {
+    EnvGuard all("LC_ALL", name);
+    TFormatSettings c = LocaleFormatSettings();
+    EXPECT_EQ(c.ShortDateFormat, "yyyy-MM-dd") << name;
+    EXPECT_EQ(c.DateSeparator, '-') << name;
+    EXPECT_EQ(c.TimeSeparator, ':') << name;
+    EXPECT_EQ(c.DecimalSeparator, '.') << name;
+  }
+  EnvGuard all("LC_ALL", std::nullopt);
+  EnvGuard time("LC_TIME", std::nullopt);
+  EnvGuard lang("LANG", std::nullopt);
+  EXPECT_EQ(LocaleFormatSettings().ShortDateFormat, "yyyy-MM-dd");  // nothing set: C
+}
+
+TEST(FormatSettingsTest, YearsOfOneOrTwoDigitsAreWidenedToFour) {
+  struct Case {
+    const char* format;
+    const char* widened;
+  } cases[] = {{"dd/MM/yy", "dd/MM/yyyy"},   {"M/d/y", "M/d/yyyy"},  {"yy-MM-dd", "yyyy-MM-dd"},
+               {"dd.MM.yyyy", "dd.MM.yyyy"}, {"d/M/YY", "d/M/YYYY"}, {"yyy", "yyy"}};
+  for (const Case& c : cases) EXPECT_EQ(WithFourDigitYears(c.format), c.widened) << c.format;
+}
+
+TEST_F(FormatFixture, TwoDigitYearsAreStillReadAndWrittenWithTheirCentury) {
+  Use("dd/MM/yy", '/', '.');
+  TDateTime date;
+  ASSERT_TRUE(TryStrToDate("11/05/18", date));
+  EXPECT_EQ(date, EncodeDate(2018, 5, 11));
+  ASSERT_TRUE(TryStrToDate("11/05/2018", date));
+  EXPECT_EQ(date, EncodeDate(2018, 5, 11));
 }
 
 TEST_F(FormatFixture, ValidateValueChecksDatesAndNumbers) {

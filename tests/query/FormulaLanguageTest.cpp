@@ -662,7 +662,7 @@ TEST_F(FormulaLanguageTest, SystemVariablesGiveTodayInTheShortDateFormat) {
     std::string today;
   } cases[] = {
       {{"dd/MM/yyyy", '/', ':', ','}, "05/03/2026"},
-      {{"M/d/yy", '/', ':', '.'}, "3/5/26"},
+      {{"M/d/yy", '/', ':', '.'}, "3/5/2026"},  // a year is never written without its century
       {{"yyyy-MM-dd", '-', ':', '.'}, "2026-03-05"},
       {{"dd.MM.yyyy", '.', ':', ','}, "05.03.2026"},
   };

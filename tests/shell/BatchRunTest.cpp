@@ -214,6 +214,47 @@ TEST_F(BatchRunTest, AGroupTheModelNoLongerHasIsReportedAndTheRunSucceeds) {
   EXPECT_EQ(ViewRows(), (std::vector<std::string>{"Anna Müller|Köln|12.5"}));
 }
 
+// Under the C locale (the usual one of cron jobs and services), dates are written in ISO
+// 8601 form, never with a two-digit year that loses the century.
+TEST_F(BatchRunTest, DatesUnderTheCLocaleAreWrittenWithTheirCentury) {
+  ExecFile(dir_ / "shop.db",
+           "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
+           "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
+  TMxDataModel model;
+  AddTestTable(model, 1, "EVENTS", "SHOP", {{"ID", "Numéro", 'N'}, {"ODATE", "Date", 'D'}});
+  TMxDatabaseItem* shop = model.Databases->Add();
+  shop->SetName("SHOP");
+  shop->DriverName = "SQLITE";
+  AddTestEntity(*model.Tables->Items(0), 1, "Evénements", {"ID", "ODATE"});
+  model.RebuildAllFields();
+  model.SetCurrentSet(model.MainSet());
+  model.SaveToFile(dir_ / "events.mdd");
+  model.SetFileName(dir_ / "events.mdd");
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  for (int column = 0; column < 2; ++column)
+    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                    copy.Tables->Items(0)->Fields->Items(column));
+  step->AllFields().Items(0)->SortRange = 0;
+  TQueryDestinationItem* text = step->Destinations->FindByName("Ascii");
+  ASSERT_NE(text, nullptr);
+  text->FileName = dir_ / "events";
+  query.SaveToFile(dir_ / "events.mqr");
+
+  for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+    TRun run =
+        Sorb32({"/EXE", dir_ / "events.mqr", "-USER", "Admin"}, {std::string("LC_ALL=") + locale});
+    EXPECT_EQ(run.Status, 0) << locale << ": " << run.Err;
+    EXPECT_EQ(
+        ReadBytes(dir_ / "events.TXT"),
+        "\"Num\xE9ro\";\"Date\"\r\n\"1\";\"2018-05-11\"\r\n\"2\";\"1999-12-31\"\r\n\"3\";\"\"\r\n")
+        << locale;
+  }
+}
+
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
   ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");

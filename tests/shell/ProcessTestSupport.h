@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -23,11 +24,18 @@ struct TRun {
   std::string Out, Err;
 };
 
-// Runs a program (no shell) in `dir` with `environment` added to ours; killed after a minute.
+// Runs a program (no shell) in `dir` with `environment` added to ours (replacing our
+// variables of the same names); killed after a minute.
 inline TRun Spawn(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& dir) {
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
+  for (char** entry = environ; *entry; ++entry) {
+    std::string name = nameOf(*entry);
+    bool replaced = std::any_of(environment.begin(), environment.end(),
+                                [&](const std::string& added) { return nameOf(added) == name; });
+    if (!replaced) env.emplace_back(*entry);
+  }
   env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> argv, envp;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
