@@ -39,8 +39,8 @@ void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const
 // for a server that cannot be reached or a data source that does not exist: another
 // login could then succeed. The SQLSTATE class 28 says so; the PostgreSQL driver reports
 // every failed connection as 08001, so its server's and client library's texts are read
-// as well (in English: a server or a program whose messages are in another language
-// gives no login question for them).
+// as well. Those are the English texts: a server or client library that speaks another
+// language gets no login question for its refusals.
 bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
 
 // The environment and one connection handle. Statements and cursors share it, so that a
