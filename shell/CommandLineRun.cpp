@@ -128,9 +128,11 @@ int RunBatch(const TBatchRequest& request) {
     query->Run();
   } catch (const std::exception& error) {
     Messages().ShowError(ExceptionMessage(error));
-    return bsRunErrors;
+    return loginAsked ? bsLoginRefused : bsRunErrors;
   }
   query.reset();
+  // a data source that refused its login asked the question during the run
+  if (loginAsked) return bsLoginRefused;
   if (messages.errors > 0) return bsRunErrors;
   std::cout << Translate("Impression terminée.") << std::endl;
   return bsDone;

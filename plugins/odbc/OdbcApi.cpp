@@ -96,6 +96,19 @@ void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const
   throw EOdbcError(std::move(message), std::move(firstState));
 }
 
+bool IsLoginRefusal(const std::string& sqlState, const std::string& message) {
+  if (sqlState.size() == 5 && sqlState.compare(0, 2, "28") == 0) return true;
+  // What the PostgreSQL server sends as 28P01 and 28000 (a wrong password, a method that
+  // refuses the user, a host rule without an entry for the user, an unknown role) and
+  // the client library's own word for a password that was never given.
+  std::string text = UpperCaseAscii(message);
+  for (const char* marker : {"AUTHENTICATION FAILED", "NO PASSWORD SUPPLIED",
+                             "NO PG_HBA.CONF ENTRY", "PG_HBA.CONF REJECTS"})
+    if (text.find(marker) != std::string::npos) return true;
+  size_t role = text.find("ROLE \"");
+  return role != std::string::npos && text.find("\" DOES NOT EXIST", role + 6) != std::string::npos;
+}
+
 std::string ConnectionValue(const std::string& value) {
   bool plain = !value.empty() && value.find_first_of(";{}=") == std::string::npos &&
                value.front() != ' ' && value.back() != ' ';
@@ -171,24 +184,40 @@ void TOdbcConnection::TryConnect() {
   handles_ = std::move(handles);
 }
 
+void TOdbcConnection::Fail(const EOdbcError& driverError, const std::string& more) {
+  LastError = TranslateFormat("Connexion impossible à la source de données %s : %s", DataSource,
+                              driverError.Message());
+  if (!more.empty()) LastError += "\n" + more;
+  throw EOdbcError(LastError, driverError.SqlState());
+}
+
 void TOdbcConnection::Open() {
   Close();
   LastError.clear();
   try {
+    TryConnect();
+    return;
+  } catch (const EOdbcError& refused) {
+    const auto& login = Services().Login;
+    if (Prompt != TOdbcPrompt::HostLogin || !login ||
+        !IsLoginRefusal(refused.SqlState(), refused.Message()))
+      Fail(refused);
+    std::string user = UserName, password = Password;
+    bool answered = false;
     try {
-      TryConnect();
-    } catch (const EOdbcError&) {
-      if (Prompt != TOdbcPrompt::HostLogin) throw;
-      std::string user = UserName, password = Password;
-      const auto& login = Services().Login;
-      if (!login || !login(TranslateFormat("Connexion à %s", DataSource), user, password)) throw;
-      UserName = user;
-      Password = password;
-      TryConnect();
+      answered = login(TranslateFormat("Connexion à %s", DataSource), user, password);
+    } catch (const std::exception& question) {
+      // a host with nobody to ask (a batch run) says what could be given, after the reason
+      Fail(refused, ExceptionMessage(question));
     }
-  } catch (const EOdbcError& error) {
-    LastError = error.Message();
-    throw;
+    if (!answered) Fail(refused);
+    UserName = user;
+    Password = password;
+  }
+  try {
+    TryConnect();
+  } catch (const EOdbcError& again) {
+    Fail(again);
   }
 }
 
@@ -199,10 +228,10 @@ void TOdbcConnection::Close() {
 
 const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
   if (!Connected()) {
-    std::string message =
-        TranslateFormat("La source de données %s n'est pas connectée", DataSource);
-    if (!LastError.empty()) message += " : " + LastError;
-    throw EOdbcError(message, "08003");
+    // the failed connection's own message names the data source and says why
+    if (!LastError.empty()) throw EOdbcError(LastError, "08003");
+    throw EOdbcError(TranslateFormat("La source de données %s n'est pas connectée", DataSource),
+                     "08003");
   }
   return handles_;
 }

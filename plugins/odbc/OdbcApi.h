@@ -35,6 +35,14 @@ class EOdbcError : public EMxException {
 // being done, for a failure that leaves no diagnostic.
 void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
 
+// Whether a failed connection was refused for its login (missing or wrong), rather than
+// for a server that cannot be reached or a data source that does not exist: another
+// login could then succeed. The SQLSTATE class 28 says so; the PostgreSQL driver reports
+// every failed connection as 08001, so its server's and client library's texts are read
+// as well. Those are the English texts: a server or client library that speaks another
+// language gets no login question for its refusals.
+bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
+
 // The environment and one connection handle. Statements and cursors share it, so that a
 // result kept after its driver moved to another data source still closes cleanly.
 class TOdbcHandles {
@@ -56,8 +64,8 @@ class TOdbcHandles {
 };
 using TOdbcHandlesPtr = std::shared_ptr<TOdbcHandles>;
 
-// How a failed connection without a login is completed: not at all, or by asking the
-// host program's login interface (the driver manager of this platform has no dialogs).
+// How a connection refused for its login is completed: not at all, or by asking the host
+// program's login question (the driver manager of this platform has no dialogs).
 enum class TOdbcPrompt { NoPrompt, HostLogin };
 
 // The driver's connection object: a data source with its login.
@@ -70,13 +78,16 @@ class TOdbcConnection : public TObject {
   std::string UserName;
   std::string Password;
   TOdbcPrompt Prompt = TOdbcPrompt::NoPrompt;
-  // The driver's message of the last refused connection (never holds the password), for
-  // the query that finds the connection closed.
+  // The message of the last failed connection: the data source and the driver's reason
+  // (never the password), for the query that finds the connection closed.
   std::string LastError;
 
   bool Connected() const { return handles_ && handles_->Connected(); }
-  // Connects to DataSource with the login; with HostLogin a refused connection asks the
-  // host for a login once and tries again. Raises EOdbcError when no connection results.
+  // Connects to DataSource with the login. With HostLogin, a connection refused for its
+  // login (IsLoginRefusal) asks the host's login question once and tries again with the
+  // answer; a server that cannot be reached asks nothing. Raises EOdbcError naming the
+  // data source with the driver's reason when no connection results; when the question
+  // itself fails (a host with nobody to ask), its message follows the reason.
   void Open();
   void Close();
   // The open connection's handles; raises when not connected.
@@ -84,6 +95,9 @@ class TOdbcConnection : public TObject {
 
  private:
   void TryConnect();
+  // Raises the failure of a connection as the user sees it, the data source and the
+  // driver's reason, then `more`; it stays in LastError.
+  [[noreturn]] void Fail(const EOdbcError& driverError, const std::string& more = {});
   TOdbcHandlesPtr handles_;
 };
 

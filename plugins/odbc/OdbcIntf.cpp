@@ -129,15 +129,16 @@ TObject* TMxOdbcDriver::Connect(const std::string& databaseName, const std::stri
     if (SameText(connection_->DataSource, databaseName)) return connection_.get();
   connection_->Close();
   connection_->DataSource = databaseName;
-  connection_->Prompt = TOdbcPrompt::NoPrompt;
+  connection_->Prompt = TOdbcPrompt::HostLogin;
   connection_->UserName = userName;
   connection_->Password = password;
-  try {
-    connection_->Open();
-  } catch (const std::exception&) {
-    // a login the caller gave stays refused: the query that needs it reports it
-    if (!userName.empty() || !password.empty()) return connection_.get();
-    connection_->Prompt = TOdbcPrompt::HostLogin;
+  if (!userName.empty() || !password.empty()) {
+    try {
+      connection_->Open();
+    } catch (const std::exception&) {
+      // the caller's login: the query that needs the connection reports why it failed
+    }
+  } else {
     TScopeFailure forget([this] { connection_.reset(); });
     connection_->Open();
   }

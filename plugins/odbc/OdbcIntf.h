@@ -52,9 +52,12 @@ class TMxOdbcDriver : public TMxDriver {
   std::string GetUserName(const std::string& databaseName) override;
   // The connection to the data source: kept when it is the same data source without
   // regard to case (connected or not); otherwise the old one is closed and a new one
-  // made. A refused login given by the caller answers the connection unconnected; a
-  // refused connection without a login asks the host for one, and when that fails too
-  // the driver is left without connection and the failure goes to the caller.
+  // made. The login is the caller's, else the data source's own (odbc.ini). A connection
+  // refused for its login asks the host's login question and tries the answer; a server
+  // that cannot be reached asks nothing. When no connection results, with the caller's
+  // login the connection is answered unconnected (the query that needs it shows why);
+  // without one the driver is left without connection and the failure, naming the data
+  // source with the driver's reason, goes to the caller.
   TObject* Connect(const std::string& databaseName, const std::string& userName,
                    const std::string& password) override;
 

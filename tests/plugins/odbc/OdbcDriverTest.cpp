@@ -57,7 +57,17 @@ class OdbcDriverTest : public ::testing::Test {
                "CREATE TABLE NUMBERS(N INTEGER, LABEL TEXT);"
                "WITH RECURSIVE S(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM S WHERE N < 3000)"
                " INSERT INTO NUMBERS SELECT N, 'row ' || N FROM S");
-      WriteOdbcIni(*suite_ / "odbc.ini", SqliteDataSource("LITE", *suite_ / "lite.db"));
+      // beside SORBPG: the test database with its login in the data source, a port
+      // where nothing listens, a database the server does not have (with the login, so
+      // that the server gets as far as the database)
+      std::string login =
+          "Username=" + PgServer()["PG_USER"] + "\nPassword=" + PgServer()["PG_PASSWORD"] + "\n";
+      WriteOdbcIni(*suite_ / "odbc.ini",
+                   SqliteDataSource("LITE", *suite_ / "lite.db") + PgDataSource("PGLOGIN") + login +
+                       "[NOPORT]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n"
+                       "Database=sorbtest\n"
+                       "[NODB]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+                       PgServer()["PG_PORT"] + "\nDatabase=nodb\n" + login);
     }
     UseFixtureOdbcSettings(*suite_ / "odbc.ini");
     saved_ = FormatSettings();
@@ -102,7 +112,8 @@ TEST_F(OdbcDriverTest, NamesAndDriverManagerLists) {
 
   std::vector<uint8_t> buffer(4096);
   driver_.GetDatabaseNames(buffer.data(), buffer.size());
-  EXPECT_EQ(BufferNames(buffer), (std::vector<std::string>{"SORBPG", "LITE"}));
+  EXPECT_EQ(BufferNames(buffer),
+            (std::vector<std::string>{"SORBPG", "LITE", "PGLOGIN", "NOPORT", "NODB"}));
   std::vector<uint8_t> drivers(8096);
   driver_.GetDriverNames(drivers.data(), drivers.size());
   EXPECT_EQ(BufferNames(drivers), (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
@@ -179,6 +190,133 @@ TEST_F(OdbcDriverTest, ConnectionWithoutLoginAsksTheHost) {
   EXPECT_NE(messages_.errors[0].find("TMxDataset.OpenDatabase"), std::string::npos);
   EXPECT_NE(messages_.errors[0].find("no password supplied"), std::string::npos)
       << messages_.errors[0];
+}
+
+// Every failed connection says which data source and why; only a login the server
+// refuses or misses (another login could succeed) asks the host's login question.
+TEST_F(OdbcDriverTest, OnlyARefusedLoginAsksTheHost) {
+  int asked = 0;
+  services_->Login = [&](const std::string&, std::string& user, std::string& password) {
+    ++asked;
+    user = User();
+    password = Password();
+    return true;
+  };
+  // a wrong password: asked, and the answer connects
+  ASSERT_NE(driver_.Connect("SORBPG", User(), "not-the-password"), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(driver_.Connection()->Connected());
+  EXPECT_EQ(driver_.Connection()->Password, Password());
+
+  // no server on the port, a database the server lacks, a data source odbc.ini lacks:
+  // nothing to ask, the caller gets the data source and the driver's reason
+  struct Case {
+    const char* dataSource;
+    const char* reason;
+  };
+  for (const Case& test :
+       {Case{"NOPORT", "Connection refused"}, Case{"NODB", "database \"nodb\" does not exist"},
+        Case{"NOWHERE", "Data source name not found"}}) {
+    SCOPED_TRACE(test.dataSource);
+    messages_.errors.clear();
+    EXPECT_FALSE(driver_.OpenDatabase(test.dataSource, {}, {}));
+    EXPECT_EQ(driver_.Connection(), nullptr);
+    ASSERT_EQ(messages_.errors.size(), 1u);
+    const std::string& message = messages_.errors[0];
+    EXPECT_NE(message.find(std::string("Connexion impossible à la source de données ") +
+                           test.dataSource + " : "),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(test.reason), std::string::npos) << message;
+  }
+  EXPECT_EQ(asked, 1);
+
+  // other drivers say it with the SQLSTATE of a refused authorisation
+  EXPECT_TRUE(IsLoginRefusal("28000", "[MySQL] Access denied for user 'jd'"));
+  EXPECT_TRUE(IsLoginRefusal("28P01", ""));
+  EXPECT_FALSE(IsLoginRefusal("08001", "could not connect to server: Connection refused"));
+}
+
+TEST_F(OdbcDriverTest, StoppedServerAsksNoLoginAndNamesTheDataSource) {
+  int asked = 0;
+  services_->Login = [&](const std::string&, std::string& user, std::string& password) {
+    ++asked;
+    user = User();
+    password = Password();
+    return true;
+  };
+  PgServerControl("stop", dir_.Path());
+  bool withoutLogin = driver_.OpenDatabase("SORBPG", {}, {});
+  TOdbcConnection* afterFailure = driver_.Connection();
+  // with the caller's login, the query that needs the connection shows why it has none
+  bool withLogin = driver_.OpenDatabase("SORBPG", User(), Password());
+  TDatasetHolder answer = Query("SORBPG", "SELECT 1");
+  PgServerControl("start", dir_.Path());
+
+  EXPECT_FALSE(withoutLogin);
+  EXPECT_EQ(afterFailure, nullptr);
+  EXPECT_TRUE(withLogin);
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(messages_.errors.size(), 2u);
+  for (const std::string& message : messages_.errors) {
+    EXPECT_NE(message.find("Connexion impossible à la source de données SORBPG : "),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Connection refused"), std::string::npos) << message;
+    EXPECT_NE(message.find("port " + PgServer()["PG_PORT"]), std::string::npos) << message;
+    EXPECT_EQ(message.find(Password()), std::string::npos) << "secret in " << message;
+  }
+  EXPECT_EQ(messages_.errors[1].rfind("Erreur lors de l'éxecution de la requête : ", 0), 0u)
+      << messages_.errors[1];
+}
+
+// A host that cannot ask (the batch run) raises instead of answering: the user reads why
+// the connection failed first, then what the host has to say.
+TEST_F(OdbcDriverTest, LoginQuestionThatCannotBeAnsweredFollowsTheReason) {
+  services_->Login = [](const std::string&, std::string&, std::string&) -> bool {
+    throw EMxException("Nobody to ask for a login");
+  };
+  EXPECT_FALSE(driver_.OpenDatabase("SORBPG", {}, {}));
+  EXPECT_EQ(driver_.Connection(), nullptr);
+  ASSERT_NE(driver_.Connect("SORBPG", User(), "not-the-password"), nullptr);
+  EXPECT_FALSE(driver_.Connection()->Connected());
+  TDatasetHolder answer = Query("SORBPG", "SELECT 1");
+  EXPECT_FALSE(answer);
+
+  ASSERT_EQ(messages_.errors.size(), 2u);
+  struct Expected {
+    const std::string& message;
+    const char* reason;
+  };
+  for (const Expected& shown : {Expected{messages_.errors[0], "no password supplied"},
+                                Expected{messages_.errors[1], "password authentication failed"}}) {
+    size_t named = shown.message.find("Connexion impossible à la source de données SORBPG : ");
+    size_t reason = shown.message.find(shown.reason);
+    size_t host = shown.message.find("\nNobody to ask for a login");
+    ASSERT_NE(named, std::string::npos) << shown.message;
+    ASSERT_NE(reason, std::string::npos) << shown.message;
+    ASSERT_NE(host, std::string::npos) << shown.message;
+    EXPECT_LT(named, reason) << shown.message;
+    EXPECT_LT(reason, host) << shown.message;
+  }
+  EXPECT_EQ(messages_.errors[1].find("not-the-password"), std::string::npos);
+}
+
+// The data source holds the login (odbc.ini): nothing given, nothing asked.
+TEST_F(OdbcDriverTest, DataSourceWithItsOwnLoginConnectsWithoutOne) {
+  int asked = 0;
+  services_->Login = [&](const std::string&, std::string&, std::string&) {
+    ++asked;
+    return false;
+  };
+  ASSERT_TRUE(driver_.OpenDatabase("PGLOGIN", {}, {}));
+  EXPECT_TRUE(driver_.Connection()->Connected());
+  TDatasetHolder answer = Query("PGLOGIN", "SELECT count(*) FROM \"CUSTOMER\"");
+  ASSERT_TRUE(answer) << (messages_.errors.empty() ? "" : messages_.errors[0]);
+  EXPECT_EQ(answer->FieldValue(0), "3");
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(messages_.errors.empty());
 }
 
 TEST_F(OdbcDriverTest, ColumnsTypesAndDisplayTexts) {
