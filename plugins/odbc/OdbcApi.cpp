@@ -206,9 +206,13 @@ void TOdbcConnection::Open() {
     bool answered = false;
     try {
       answered = login(TranslateFormat("Connexion à %s", DataSource), user, password);
-    } catch (const std::exception& question) {
-      // a host with nobody to ask (a batch run) says what could be given, after the reason
-      Fail(refused, ExceptionMessage(question));
+    } catch (const std::exception&) {
+      // A host with nobody to ask (a batch run): after the reason, where such a login is
+      // kept. The host's own word is about the model's login, which never reaches the
+      // data source.
+      Fail(refused, TranslateFormat("L'identifiant de la source de données %s s'enregistre dans "
+                                    "la base du modèle de données ou dans odbc.ini",
+                                    DataSource));
     }
     if (!answered) Fail(refused);
     UserName = user;

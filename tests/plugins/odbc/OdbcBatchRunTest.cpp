@@ -198,10 +198,11 @@ TEST_F(OdbcBatchRunTest, FailuresShowTheServersMessageAndTheRunGoesOn) {
   ASSERT_NE(first, std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("password authentication failed", first + 1), std::string::npos)
       << run.Err;
-  // the data source and the reason first, then what the run could be given
+  // the data source and the reason first, then where such a login is kept (not the
+  // model's -USER and -PASSWORD, which never reach the data source)
   size_t named = run.Err.find("Cannot connect to the data source SHOP: ");
   EXPECT_LT(named, first) << run.Err;
-  size_t login = run.Err.find("Login required");
+  size_t login = run.Err.find("The login of the data source SHOP is kept in");
   ASSERT_NE(login, std::string::npos) << run.Err;
   EXPECT_LT(first, login) << run.Err;
   EXPECT_EQ(run.Err.find("wrong-password"), std::string::npos) << "secret shown: " << run.Err;
@@ -209,8 +210,8 @@ TEST_F(OdbcBatchRunTest, FailuresShowTheServersMessageAndTheRunGoesOn) {
   EXPECT_FALSE(fs::exists(dir_ / "refused2.TXT"));
 }
 
-// Neither the model nor the data source holds a login: the server's reason, then the
-// run's word on the login it lacks, and the status of a missing login.
+// Neither the model nor the data source holds a login: the server's reason, then where
+// the data source's login is kept, and the status of a missing login.
 TEST_F(OdbcBatchRunTest, NoLoginAnywhereShowsTheReasonThenWhatToGive) {
   SaveQuery("PostgreSQL Unicode", "", "",
             [&](TMxQuery& query) { AddTotalsStep(query, "nologin"); });
@@ -218,7 +219,7 @@ TEST_F(OdbcBatchRunTest, NoLoginAnywhereShowsTheReasonThenWhatToGive) {
   EXPECT_EQ(run.Status, 5) << run.Err;
   size_t named = run.Err.find("Cannot connect to the data source SHOP: ");
   size_t reason = run.Err.find("no password supplied");
-  size_t login = run.Err.find("Login required");
+  size_t login = run.Err.find("The login of the data source SHOP is kept in");
   ASSERT_NE(named, std::string::npos) << run.Err;
   ASSERT_NE(reason, std::string::npos) << run.Err;
   ASSERT_NE(login, std::string::npos) << run.Err;

@@ -272,7 +272,7 @@ TEST_F(OdbcDriverTest, StoppedServerAsksNoLoginAndNamesTheDataSource) {
 }
 
 // A host that cannot ask (the batch run) raises instead of answering: the user reads why
-// the connection failed first, then what the host has to say.
+// the connection failed first, then where the data source's login is kept.
 TEST_F(OdbcDriverTest, LoginQuestionThatCannotBeAnsweredFollowsTheReason) {
   services_->Login = [](const std::string&, std::string&, std::string&) -> bool {
     throw EMxException("Nobody to ask for a login");
@@ -293,7 +293,9 @@ TEST_F(OdbcDriverTest, LoginQuestionThatCannotBeAnsweredFollowsTheReason) {
                                 Expected{messages_.errors[1], "password authentication failed"}}) {
     size_t named = shown.message.find("Connexion impossible à la source de données SORBPG : ");
     size_t reason = shown.message.find(shown.reason);
-    size_t host = shown.message.find("\nNobody to ask for a login");
+    size_t host = shown.message.find(
+        "\nL'identifiant de la source de données SORBPG s'enregistre dans la base du modèle de "
+        "données ou dans odbc.ini");
     ASSERT_NE(named, std::string::npos) << shown.message;
     ASSERT_NE(reason, std::string::npos) << shown.message;
     ASSERT_NE(host, std::string::npos) << shown.message;
