@@ -15,6 +15,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -352,6 +353,11 @@ std::string TBdeSession::CreateView(TBdeDatabase& database, const std::string& v
     TTranslatedSql own =
         TranslateTableRefs(definition, qualified, "CREATE TEMP VIEW " + QuoteIdentifier(viewName));
     Execute(own.Text);
+    std::string name = "temp." + QuoteIdentifier(viewName);
+    TScopeFailure forget([this, &name] { Execute("DROP VIEW " + name); });
+    // SQLite takes a view whose statement cannot run: a refused one goes at once, before
+    // anything is stored or read through it
+    TSqliteStatement check(db_.get(), "SELECT * FROM " + name);
     tempViews_[key] = TViewPlace::SessionOnly;
   }
   if (database.IsDirectory()) return {};
