@@ -245,6 +245,9 @@ class TMxQueryStep : public TMxItem {
   std::string RenderFormulaItem(const TMxFormulaList& items, int& index, char typeLetter);
   void Progress(const std::string& text);
   void ReleaseAnswer();
+  // The first earlier step whose result the statement reads and which has no answer
+  // (refused, or not run itself); none when every such step answered.
+  TMxQueryStep* SourceWithoutAnswer() const;
   static TMxTable* AddResultTableTo(TMxDataModel& model, const TMxQueryStep& source,
                                     int stepNumber);
   friend class TMxQuery;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "drivers/tablefiles/TableFiles.h"
+#include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
@@ -170,6 +171,17 @@ void TMxQueryStep::CloseResult() {
   driver.DropView(databaseName_, view, std::string(), std::string());
 }
 
+TMxQueryStep* TMxQueryStep::SourceWithoutAnswer() const {
+  TMxQuery* query = Query();
+  if (!query) return nullptr;
+  for (TMxTable* table : *tables_) {
+    if (table->Id() >= 0 || -table->Id() > query->Steps().Count()) continue;
+    TMxQueryStep* source = query->Steps().Items(-table->Id() - 1);
+    if (!source->Answer()) return source;
+  }
+  return nullptr;
+}
+
 bool TMxQueryStep::CanCreateView() const {
   if (!syntax_.SQLCapabilities.Contains(scCreateViews)) return false;
   bool totals = false;
@@ -205,8 +217,18 @@ void TMxQuery::RunSteps() {
       throw EMxAbort(TranslateFormat("%s: Aucun champ n'est sélectionné.", step->GetName()));
   GenerateSQL(false);
   for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
-  // a step without an answer does not stop the chain
-  for (TMxQueryStep* step : *steps_) step->Execute();
+  // A step without an answer does not stop the chain, but a step reading its result does
+  // not run: it would read what an earlier run, or another run of the same query, left
+  // under that result's name.
+  for (TMxQueryStep* step : *steps_) {
+    if (TMxQueryStep* source = step->SourceWithoutAnswer()) {
+      Messages().ShowError(
+          TranslateFormat("%s n'est pas exécutée : elle lit le résultat de %s, qui a échoué.",
+                          step->GetName(), source->GetName()));
+      continue;
+    }
+    step->Execute();
+  }
 }
 
 void TMxQuery::Run() {

@@ -102,12 +102,15 @@ TIMxDataset* TMxBdeDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
       } catch (const std::exception& error) {
         dropReport += ExceptionMessage(error);
       }
+      std::string unstored;
       try {
-        session_->CreateView(database, viewName, text);
+        unstored = session_->CreateView(database, viewName, text);
         answer->SetDataset(session_->OpenView(database, viewName));
       } catch (const std::exception& error) {
         throw EMxException(Translate("Error : ") + ExceptionMessage(error) + "\r" + dropReport);
       }
+      // the run has its rows; only other programs miss them
+      if (!unstored.empty()) Messages().ShowWarning(unstored);
     }
     return answer.release();
   } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -86,10 +87,7 @@ class TSessionResolver : public TSqlNameResolver {
 
   std::string LocalTable(const std::string& name) override {
     if (database_.IsDirectory()) return DirectoryTable(database_.Path + "/" + name);
-    if (session_.IsTempView(database_, name)) {
-      elsewhere_ = true;
-      return "temp." + QuoteIdentifier(name);
-    }
+    if (std::optional<std::string> view = ViewOfSession(database_, name)) return *view;
     if (local_) return {};
     // Objects of the session's own temporary schema keep their bare name; anything else
     // belongs to the statement's database, where SQLite reports it when it is missing.
@@ -120,13 +118,22 @@ class TSessionResolver : public TSqlNameResolver {
     if (target.IsDirectory()) return DirectoryTable(target.Path + "/" + table);
     used_.insert(&target);
     session_.EnsureAttached(target, used_);
-    if (session_.IsTempView(target, table)) {
-      elsewhere_ = true;
-      return "temp." + QuoteIdentifier(table);
-    }
+    if (std::optional<std::string> view = ViewOfSession(target, table)) return *view;
     if (&target != &database_) elsewhere_ = true;
     if (local_ && &target == &database_) return QuoteIdentifier(table);
     return QuoteIdentifier(target.Schema) + "." + QuoteIdentifier(table);
+  }
+
+  // A view the session made for `target`: the session's statements read the session's
+  // view; a view stored beside the one this session stored there reads that stored view
+  // (SQLite binds the names of a stored view to its own database).
+  std::optional<std::string> ViewOfSession(const TBdeDatabase& target, const std::string& name) {
+    std::optional<TBdeSession::TViewPlace> place = session_.SessionView(target, name);
+    if (!place) return std::nullopt;
+    if (local_ && &target == &database_ && *place == TBdeSession::TViewPlace::InFrontOfStored)
+      return QuoteIdentifier(name);
+    elsewhere_ = true;
+    return "temp." + QuoteIdentifier(name);
   }
 
   TBdeSession& session_;
@@ -150,6 +157,7 @@ TBdeSession::TBdeSession() {
   // Closed when the session and every cursor it made are gone.
   db_ = TSqliteHandle(db, [](sqlite3* handle) { sqlite3_close_v2(handle); });
   sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kEngineBusyTimeoutMs);
 }
 
 TBdeSession::~TBdeSession() = default;
@@ -265,7 +273,7 @@ void TBdeSession::DetachOne(const std::set<const TBdeDatabase*>& inUse) {
     // Temporary views read their databases by schema name: keep those attached.
     std::string prefix = ViewKey(*database, {});
     auto view = tempViews_.lower_bound(prefix);
-    if (view != tempViews_.end() && view->compare(0, prefix.size(), prefix) == 0) continue;
+    if (view != tempViews_.end() && view->first.compare(0, prefix.size(), prefix) == 0) continue;
     candidates.push_back(database.get());
   }
   std::sort(candidates.begin(), candidates.end(),
@@ -295,8 +303,11 @@ std::string TBdeSession::ViewKey(const TBdeDatabase& database, const std::string
   return UpperCaseAscii(database.Name) + '\n' + UpperCaseAscii(viewName);
 }
 
-bool TBdeSession::IsTempView(const TBdeDatabase& database, const std::string& viewName) const {
-  return tempViews_.count(ViewKey(database, viewName)) != 0;
+std::optional<TBdeSession::TViewPlace> TBdeSession::SessionView(const TBdeDatabase& database,
+                                                                const std::string& viewName) const {
+  auto view = tempViews_.find(ViewKey(database, viewName));
+  if (view == tempViews_.end()) return std::nullopt;
+  return view->second;
 }
 
 std::string TBdeSession::DirectoryTable(const std::string& directory, const std::string& fileName) {
@@ -311,50 +322,81 @@ std::unique_ptr<TSqliteCursor> TBdeSession::OpenStatement(TBdeDatabase& database
 }
 
 void TBdeSession::DropView(TBdeDatabase& database, const std::string& viewName) {
-  std::string key = ViewKey(database, viewName);
-  if (tempViews_.count(key)) {
+  std::string stored = QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName);
+  auto view = tempViews_.find(ViewKey(database, viewName));
+  if (view != tempViews_.end()) {
     Execute("DROP VIEW temp." + QuoteIdentifier(viewName));
-    tempViews_.erase(key);
+    TViewPlace place = view->second;
+    tempViews_.erase(view);
+    if (place == TViewPlace::InFrontOfStored) {
+      EnsureAttached(database, {&database});
+      Execute("DROP VIEW " + stored);
+    }
     return;
   }
   if (database.IsDirectory()) {
     Execute("DROP VIEW temp." + QuoteIdentifier(viewName));
     return;
   }
-  std::set<const TBdeDatabase*> inUse{&database};
-  EnsureAttached(database, inUse);
-  Execute("DROP VIEW " + QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName));
+  EnsureAttached(database, {&database});
+  Execute("DROP VIEW " + stored);
 }
 
-void TBdeSession::CreateView(TBdeDatabase& database, const std::string& viewName,
-                             const std::string& sql) {
+std::string TBdeSession::CreateView(TBdeDatabase& database, const std::string& viewName,
+                                    const std::string& sql) {
   std::string definition = sql;
   if (!StartsWithViewHeader(definition))
     definition = "CREATE VIEW " + QuoteIdentifier(viewName) + " AS\n" + definition;
-  if (!database.IsDirectory()) {
-    TSessionResolver local(*this, database, true);
-    TTranslatedSql stored = TranslateTableRefs(
-        definition, local,
-        "CREATE VIEW " + QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName));
-    // A database the user may only read gets a view of the session instead; asked first,
-    // because a stored view of an earlier run that cannot be dropped would otherwise make
-    // the creation fail with "already exists" rather than "read-only".
-    bool readOnly = sqlite3_db_readonly(db_.get(), database.Schema.c_str()) == 1;
-    if (!local.ReadsElsewhere() && !readOnly) {
-      try {
-        Execute(stored.Text);
-        return;
-      } catch (const ESqliteError& error) {
-        // A database the user may only read still gets a view of the session.
-        if ((error.Code() & 0xff) != SQLITE_READONLY) throw;
-      }
+  std::string key = ViewKey(database, viewName);
+  {
+    TSessionResolver qualified(*this, database, false);
+    TTranslatedSql own =
+        TranslateTableRefs(definition, qualified, "CREATE TEMP VIEW " + QuoteIdentifier(viewName));
+    Execute(own.Text);
+    std::string name = "temp." + QuoteIdentifier(viewName);
+    TScopeFailure forget([this, &name] { Execute("DROP VIEW " + name); });
+    // SQLite takes a view whose statement cannot run: a refused one goes at once, before
+    // anything is stored or read through it
+    TSqliteStatement check(db_.get(), "SELECT * FROM " + name);
+    tempViews_[key] = TViewPlace::SessionOnly;
+  }
+  if (database.IsDirectory()) return {};
+  TSessionResolver local(*this, database, true);
+  TTranslatedSql stored = TranslateTableRefs(
+      definition, local,
+      "CREATE VIEW " + QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName));
+  // A database the user may only read keeps the session's view alone, without a word.
+  if (local.ReadsElsewhere() || sqlite3_db_readonly(db_.get(), database.Schema.c_str()) == 1)
+    return {};
+  try {
+    StoreView(database, viewName, stored.Text);
+  } catch (const ESqliteError& error) {
+    if ((error.Code() & 0xff) == SQLITE_READONLY) return {};
+    return TranslateFormat(
+        "La vue %s n'a pas pu être enregistrée dans la base %s : %s. Cette exécution lit "
+        "ses propres lignes, que les autres programmes ne voient pas.",
+        viewName, database.Name, error.Message());
+  }
+  tempViews_[key] = TViewPlace::InFrontOfStored;
+  return {};
+}
+
+// The drop and the creation are two statements, each its own transaction: a transaction
+// holding both would, when rolled back after the drop (its commit waiting too long for
+// another program's readers), abort every open result of the session. Another run may
+// store its view between the two: then the pair runs once more.
+void TBdeSession::StoreView(TBdeDatabase& database, const std::string& viewName,
+                            const std::string& definition) {
+  std::string name = QuoteIdentifier(database.Schema) + "." + QuoteIdentifier(viewName);
+  for (int attempt = 1;; ++attempt) {
+    Execute("DROP VIEW IF EXISTS " + name);
+    try {
+      Execute(definition);
+      return;
+    } catch (const ESqliteError&) {
+      if (attempt == 2 || !SchemaHolds(database.Schema, viewName)) throw;
     }
   }
-  TSessionResolver qualified(*this, database, false);
-  TTranslatedSql temporary =
-      TranslateTableRefs(definition, qualified, "CREATE TEMP VIEW " + QuoteIdentifier(viewName));
-  Execute(temporary.Text);
-  tempViews_.insert(ViewKey(database, viewName));
 }
 
 std::unique_ptr<TSqliteCursor> TBdeSession::OpenView(TBdeDatabase& database,

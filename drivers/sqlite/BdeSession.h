@@ -6,12 +6,17 @@
 // become schema-qualified names, and "dir/TABLE.EXT" a virtual table over the file
 // (BdeLocalTables.h).
 //
-// Views: a view made for a database is stored in that database when its statement reads
-// that database only (SQLite keeps no view across files); otherwise it is a temporary
-// view of the session, which lasts until the program ends or the view is dropped.
+// Views: every view the session makes is a temporary view of the session, which its later
+// statements read under the view's database and name, so that a run reads its own rows
+// even when another program replaces the view of the same name meanwhile. For other
+// programs the view is also stored in its database when its statement reads that
+// database only (SQLite keeps no view across files) and the database can be written; the
+// stored view is the last one written by anybody.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +34,12 @@ class TStrings;
 // the process with a bus error, where a read only fails with a message.
 inline constexpr long long kEngineMmapBytes = 0;
 inline constexpr int kEngineCacheKiB = 8 << 10;
+// How long a statement waits for a lock another program holds on a database (another run
+// replacing the same view, a program writing rows) before failing with "database is
+// locked". Other runs hold such locks for milliseconds; a few seconds also cover the
+// short writes of other programs, while a window waiting on a lock that is never
+// released is not frozen for long.
+inline constexpr int kEngineBusyTimeoutMs = 5000;
 
 // A database of the session: the connection object that Connect answers.
 class TBdeDatabase : public TObject {
@@ -61,11 +72,17 @@ class TBdeSession {
 
   // A statement run against a database, positioned on its first row.
   std::unique_ptr<TSqliteCursor> OpenStatement(TBdeDatabase& database, const std::string& sql);
-  // Replaces nothing: raises when the view does not exist.
+  // Drops the session's view of that name and the stored view it stands in front of;
+  // raises when there is no such view (or the stored one cannot be dropped).
   void DropView(TBdeDatabase& database, const std::string& viewName);
   // Runs a view definition ("CREATE VIEW name ... AS SELECT ..."; a bare SELECT gets the
-  // header) under the name `viewName`.
-  void CreateView(TBdeDatabase& database, const std::string& viewName, const std::string& sql);
+  // header) under the name `viewName`: as a view of the session, which the session's
+  // statements read, and, when the database can be written, as the view stored in it.
+  // Raises when the definition is refused. Answers why the stored view could not be
+  // written (empty when it was, or when the database may only be read): the session's
+  // view serves all the same.
+  std::string CreateView(TBdeDatabase& database, const std::string& viewName,
+                         const std::string& sql);
   // The rows of a view made by CreateView.
   std::unique_ptr<TSqliteCursor> OpenView(TBdeDatabase& database, const std::string& viewName);
   // Columns and indexes of a table or view; an empty name gives an empty description.
@@ -83,14 +100,25 @@ class TBdeSession {
   void DetachOne(const std::set<const TBdeDatabase*>& inUse);
   std::string ChooseSchema(const std::string& name);
   bool SchemaHolds(const std::string& schema, const std::string& name) const;
-  bool IsTempView(const TBdeDatabase& database, const std::string& viewName) const;
+  // Where the session's view of a database's view name stands; none when it has none.
+  enum class TViewPlace {
+    SessionOnly,     // no stored view of this session's making
+    InFrontOfStored  // this session also stored the view in the database
+  };
+  std::optional<TViewPlace> SessionView(const TBdeDatabase& database,
+                                        const std::string& viewName) const;
+  bool IsTempView(const TBdeDatabase& database, const std::string& viewName) const {
+    return SessionView(database, viewName).has_value();
+  }
+  void StoreView(TBdeDatabase& database, const std::string& viewName,
+                 const std::string& definition);
   std::string ViewKey(const TBdeDatabase& database, const std::string& viewName) const;
   std::string DirectoryTable(const std::string& directory, const std::string& fileName);
   void Execute(const std::string& sql, const std::vector<std::string>& parameters = {}) const;
 
   TSqliteHandle db_;
   std::vector<std::unique_ptr<TBdeDatabase>> databases_;
-  std::set<std::string> tempViews_;  // ViewKey of the views made temporary
+  std::map<std::string, TViewPlace> tempViews_;  // by ViewKey
   unsigned long long clock_ = 0;
   int schemaCounter_ = 0;
 };

@@ -248,6 +248,36 @@ TEST_F(QueryRunTest, ValueTooLongForAStatementLineLeavesItsStepWithoutAnswer) {
   EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
 }
 
+// A step reading the result of a step the database refused does not run: it would read
+// whatever an earlier run, or another run of the same query, left under that name.
+TEST_F(QueryRunTest, StepReadingTheResultOfAFailedStepDoesNotRun) {
+  MakeTwoSteps();
+  query_->Steps().Items(0)->DataModel()->Tables->FindById(2)->SetName("NO_SUCH_TABLE");
+  // a third step reading the database itself still runs
+  TMxQueryStep* third = query_->AddStep();
+  Pick(*third, 1, "CITY")->SortRange = 0;
+  third->DistinctSelect = true;
+  AnswerPrompt({"Paris"});
+  query_->Run();
+  EXPECT_EQ(query_->Steps().Items(0)->Answer(), nullptr);
+  EXPECT_EQ(query_->Steps().Items(1)->Answer(), nullptr);
+  EXPECT_EQ(AnswerRows(2), (Rows{{"Köln"}, {"Paris"}}));
+  ASSERT_EQ(messages_.errors.size(), 2u);
+  EXPECT_NE(messages_.errors[0].find("NO_SUCH_TABLE"), std::string::npos) << messages_.errors[0];
+  EXPECT_EQ(messages_.errors[1],
+            "Etape 2 n'est pas exécutée : elle lit le résultat de Etape 1, qui a échoué.");
+  EXPECT_EQ(progress_, (std::vector<std::string>{"Suppression vue _MX_Q__1",
+                                                 "Exécution de l'extraction phase 1",
+                                                 "Exécution de l'extraction phase 3"}));
+
+  // once the first step answers again, so does the second
+  query_->Steps().Items(0)->DataModel()->Tables->FindById(2)->SetName("ORDERS");
+  messages_.errors.clear();
+  query_->Run();
+  EXPECT_EQ(AnswerRows(1), (Rows{{"Ben O'Brien", "1000000"}}));
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+}
+
 TEST_F(QueryRunTest, BatchRunOfAQueryFile) {
   MakeTwoSteps();
   std::string path = root_.Path() + "/batch.mqr";

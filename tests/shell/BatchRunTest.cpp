@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/MxText.h"
@@ -299,6 +300,66 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   EXPECT_EQ(lines[0], expected[0]);
   for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
     EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+}
+
+// Two users run the demo at the same moment with different answers (a scheduled run and
+// somebody at the keyboard), each into their own query directory: however the two runs
+// interleave on the database they share, each writes the rows its answer gives alone.
+TEST_F(BatchRunTest, TwoRunsOfTheDemoAtOnceEachWriteTheirOwnRows) {
+  fs::path copy = CopyDemoInstallation();
+  struct User {
+    std::string city;
+    fs::path home;
+    std::string alone;  // the file of a run on its own
+  };
+  std::vector<User> users = {{"Paris", dir_ / "paris", {}}, {"Lyon", dir_ / "lyon", {}}};
+  auto run = [&copy](const User& user) {
+    return Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "DEMO.MQR").string(), "-USER", "demo",
+                  "-P:Ville", user.city},
+                 {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (user.home / "config").string()},
+                 user.home.string());
+  };
+  for (User& user : users) {
+    fs::create_directories(user.home / "config/sorbelin");
+    fs::create_directories(user.home / "out");
+    WriteBytes(user.home / "config/sorbelin/SORBELIN.INI",
+               "[Options]\nPrivateQueryPath=" + (user.home / "out").string() + "\n");
+    TRun alone = run(user);
+    ASSERT_EQ(alone.Status, 0) << user.city << ": " << alone.Err;
+    user.alone = ReadBytes(user.home / "out/DEMO.TXT");
+    EXPECT_GT(std::count(user.alone.begin(), user.alone.end(), '\n'), 10) << user.city;
+  }
+  ASSERT_NE(users[0].alone, users[1].alone);
+
+  for (int pair = 1; pair <= 20; ++pair) {
+    for (const User& user : users) fs::remove(user.home / "out/DEMO.TXT");
+    TRun second;
+    std::thread other([&] { second = run(users[1]); });
+    TRun first = run(users[0]);
+    other.join();
+    const TRun* runs[] = {&first, &second};
+    for (size_t i = 0; i < users.size(); ++i) {
+      EXPECT_EQ(runs[i]->Status, 0)
+          << "pair " << pair << ", " << users[i].city << ": " << runs[i]->Err;
+      EXPECT_EQ(ReadBytes(users[i].home / "out/DEMO.TXT"), users[i].alone)
+          << "pair " << pair << ", " << users[i].city << ": " << runs[i]->Err;
+    }
+  }
+  // the view stored for other programs holds the rows of one of the two runs
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT DISTINCT Ville FROM _MX_VENTES_DEMO_1", -1, &statement,
+                               nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  std::vector<std::string> cities;
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    cities.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_TRUE(cities == std::vector<std::string>{"Paris"} ||
+              cities == std::vector<std::string>{"Lyon"});
 }
 
 // Faults of the installation: each gives its message and its status, nothing crashes and
