@@ -7,6 +7,7 @@
 
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
@@ -202,8 +203,11 @@ void TMxQuery::RunSteps() {
       throw EMxAbort(TranslateFormat("%s: Aucun champ n'est sélectionné.", step->GetName()));
   GenerateSQL(false);
   for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
-  // a step without an answer does not stop the chain
-  for (TMxQueryStep* step : *steps_) step->Execute();
+  // a step without an answer does not stop the chain; an interruption does
+  for (TMxQueryStep* step : *steps_) {
+    CheckInterrupt();
+    step->Execute();
+  }
 }
 
 void TMxQuery::Run() {

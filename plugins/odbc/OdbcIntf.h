@@ -57,6 +57,8 @@ class TMxOdbcDriver : public TMxDriver {
   // the driver is left without connection and the failure goes to the caller.
   TObject* Connect(const std::string& databaseName, const std::string& userName,
                    const std::string& password) override;
+  // Cancels the statements under way (SQLCancel, safe from another thread).
+  void Cancel() override { CancelOdbcStatements(); }
 
   // The current connection object (tests).
   TOdbcConnection* Connection() const { return connection_.get(); }
