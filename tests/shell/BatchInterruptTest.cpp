@@ -114,8 +114,8 @@ class TRunningProgram {
     return true;
   }
   void Signal(int signal) { ::kill(pid_, signal); }
-  // Reads the rest and waits for the end: the exit status, or 128 + the signal that
-  // ended the process.
+  // Reads the rest and waits for the end: the exit status, or minus the signal that
+  // ended the process (a shell would say 128 + the signal for both).
   int Wait() {
     while (ReadSome()) {
     }
@@ -131,7 +131,7 @@ class TRunningProgram {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
   const std::string& Err() const { return err_; }
   std::string Out() const { return ReadBytes(out_); }
@@ -284,7 +284,7 @@ TEST_F(BatchInterruptTest, KillLeavesNothingBehind) {
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"OUT.TXT"});
   }
   run->Signal(SIGKILL);
-  EXPECT_EQ(run->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(run->Wait(), -SIGKILL);
   EXPECT_EQ(ReadBytes(dir_ / "out/OUT.TXT"), kPrevious);
   if (unnamed) {
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"OUT.TXT"});
