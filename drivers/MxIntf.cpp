@@ -134,7 +134,8 @@ std::string EngineName() {
 
 TIMxDriver& EnsureDriver() {
   if (TIMxDriver* driver = CurrentDriver().get()) return *driver;
-  if (const auto& factory = Services().DriverFactory) return InstallDriver(RequireDriver(factory()));
+  if (const auto& factory = Services().DriverFactory)
+    return InstallDriver(RequireDriver(factory()));
   std::string engineName = EngineName();
   if (const TMxDriverClass* driverClass = GetClassByName(engineName))
     return InstallDriver(RequireDriver(driverClass->Create ? driverClass->Create() : nullptr));

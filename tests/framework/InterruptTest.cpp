@@ -48,7 +48,7 @@ TEST_F(InterruptTest, SignalRaisesTheFlagAndTheWatcherCancelsUntilItGoes) {
   std::atomic<int> cancels{0};
   {
     TInterruptSignals signals([&cancels] { ++cancels; });
-    EXPECT_EQ(cancels.load(), 0);  // nothing is cancelled before a signal
+    EXPECT_EQ(cancels.load(), 0);    // nothing is cancelled before a signal
     ASSERT_EQ(::raise(SIGTERM), 0);  // the process goes on
     EXPECT_TRUE(InterruptRequested());
     EXPECT_EQ(InterruptSignal(), SIGTERM);

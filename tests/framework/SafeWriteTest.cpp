@@ -72,7 +72,8 @@ class SafeWriteTest : public ::testing::Test {
 };
 
 TEST_F(SafeWriteTest, UnnamedTemporaryIsInvisibleUntilItTakesThePlace) {
-  if (!UnnamedAllowed()) GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
+  if (!UnnamedAllowed())
+    GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
   {
     TReplacingFile file(target_);
     ASSERT_TRUE(file.Unnamed());
@@ -88,7 +89,8 @@ TEST_F(SafeWriteTest, UnnamedTemporaryIsInvisibleUntilItTakesThePlace) {
 }
 
 TEST_F(SafeWriteTest, UnnamedTemporaryAbandonedLeavesThePreviousFile) {
-  if (!UnnamedAllowed()) GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
+  if (!UnnamedAllowed())
+    GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
   {
     TReplacingFile file(target_);
     file.Append(std::string(200000, 'x'));
@@ -98,7 +100,8 @@ TEST_F(SafeWriteTest, UnnamedTemporaryAbandonedLeavesThePreviousFile) {
 }
 
 TEST_F(SafeWriteTest, UnnamedTemporaryKeepsTheBackupStepBeforeTheReplacement) {
-  if (!UnnamedAllowed()) GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
+  if (!UnnamedAllowed())
+    GTEST_SKIP() << "the file system of " << dir_.Path() << " refuses O_TMPFILE";
   std::string document = dir_.Path() + "/ORDERS.MDD";
   WriteBytes(document, "old");
   WriteFileReplacing(document, "new", 3, [&] { MakeBackup(document); });
@@ -148,13 +151,13 @@ TEST_F(SafeWriteTest, FailureNamesTheFinalFile) {
 TEST_F(SafeWriteTest, StaleTemporariesAreOursOldAndUnlocked) {
   const std::string d = dir_.Path() + "/";
   std::vector<std::string> kept = {
-      ".OUT.TXT.sorbelin-fresh1",   // changed since this process started
-      ".OUT.TXT.sorbelin-lockd1",   // locked: its writer lives
-      ".OUT.TXT.abcdef",            // not our pattern
-      "OUT.TXT.sorbelin-abcdef",    // not hidden
-      ".OUT.TXT.sorbelin-abcde",    // five letters
-      ".OUT.TXT.sorbelin-abc-ef",   // not letters and digits
-      ".OUT.TXT.sorbelin-dir123",   // a directory
+      ".OUT.TXT.sorbelin-fresh1",  // changed since this process started
+      ".OUT.TXT.sorbelin-lockd1",  // locked: its writer lives
+      ".OUT.TXT.abcdef",           // not our pattern
+      "OUT.TXT.sorbelin-abcdef",   // not hidden
+      ".OUT.TXT.sorbelin-abcde",   // five letters
+      ".OUT.TXT.sorbelin-abc-ef",  // not letters and digits
+      ".OUT.TXT.sorbelin-dir123",  // a directory
   };
   for (const std::string& name : kept) {
     if (name.ends_with("dir123"))
