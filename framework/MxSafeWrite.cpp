@@ -33,10 +33,12 @@ constexpr std::string_view kTemporaryMark = ".sorbelin-";
 constexpr size_t kRandomLetters = 6;
 
 // Taken when the program starts: a temporary file changed since then may belong to a
-// writer that has not locked it yet.
+// writer that has not locked it yet. File times come from the kernel's coarse clock,
+// which may lag the precise one by a few milliseconds: compared with the precise start,
+// a file made just after it could pass for older.
 const timespec kProcessStart = [] {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return now;
 }();
 

@@ -246,5 +246,14 @@ TEST_F(BatchInterruptTest, ProgressIsPlainLinesOnAPipeAndNothingWhenQuiet) {
   EXPECT_NE(failing->Err().find("BIG"), std::string::npos) << failing->Err();
 }
 
+TEST_F(BatchInterruptTest, UsageNamesTheQuietSwitchAndTheInterruptedStatuses) {
+  TRun help = Spawn({InstallDir() + "/Sorb32", "--help"}, {"XDG_CONFIG_HOME=" + (dir_ / "config")},
+                    dir_.Path());
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("  -q  "), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("no progress"), std::string::npos) << help.Out;
+  EXPECT_NE(help.Out.find("130 or 143"), std::string::npos) << help.Out;
+}
+
 }  // namespace
 }  // namespace sorbelin::testing
