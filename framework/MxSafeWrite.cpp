@@ -96,6 +96,9 @@ bool ChangedBefore(const struct stat& info, const timespec& moment) {
 TReplacingFile::TReplacingFile(std::string fileName, TTemporary kind)
     : fileName_(std::move(fileName)) {
   std::string directory = DirectoryOf(fileName_);
+  // Also where unnamed files are made: a run killed between the link and the rename of
+  // Commit leaves a named one.
+  RemoveStaleTemporaries(directory);
   mode_t mode = ModeFor(fileName_);
   if (kind == TTemporary::Unnamed) {
     fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -106,6 +109,10 @@ TReplacingFile::TReplacingFile(std::string fileName, TTemporary kind)
     }
   }
   if (fd_ < 0) OpenNamed(directory);
+  // Held while the writer lives, so that no other run takes the file for a stale one once
+  // it has a name. A file system without locks leaves it unlocked: the clean-up then
+  // never removes such a file.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   // The umask (and mkstemp, which makes files readable by their owner only) would change
   // the mode; the new file keeps the one of the file it replaces.
   ::fchmod(fd_, mode);
@@ -113,7 +120,6 @@ TReplacingFile::TReplacingFile(std::string fileName, TTemporary kind)
 }
 
 void TReplacingFile::OpenNamed(const std::string& directory) {
-  RemoveStaleTemporaries(directory);
   temporary_ = (std::filesystem::path(directory) / TemporaryPattern(fileName_)).string() +
                std::string(kRandomLetters, 'X');
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
@@ -121,9 +127,6 @@ void TReplacingFile::OpenNamed(const std::string& directory) {
     temporary_.clear();
     Fail("Cannot create file \"%s\". %s", errno);
   }
-  // Held while the writer lives, so that no other run takes the file for a stale one. A
-  // file system without locks leaves it unlocked: the clean-up then never removes it.
-  ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 TReplacingFile::~TReplacingFile() {

@@ -7,8 +7,8 @@
 // The temporary file has no name while it is written, where the file system allows it
 // (O_TMPFILE): whatever ends the process, kill -9 or a crash, leaves nothing behind.
 // Elsewhere (some network and older file systems) it is named ".NAME.sorbelin-XXXXXX" and
-// locked while it lives; the stale ones that ended processes left are removed the next
-// time a named one is made in that directory (RemoveStaleTemporaries).
+// locked while it lives; the stale ones that ended processes left are removed by the next
+// process that writes into that directory (RemoveStaleTemporaries).
 #pragma once
 
 #include <cstddef>

@@ -188,8 +188,8 @@ TEST_F(SafeWriteTest, StaleTemporariesAreOursOldAndUnlocked) {
   ::close(holder);
 }
 
-// Where the file system refuses unnamed files, the first named temporary of a process in
-// a directory clears what earlier runs left there.
+// Where the file system refuses unnamed files, a killed run leaves its named temporary:
+// the first replacement of a process in that directory clears what earlier runs left.
 TEST_F(SafeWriteTest, NamedTemporaryClearsTheStaleOnesOfItsDirectoryFirst) {
   std::string stale = dir_.Path() + "/.OUT.TXT.sorbelin-k9Ll1x";
   WriteBytes(stale, "left by a run that was killed");
