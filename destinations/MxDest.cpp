@@ -8,6 +8,7 @@
 #include "datamodel/MxGlob.h"
 #include "drivers/MxLoaders.h"
 #include "framework/MxFiler.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxServices.h"
@@ -261,11 +262,13 @@ void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
   TIMxDestDriver& driver = Entry().GetDriver();
   TBookmark mark = dataset ? dataset->GetBookmark() : nullptr;
   // After a failing driver its error is what the caller sees, not a failing return to
-  // the row.
+  // the row; an interrupted run does not read its result again to go back.
   TScopeExit backToRow([dataset, &mark] {
-    if (dataset) dataset->GotoBookmark(std::move(mark));
+    if (dataset && !InterruptRequested()) dataset->GotoBookmark(std::move(mark));
   });
   (driver.*call)(properties_, fileName, dataset);
+  // Drivers report their own failures, an interruption among them: the run stops here.
+  CheckInterrupt();
 }
 
 void TQueryDestinationItem::Print(TIMxDataset* dataset) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 
@@ -77,6 +78,8 @@ bool TStreamingCursor::Step(bool keep) {
       statementHasRow_ = false;
       statementDone_ = true;  // a failed statement is not read further
     });
+    // every row read is a point where an interrupted run stops, whoever reads
+    CheckInterrupt();
     read = FetchRow();
   }
   if (!read) {

@@ -1,5 +1,7 @@
 #include "drivers/MxIntf.h"
 
+#include <mutex>
+
 #include "drivers/MxLoaders.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxIniFile.h"
@@ -56,6 +58,19 @@ constexpr const char* kDefaultEngineName = "QD32BDE";
 std::unique_ptr<TIMxDriver>& CurrentDriver() {
   static auto* driver = new std::unique_ptr<TIMxDriver>;
   return *driver;
+}
+
+// Held while the engine driver changes and while another thread cancels its work: the
+// driver a cancellation reaches is never one being destroyed.
+std::mutex& DriverChange() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+TIMxDriver& InstallDriver(std::unique_ptr<TIMxDriver> driver) {
+  std::lock_guard lock(DriverChange());
+  CurrentDriver() = std::move(driver);
+  return *CurrentDriver();
 }
 
 std::unique_ptr<TIMxDriver> RequireDriver(std::unique_ptr<TIMxDriver> driver) {
@@ -118,18 +133,13 @@ std::string EngineName() {
 }
 
 TIMxDriver& EnsureDriver() {
-  std::unique_ptr<TIMxDriver>& driver = CurrentDriver();
-  if (driver) return *driver;
-  if (const auto& factory = Services().DriverFactory) {
-    driver = RequireDriver(factory());
-    return *driver;
-  }
+  if (TIMxDriver* driver = CurrentDriver().get()) return *driver;
+  if (const auto& factory = Services().DriverFactory)
+    return InstallDriver(RequireDriver(factory()));
   std::string engineName = EngineName();
   if (const TMxDriverClass* driverClass = GetClassByName(engineName))
-    driver = RequireDriver(driverClass->Create ? driverClass->Create() : nullptr);
-  else
-    driver = DriverFromLibrary(engineName);
-  return *driver;
+    return InstallDriver(RequireDriver(driverClass->Create ? driverClass->Create() : nullptr));
+  return InstallDriver(DriverFromLibrary(engineName));
 }
 
 TIMxDriver* EngineDriver() { return CurrentDriver().get(); }
@@ -147,6 +157,23 @@ void DestroyDrivers() {
   DestroyLoadedLibraries();
 }
 
-void DropEngineDriver() { CurrentDriver().reset(); }
+void DropEngineDriver() {
+  std::unique_ptr<TIMxDriver> leaving;
+  {
+    std::lock_guard lock(DriverChange());
+    leaving = std::move(CurrentDriver());
+  }
+}
+
+void CancelEngineWork() noexcept {
+  std::lock_guard lock(DriverChange());
+  if (TIMxDriver* driver = CurrentDriver().get()) {
+    try {
+      driver->Cancel();
+    } catch (...) {
+      // the run stops all the same, at the next row it reads
+    }
+  }
+}
 
 }  // namespace sorbelin

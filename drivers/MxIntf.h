@@ -124,6 +124,10 @@ class TIMxDriver : public TMxItem {
   virtual std::string GetDatabaseDriver(const std::string& databaseName) = 0;
   virtual std::string GetPassword(const std::string& databaseName) = 0;
   virtual std::string GetUserName(const std::string& databaseName) = 0;
+  // Asks the database to stop the statements it is working on, which then fail; called
+  // from another thread than the one waiting for them (the run being interrupted), so it
+  // touches nothing that thread may be changing. Nothing when no statement runs.
+  virtual void Cancel() = 0;
 };
 
 // Releases a dataset through its driver when the holder goes out of scope.
@@ -157,6 +161,9 @@ std::string EngineName();
 TIMxDriver& EnsureDriver();
 // The engine driver when it exists, else nullptr.
 TIMxDriver* EngineDriver();
+// The engine driver's Cancel, from any thread; nothing when there is no driver. The
+// driver is not destroyed while it runs.
+void CancelEngineWork() noexcept;
 // File names of the engine's dialect descriptions and destination catalogue: from the
 // driver class without creating the driver, else from the engine library.
 std::string DatasourceFileName();

@@ -25,6 +25,9 @@ class TMessageHandler {
   virtual TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) = 0;
   // Status line text of the active window; nothing when there is none.
   virtual void ShowStatus(const std::string& /*text*/) {}
+  // The rows written so far by the destination at work, a count that starts again at 0
+  // with every destination (TRowsWritten); nothing when nobody shows progress.
+  virtual void ShowRowsWritten(long long /*rows*/) {}
 };
 
 // Writes every message to standard error; the error window answers "go on".

@@ -41,6 +41,7 @@ class Exception : public std::exception {
 // The system's own family: errors a user understands and acts on.
 MX_EXCEPTION_CLASS(EMxException, Exception);
 MX_EXCEPTION_CLASS(EMxAbort, EMxException);         // a run that is stopped or cannot start
+MX_EXCEPTION_CLASS(EMxInterrupted, EMxAbort);       // the user asked the work to stop
 MX_EXCEPTION_CLASS(EMxInternal, EMxException);      // the program's own structures disagree
 MX_EXCEPTION_CLASS(EMxBadDatamodel, EMxException);  // the data model cannot serve the query
 MX_EXCEPTION_CLASS(EMxFileNotFound, EMxException);  // a file to be loaded is missing

@@ -39,6 +39,11 @@ void TStartParams::Parse(const std::vector<std::string>& arguments) {
     if (argument.empty()) continue;
     if (argument[0] == '-') {
       pending = AnsiUpperCase(std::string_view(argument).substr(1));
+      // a quiet batch run: "-q" takes no value, the query file may follow it
+      if (pending == "Q") {
+        SetValue(pending, "TRUE");
+        pending.clear();
+      }
     } else if (IsSwitch(argument, !pending.empty())) {
       SetValue(argument.substr(1), "TRUE");
     } else if (!pending.empty()) {

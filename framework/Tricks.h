@@ -22,12 +22,12 @@ class TStartParams : public TStringList {
  public:
   TStartParams() = default;
   // Replaces the content with the parameters of `arguments` (program name excluded):
-  // "-NAME" makes NAME (upper case) pending, "/NAME" stores NAME=TRUE, any other argument
-  // is the value of the pending name, else of Param0, Param1...; empty arguments are
-  // skipped. "-FILE query.mqr /NOSPLASH report.mqr" gives FILE=query.mqr, NOSPLASH=TRUE
-  // and Param0=report.mqr. Since paths begin with "/" here, "/NAME" is a switch only when
-  // NAME is made of letters, digits and "_" and, while a name is pending, "/NAME" does
-  // not exist: "/home/u/q.mqr" and "-CurrentDir /srv" give values.
+  // "-NAME" makes NAME (upper case) pending ("-q" alone stores Q=TRUE: it takes no
+  // value), "/NAME" stores NAME=TRUE, any other argument is the value of the pending
+  // name, else of Param0, Param1...; empty arguments are skipped. "-FILE query.mqr /NOSPLASH
+  // report.mqr" gives FILE=query.mqr, NOSPLASH=TRUE and Param0=report.mqr. Since paths begin with
+  // "/" here, "/NAME" is a switch only when NAME is made of letters, digits and "_" and, while a
+  // name is pending, "/NAME" does not exist: "/home/u/q.mqr" and "-CurrentDir /srv" give values.
   void Parse(const std::vector<std::string>& arguments);
 };
 

@@ -8,6 +8,7 @@
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
@@ -219,8 +220,9 @@ void TMxQuery::RunSteps() {
   for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
   // A step without an answer does not stop the chain, but a step reading its result does
   // not run: it would read what an earlier run, or another run of the same query, left
-  // under that result's name.
+  // under that result's name. An interruption stops the chain.
   for (TMxQueryStep* step : *steps_) {
+    CheckInterrupt();
     if (TMxQueryStep* source = step->SourceWithoutAnswer()) {
       Messages().ShowError(
           TranslateFormat("%s n'est pas exécutée : elle lit le résultat de %s, qui a échoué.",

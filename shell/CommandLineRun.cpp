@@ -1,18 +1,22 @@
 #include "shell/CommandLineRun.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "datamodel/MxParams.h"
+#include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"
 #include "query/MxQuery.h"
+#include "shell/BatchProgress.h"
 
 namespace sorbelin {
 
@@ -38,6 +42,7 @@ class TCountingMessages : public TMessageHandler {
     return next_.ShowErrorWindow(caption, detail);
   }
   void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
+  void ShowRowsWritten(long long rows) override { next_.ShowRowsWritten(rows); }
   int errors = 0;
 
  private:
@@ -80,6 +85,7 @@ TBatchRequest BatchRequestFromCommandLine() {
     std::string absolute = std::filesystem::absolute(request.QueryFile, ignored).string();
     if (!absolute.empty()) request.QueryFile = absolute;
   }
+  request.Quiet = SameText(StartParams().Values("Q"), "TRUE");
   request.UserName = StartParams().Values("USER");
   request.Password = StartParams().Values("PASSWORD");
   if (request.UserName.empty()) request.UserName = Environment("SORBELIN_USER");
@@ -98,6 +104,14 @@ TBatchRequest BatchRequestFromCommandLine() {
 }
 
 int RunBatch(const TBatchRequest& request) {
+  ClearInterrupt();
+  TInterruptSignals signals(CancelEngineWork);
+  TBatchProgress progress(Messages(), TBatchProgress::StyleFor(request.Quiet));
+  auto interrupted = [&progress] {
+    progress.Interrupted();
+    int signal = InterruptSignal();
+    return bsInterrupted + (signal != 0 ? signal : SIGINT);
+  };
   // a batch run never waits for a login dialog
   bool loginAsked = false;
   auto login = [&loginAsked](const std::string&, std::string&, std::string&) -> bool {
@@ -105,7 +119,7 @@ int RunBatch(const TBatchRequest& request) {
     throw EMxException(Translate(
         "Identifiant requis : donnez -USER et -PASSWORD, ou SORBELIN_USER et SORBELIN_PASSWORD"));
   };
-  TCountingMessages messages(Messages());
+  TCountingMessages messages(progress);
   // the run's own answers and message count, for the run only
   TServicesScope services;
   services->Prompt = AnsweringPrompt(request.Answers);
@@ -116,6 +130,7 @@ int RunBatch(const TBatchRequest& request) {
   try {
     query = TMxQuery::LoadForRun(request.QueryFile, request.UserName, request.Password);
   } catch (const std::exception& error) {
+    if (InterruptRequested()) return interrupted();
     std::string message = ExceptionMessage(error);
     if (!message.empty()) Messages().ShowError(message);
     bool refused = loginAsked || message == Translate("Accès refusé.");
@@ -124,13 +139,19 @@ int RunBatch(const TBatchRequest& request) {
   // What loading reported and got past (a set naming a group the model no longer has) is
   // on standard error already; only what goes wrong in the run itself fails it.
   messages.errors = 0;
+  query->OnProgress = [&progress](TMxItem*, const std::string& text) { progress.Step(text); };
   try {
     query->Run();
   } catch (const std::exception& error) {
-    Messages().ShowError(ExceptionMessage(error));
-    return loginAsked ? bsLoginRefused : bsRunErrors;
+    // an interruption ends the run from wherever it was, with whatever error that gave
+    if (!InterruptRequested()) {
+      Messages().ShowError(ExceptionMessage(error));
+      return loginAsked ? bsLoginRefused : bsRunErrors;
+    }
   }
   query.reset();
+  progress.Finish();
+  if (InterruptRequested()) return interrupted();
   // a data source that refused its login asked the question during the run
   if (loginAsked) return bsLoginRefused;
   if (messages.errors > 0) return bsRunErrors;

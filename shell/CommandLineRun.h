@@ -19,6 +19,9 @@ enum TBatchStatus : int {
   bsStartFailed = 3,   // the installation could not be initialised (reference files)
   bsLoadFailed = 4,    // the query or its data model could not be loaded
   bsLoginRefused = 5,  // the data model asks for a login and none was given, or it was refused
+  // Interrupted by a signal: 128 and the signal's number, as a shell reports a process the
+  // signal ended (130 for SIGINT, 143 for SIGTERM).
+  bsInterrupted = 128,
 };
 
 // What the command line gives a batch run.
@@ -29,6 +32,7 @@ struct TBatchRequest {
                          // process list shows arguments)
   // Prompt answers by parameter name in upper case: "-P:Ville Paris -P:Ville Lyon".
   std::map<std::string, std::vector<std::string>> Answers;
+  bool Quiet = false;  // -q: no progress, only the messages
 };
 
 // A prompt without window: each control bound to a parameter of `answers` (names in
@@ -43,7 +47,9 @@ TBatchRequest BatchRequestFromCommandLine();
 // start parameter.
 bool IsBatchRun();
 // Runs the request (the program is initialised); messages go through the message
-// interface, the success text to standard output. Answers the exit status.
+// interface, the success text to standard output. Answers the exit status. SIGINT and
+// SIGTERM interrupt the run: the engine's work is cancelled, the files being written are
+// dropped (the previous ones stay as they were) and the status says which signal it was.
 int RunBatch(const TBatchRequest& request);
 
 }  // namespace sorbelin

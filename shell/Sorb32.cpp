@@ -32,6 +32,9 @@ void PrintUsage(std::ostream& out) {
       << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
       << "\n"
       << "  -dbeng " << Translate("NOM        le moteur de bases de données (BDE, ODBC)") << "\n"
+      << "  -q              "
+      << Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")
+      << "\n"
       << "  --dbus-server   "
       << Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")
       << "\n"
@@ -40,6 +43,10 @@ void PrintUsage(std::ostream& out) {
              "Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
              "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
              "introuvable, 5 identifiant manquant ou refusé.")
+      << "\n"
+      << Translate(
+             "Interrompue par SIGINT (Ctrl-C) ou SIGTERM, l'exécution s'arrête avec le code 130 "
+             "ou 143 et laisse les fichiers précédents tels quels.")
       << "\n";
 }
 

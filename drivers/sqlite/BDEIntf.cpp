@@ -83,6 +83,11 @@ TObject* TMxBdeDriver::Connect(const std::string& databaseName, const std::strin
   return &session_->Connect(databaseName, userName, password);
 }
 
+void TMxBdeDriver::Cancel() {
+  // The session and its connection live as long as the driver.
+  sqlite3_interrupt(session_->Handle().get());
+}
+
 TIMxDataset* TMxBdeDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
                                      const std::string& databaseName, const std::string& viewName,
                                      const std::string& userName, const std::string& password) {

@@ -52,6 +52,8 @@ class TMxBdeDriver : public TMxDriver {
   // The database of that name, opened on first use; the login of later calls is not used.
   TObject* Connect(const std::string& databaseName, const std::string& userName,
                    const std::string& password) override;
+  // Interrupts the session's statements (sqlite3_interrupt, safe from any thread).
+  void Cancel() override;
 
   TBdeSession& Session() { return *session_; }
 

@@ -8,6 +8,7 @@
 #include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
@@ -448,6 +449,7 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
   std::string record(static_cast<size_t>(offset), ' ');
   std::string text;
   uint64_t nextBlock = 1, written = 0;
+  TRowsWritten progress;
   rows.Rewind();
   while (rows.Next()) {
     std::fill(record.begin(), record.end(), ' ');
@@ -506,7 +508,9 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
     }
     table.Append(record);
     ++written;
+    progress.Add();
   }
+  progress.Done();
   if (written != rows.RowCount || (memos && nextBlock != memoBlocks))
     throw EMxException(
         TranslateFormat("The result changed while the table %s was written", fileName));

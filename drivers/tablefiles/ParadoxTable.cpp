@@ -7,6 +7,7 @@
 #include "drivers/tablefiles/TableDump.h"
 #include "drivers/tablefiles/TableFileBytes.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
@@ -495,6 +496,7 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
   std::vector<unsigned char> block(blockSize, 0);
   std::string text;
   uint64_t written = 0, blockNumber = 0;
+  TRowsWritten progress;
   size_t inBlock = 0;
   auto flush = [&](bool last) {
     ++blockNumber;
@@ -559,8 +561,10 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
       }
     }
     ++written;
+    progress.Add();
     if (++inBlock == perBlock) flush(written == rows.RowCount);
   }
+  progress.Done();
   if (inBlock > 0) flush(true);
   if (written != rows.RowCount || blockNumber != blocks)
     throw EMxException(

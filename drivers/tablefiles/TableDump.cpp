@@ -11,6 +11,7 @@
 #include "drivers/tablefiles/DbfTable.h"
 #include "drivers/tablefiles/ParadoxTable.h"
 #include "drivers/tablefiles/TextTable.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -52,6 +53,8 @@ class TSpooledRows : public TDumpRows {
     }
   }
   bool Next() override {
+    // the engine's rows and every later pass over them stop when the run is interrupted
+    CheckInterrupt();
     if (reading_) return ReadRow();
     if (!source_->Next()) {
       recorded_ = true;

@@ -6,6 +6,7 @@
 
 #include "drivers/tablefiles/TableDump.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxSafeWrite.h"
 #include "framework/MxText.h"
@@ -260,6 +261,7 @@ void WriteTextTable(const std::string& fileName, TDumpRows& rows) {
   TReplacingFile data(fileName);
   std::string line, bytes, number;
   uint64_t written = 0;
+  TRowsWritten progress;
   rows.Rewind();
   while (rows.Next()) {
     line.clear();
@@ -291,7 +293,9 @@ void WriteTextTable(const std::string& fileName, TDumpRows& rows) {
     line += "\r\n";
     data.Append(line);
     ++written;
+    progress.Add();
   }
+  progress.Done();
   if (written != rows.RowCount)
     throw EMxException(
         TranslateFormat("The result changed while the table %s was written", fileName));

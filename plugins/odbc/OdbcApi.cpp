@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
@@ -242,15 +243,48 @@ const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
 
 // --- TOdbcStatement ---
 
+namespace {
+
+// The statement handles alive in the library, for a cancellation coming from another
+// thread: a handle leaves the set before it is freed, under the same lock.
+struct TLiveStatements {
+  std::mutex Lock;
+  std::set<SQLHSTMT> Handles;
+};
+
+TLiveStatements& LiveStatements() {
+  static auto* live = new TLiveStatements;  // statements may outlive static destruction
+  return *live;
+}
+
+}  // namespace
+
 TOdbcStatement::TOdbcStatement(TOdbcHandlesPtr handles) : handles_(std::move(handles)) {
   if (!handles_ || !handles_->Connected())
     throw EOdbcError(Translate("The ODBC connection is closed"), "08003");
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handles_->Connection(), &stmt_), SQL_HANDLE_DBC,
             handles_->Connection(), "SQLAllocHandle");
+  TLiveStatements& live = LiveStatements();
+  std::lock_guard lock(live.Lock);
+  live.Handles.insert(stmt_);
 }
 
 TOdbcStatement::~TOdbcStatement() {
-  if (stmt_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  if (stmt_ == SQL_NULL_HSTMT) return;
+  {
+    TLiveStatements& live = LiveStatements();
+    std::lock_guard lock(live.Lock);
+    live.Handles.erase(stmt_);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+void CancelOdbcStatements() {
+  TLiveStatements& live = LiveStatements();
+  std::lock_guard lock(live.Lock);
+  // A statement the driver is not working on ignores it (ODBC 3); one being executed or
+  // fetched stops with an error in the thread that waits for it.
+  for (SQLHSTMT handle : live.Handles) SQLCancel(handle);
 }
 
 bool TOdbcStatement::ReadText(SQLUSMALLINT column, std::string& text) const {

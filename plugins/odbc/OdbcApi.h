@@ -121,6 +121,10 @@ class TOdbcStatement {
   SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
+// SQLCancel on every statement of the library, from any thread (the run being
+// interrupted while another thread waits for the data source).
+void CancelOdbcStatements();
+
 // One column of a catalogue answer or a result.
 struct TOdbcColumn {
   std::string Name;

@@ -60,6 +60,8 @@ class TMxOdbcDriver : public TMxDriver {
   // source with the driver's reason, goes to the caller.
   TObject* Connect(const std::string& databaseName, const std::string& userName,
                    const std::string& password) override;
+  // Cancels the statements under way (SQLCancel, safe from another thread).
+  void Cancel() override { CancelOdbcStatements(); }
 
   // The current connection object (tests).
   TOdbcConnection* Connection() const { return connection_.get(); }

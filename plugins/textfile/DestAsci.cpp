@@ -7,6 +7,7 @@
 
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
@@ -63,6 +64,7 @@ class TAsciiDump {
     if (delimited && settings_.FieldsTitle) WriteTitles();
     // Rows are read one by one to the end: the result may be far larger than memory, and
     // not every engine knows its count before reaching the end.
+    TRowsWritten written;
     for (long long row = 1; !dataset_.Eof(); ++row) {
       line_.clear();
       for (size_t i = 0; i < columns_.size(); ++i) {
@@ -73,8 +75,10 @@ class TAsciiDump {
           AddFixed(text, columns_[i]);
       }
       EndLine();
+      written.Add();
       dataset_.Next();
     }
+    written.Done();
   }
 
  private:

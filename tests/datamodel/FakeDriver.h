@@ -96,6 +96,7 @@ class FakeDriver : public TIMxDriver {
   std::string GetDatabaseDriver(const std::string& database) override;
   std::string GetPassword(const std::string& database) override;
   std::string GetUserName(const std::string& database) override;
+  void Cancel() override {}
 
  private:
   FakeTable* Find(const std::string& database, const std::string& table);

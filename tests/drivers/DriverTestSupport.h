@@ -43,6 +43,7 @@ class StubDriver : public TMxDriver {
   std::string GetDatabaseDriver(const std::string&) override { return {}; }
   std::string GetPassword(const std::string&) override { return {}; }
   std::string GetUserName(const std::string&) override { return {}; }
+  void Cancel() override {}
   TObject* Connect(const std::string&, const std::string&, const std::string&) override {
     return ConnectAnswer ? ConnectAnswer() : nullptr;
   }

@@ -43,6 +43,7 @@ class TestEngineDriver : public sorbelin::TIMxDriver {
   std::string GetDatabaseDriver(const std::string&) override { return {}; }
   std::string GetPassword(const std::string&) override { return {}; }
   std::string GetUserName(const std::string&) override { return {}; }
+  void Cancel() override {}
 };
 
 }  // namespace

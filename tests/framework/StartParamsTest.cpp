@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-CurrentDir", "/tmp"}, {"CURRENTDIR=/tmp"}},
         // ... and one that does not exist stays a switch.
         ParseCase{{"-A", "/NOSPLASH", "x"}, {"NOSPLASH=TRUE", "A=x"}},
-        ParseCase{{"/tmp"}, {"tmp=TRUE"}}));
+        ParseCase{{"/tmp"}, {"tmp=TRUE"}},
+        // "-q" (a quiet batch run) takes no value: the query file after it is positional.
+        ParseCase{{"/EXE", "-q", "SALES.MQR"}, {"EXE=TRUE", "Q=TRUE", "Param0=SALES.MQR"}},
+        ParseCase{{"-Q", "-USER", "jd"}, {"Q=TRUE", "USER=jd"}}));
 
 TEST(StartParams, LookupIgnoresCaseAndAbsentNamesAreEmpty) {
   TStartParams params;

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,5 +73,107 @@ inline TRun Spawn(const std::vector<std::string>& arguments,
   run.Err = ReadBytes(err);
   return run;
 }
+
+// A program in a process of its own that the test watches while it runs: its standard
+// error on a pseudo-terminal (as when run from a terminal) or a pipe, read as it comes,
+// its standard output in a file.
+class TRunningProgram {
+ public:
+  TRunningProgram(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, const std::string& dir,
+                  bool terminal) {
+    int other = -1;
+    if (terminal) {
+      master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ::grantpt(master_);
+      ::unlockpt(master_);
+      other = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      // the bytes as the program writes them, without the terminal's line-end translation
+      termios settings{};
+      ::tcgetattr(other, &settings);
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      ::tcsetattr(other, TCSANOW, &settings);
+    } else {
+      int ends[2];
+      ::pipe2(ends, O_CLOEXEC);
+      master_ = ends[0];
+      other = ends[1];
+    }
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    out_ = dir + "/run.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, other, 2);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(other);
+  }
+  ~TRunningProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+  TRunningProgram(const TRunningProgram&) = delete;
+  TRunningProgram& operator=(const TRunningProgram&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Reads standard error until `enough` says so or it ends; false when it ended first or
+  // nothing came for a minute (a run that hangs fails instead of hanging the tests).
+  bool ReadUntil(const std::function<bool(const std::string&)>& enough) {
+    while (!enough(err_))
+      if (!ReadSome()) return false;
+    return true;
+  }
+  void Signal(int signal) { ::kill(pid_, signal); }
+  // Reads the rest and waits for the end: the exit status, or minus the signal that
+  // ended the process (a shell would say 128 + the signal for both).
+  int Wait() {
+    while (ReadSome()) {
+    }
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the run did not end";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  const std::string& Err() const { return err_; }
+  std::string Out() const { return ReadBytes(out_); }
+
+ private:
+  bool ReadSome() {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) <= 0) return false;
+    char buffer[4096];
+    ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count <= 0) return false;  // the end (a terminal whose last writer left says EIO)
+    err_.append(buffer, static_cast<size_t>(count));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string out_, err_;
+};
 
 }  // namespace sorbelin::testing

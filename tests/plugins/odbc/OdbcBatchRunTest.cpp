@@ -287,5 +287,45 @@ TEST_F(OdbcBatchRunTest, ViewStepRunsAsPlainQueryAndTableDestinationsWriteNothin
   EXPECT_EQ(views.Out, "0\n") << views.Err;
 }
 
+// A statement the server works on for minutes: a signal has the driver cancel it
+// (SQLCancel from the run's watcher thread), and the run ends at once as interrupted.
+TEST_F(OdbcBatchRunTest, SignalCancelsTheStatementOnTheServer) {
+  class TempDir work;
+  PgExec(
+      "CREATE OR REPLACE VIEW \"SLOWSALE\" AS SELECT \"CUSTNO\", \"AMOUNT\""
+      " FROM \"SALE\", pg_sleep(600)",
+      work.Path());
+  struct TDropView {
+    std::string dir;
+    ~TDropView() { PgExec("DROP VIEW IF EXISTS \"SLOWSALE\"", dir); }
+  } dropView{work.Path()};
+  TMxDataModel model;
+  BuildModel(model, "PostgreSQL Unicode", PgServer()["PG_USER"], PgServer()["PG_PASSWORD"]);
+  model.Tables->Items(1)->SetName("SLOWSALE");
+  model.SaveToFile(dir_ / "shop.mdd");
+  model.SetFileName(dir_ / "shop.mdd");
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxTable* sales = step->DataModel()->Tables->Items(1);
+  step->AddToStep(sales->Entities->Items(0), sales->Fields->Items(1));
+  step->Destinations->FindByName("Ascii")->FileName = dir_ / "slow";
+  query.SaveToFile(dir_ / "shop.mqr");
+  WriteBytes(dir_ / "slow.TXT", "previous");
+  TRunningProgram run(
+      {InstallDir() + "/Sorb32", "/EXE", dir_ / "shop.mqr", "-USER", "jd", "-dbeng", "ODBC"},
+      {"SORBELIN_PASSWORD=secret", "XDG_CONFIG_HOME=" + (dir_ / "config"),
+       "ODBCSYSINI=" + PgServer()["ODBCSYSINI"], "ODBCINI=" + (dir_ / "pg.ini")},
+      dir_.Path(), false);
+  ASSERT_TRUE(run.ReadUntil([](const std::string& err) {
+    return err.find("Executing step 1") != std::string::npos;
+  })) << run.Err();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 143) << run.Err();
+  EXPECT_NE(run.Err().find("Interrupted."), std::string::npos) << run.Err();
+  EXPECT_EQ(ReadBytes(dir_ / "slow.TXT"), "previous");
+}
+
 }  // namespace
 }  // namespace sorbelin::testing
