@@ -1,6 +1,7 @@
 // The query program. Until its windows exist it offers the batch run of a query file,
 // the session-bus server and the command-line help; the designer will open where the
 // usage is printed now.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "framework/F_Errors.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"
@@ -23,22 +25,32 @@ void PrintUsage(std::ostream& out) {
   out << Translate("Usage : Sorb32 /EXE REQUETE.MQR [options]") << "\n\n"
       << Translate("Exécute la requête sans fenêtre et envoie chaque destination de chaque étape.")
       << "\n\n"
-      << Translate("Options :") << "\n"
-      << "  -USER "
-      << Translate("NOM          l'utilisateur du modèle de données (ou SORBELIN_USER)") << "\n"
-      << "  -PASSWORD " << Translate("MOT      son mot de passe (de préférence SORBELIN_PASSWORD)")
-      << "\n"
-      << "  -P:"
-      << Translate("PARAM VALEUR   la réponse à un paramètre ; répétée pour plusieurs valeurs")
-      << "\n"
-      << "  -dbeng " << Translate("NOM        le moteur de bases de données (BDE, ODBC)") << "\n"
-      << "  -q              "
-      << Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")
-      << "\n"
-      << "  --dbus-server   "
-      << Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")
-      << "\n"
-      << "  --help, --version\n\n"
+      << Translate("Options :") << "\n";
+  // the switches with their translated argument words, the descriptions in one column
+  const struct {
+    std::string Switch, Description;
+  } options[] = {
+      {"-USER " + Translate("NOM"),
+       Translate("l'utilisateur du modèle de données (ou SORBELIN_USER)")},
+      {"-PASSWORD " + Translate("MOT"),
+       Translate("son mot de passe (de préférence SORBELIN_PASSWORD)")},
+      {"-P:" + Translate("PARAM VALEUR"),
+       Translate("la réponse à un paramètre ; répétée pour plusieurs valeurs")},
+      {"-dbeng " + Translate("NOM"), Translate("le moteur de bases de données (BDE, ODBC)")},
+      {"-q", Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")},
+      {"--dbus-server",
+       Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")},
+      {"--help, --version", {}},
+  };
+  size_t width = 0;
+  for (const auto& option : options) width = std::max(width, Utf8Length(option.Switch));
+  for (const auto& option : options) {
+    out << "  " << option.Switch;
+    if (!option.Description.empty())
+      out << std::string(width - Utf8Length(option.Switch) + 3, ' ') << option.Description;
+    out << "\n";
+  }
+  out << "\n"
       << Translate(
              "Codes de sortie : 0 terminé, 1 erreurs pendant l'exécution, 2 ligne de "
              "commande incorrecte, 3 installation illisible, 4 requête ou modèle "
