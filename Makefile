@@ -1,11 +1,12 @@
 # Entry points for people; CMake + Ninja do the work.
 #   make run              build, lay out the installation directory, run the main job
 #   make test             build and run every test (SANITIZE=1: under ASan + UBSan)
+#   make screenshots      PNG files of every window, filled with the demo data, in build/screenshots
 #   make fuzz SECONDS=N   run every libFuzzer target for N seconds (clang, ASan + UBSan)
 #   make bench            run the benchmarks
 #   make format           reformat the sources with clang-format
 #   make check            what CI checks besides the tests: formatting and clang-tidy
-.PHONY: help deps build run test fuzz bench format check check-format lint clean
+.PHONY: help deps build run test screenshots fuzz bench format check check-format lint clean
 
 SANITIZE ?= 0
 SECONDS ?= 60
@@ -22,7 +23,7 @@ endif
 RUN_DIR := build/run
 
 help:
-	@sed -n '2,7p' Makefile | sed 's/^# //'
+	@sed -n '2,8p' Makefile | sed 's/^# //'
 
 deps:
 	@bash scripts/install-deps.sh build
@@ -38,6 +39,13 @@ run: deps
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every window and dialog, filled with the demo data, as PNG files in build/screenshots/:
+# the window tests write them when SORBELIN_SCREENSHOTS names a directory.
+screenshots: build
+	@mkdir -p build/screenshots
+	@cd $(BUILD_DIR) && SORBELIN_SCREENSHOTS=$(CURDIR)/build/screenshots ctest -L window -j $(JOBS) > /dev/null
+	@ls build/screenshots
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

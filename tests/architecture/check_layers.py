@@ -25,12 +25,16 @@ MODULES = [
     ("localisation/", "localisation"),
     ("shell/Sorb32.cpp", "programs"),
     ("shell/SorbAdm32.cpp", "programs"),
+    ("shell/windows/", "window_start"),
     ("shell/mxi/", "automation_library"),
     ("shell/dbus/", "bus_server"),
     ("shell/", "shell"),
     ("plugins/dictionary/", "dictionary"),
     ("plugins/odbc/", "odbc"),
     ("plugins/textfile/", "textfile"),
+    ("designer/", "designer"),
+    ("admin/", "admin"),
+    ("controls/", "controls"),
     ("tools/", "tools"),
     ("tests/", "tests"),
     ("bench/", "bench"),
@@ -57,9 +61,17 @@ ALLOWED = {
     "odbc": INTERFACES,
     "textfile": INTERFACES,
     "tools": CORE | {"shell"},
+    # windows: Qt Widgets over the core
+    "controls": CORE,
+    "designer": CORE | {"controls"},
+    "admin": CORE | {"controls", "designer"},
+    "window_start": CORE | {"shell", "controls", "designer", "admin"},
     # the programs' main functions put everything together
-    "programs": CORE | {"shell", "automation_library", "bus_server"},
+    "programs": CORE | {"shell", "automation_library", "bus_server", "window_start"},
 }
+# Modules that must never include Qt: batch runs and the automation library work without
+# a display.
+QT_FREE = CORE | {"shell", "automation_library"}
 EXEMPT = {"tests", "bench", "fuzz"}  # they may reach into what they test
 
 # The headers other modules may include; a module not listed here has only public ones.
@@ -72,6 +84,7 @@ PUBLIC_HEADERS = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"](Q[A-Za-z]+|Qt[A-Za-z]*/[^>"]*)[>"]')
 
 
 def module_of(path):
@@ -96,6 +109,8 @@ def main():
                 continue
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
                 for number, line in enumerate(text, 1):
+                    if source in QT_FREE and QT_INCLUDE.match(line):
+                        problems.append(f"{path}:{number}: {source} may not include Qt")
                     match = INCLUDE.match(line)
                     if not match:
                         continue
