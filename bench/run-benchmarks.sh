@@ -20,11 +20,16 @@ for line in open(sys.argv[1]):
     if line.strip() and not line.startswith('#'):
         name, goal, *_ = line.split()
         goals[name] = goal
-runs = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']
-        if run.get('aggregate_name') == 'median']
+every = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']]
+runs = [run for run in every if run.get('aggregate_name') == 'median']
+# a benchmark that failed its own check (SkipWithError) has no figure to compare
+failed = {run['run_name']: run.get('error_message', '') for run in every
+          if run.get('error_occurred')}
 unit = {'ms': 1, 'us': 1e-3, 'ns': 1e-6, 's': 1e3}
 times = {run['run_name']: run['real_time'] * unit[run['time_unit']] for run in runs}
 print(f"{'benchmark (median of 5)':28} {'measured':>12} {'goal':>8}  verdict")
+for name, message in failed.items():
+    print(f"{name:28} {'':>12} {goals.get(name, ''):>8}  FAILED: {message}")
 for run in runs:
     name, ms = run['run_name'], times[run['run_name']]
     goal = goals.get(name)
