@@ -180,8 +180,8 @@ BENCHMARK(BM_GridReadThroughDataset)->Unit(benchmark::kMillisecond);
 void BM_GridPeakMemory(benchmark::State& state) {
   const std::string& database = ReferenceDatabase();
   std::string program = ProgramFileName();
-  std::string report = std::filesystem::temp_directory_path() /
-                       ("sorbelin-grid-peak-" + std::to_string(::getpid()));
+  std::string report =
+      std::filesystem::temp_directory_path() / ("sorbelin-grid-peak-" + std::to_string(::getpid()));
   for (auto _ : state) {
     std::vector<char*> argv{program.data(), const_cast<char*>(kPeakOnceFlag),
                             const_cast<char*>(database.c_str()), report.data(), nullptr};
