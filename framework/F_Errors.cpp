@@ -39,6 +39,10 @@ TMessageHandler& Messages() {
 }
 
 void HandleException(const TObject* sender, const std::exception& error) {
+  HandleException(sender ? std::string_view(sender->ClassName()) : std::string_view(), error);
+}
+
+void HandleException(std::string_view senderClassName, const std::exception& error) {
   if (dynamic_cast<const EMxException*>(&error)) {
     Messages().ShowWarning(ExceptionMessage(error));
     return;
@@ -49,10 +53,10 @@ void HandleException(const TObject* sender, const std::exception& error) {
     return;
   }
   std::string detail = ExceptionMessage(error);
-  if (sender) {
+  if (!senderClassName.empty()) {
     try {
       detail = TranslateFormat("Un objet de classe %s a déclenché l'erreur suivante (%s): %s",
-                               sender->ClassName(), ExceptionClassName(error), detail);
+                               std::string(senderClassName), ExceptionClassName(error), detail);
     } catch (...) {
       // the plain message stays
     }

@@ -28,6 +28,14 @@ class TMessageHandler {
   // The rows written so far by the destination at work, a count that starts again at 0
   // with every destination (TRowsWritten); nothing when nobody shows progress.
   virtual void ShowRowsWritten(long long /*rows*/) {}
+  // The busy cursor while long work runs; calls nest (TBusyCursor). Nothing headless.
+  virtual void BeginBusy() {}
+  virtual void EndBusy() {}
+  // The progress gauge of the active window: shown with `max` steps at position 0 (a
+  // gauge without steps when `max` is 0), advanced by one, hidden. Nothing headless.
+  virtual void StartProgress(int /*max*/) {}
+  virtual void StepProgress() {}
+  virtual void EndProgress() {}
 };
 
 // Writes every message to standard error; the error window answers "go on".
@@ -41,12 +49,40 @@ class TStdErrMessageHandler : public TMessageHandler {
 // The module's message interface: the services' MessageHandler, else the headless one.
 TMessageHandler& Messages();
 
+// The busy cursor for the life of the scope, around long work of the core (loading a
+// model, running steps). Only shows: it never waits for anybody.
+class TBusyCursor {
+ public:
+  TBusyCursor() : handler_(Messages()) { handler_.BeginBusy(); }
+  ~TBusyCursor() { handler_.EndBusy(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  TMessageHandler& handler_;  // the one that began, even if the services change meanwhile
+};
+
+// The progress gauge for the life of the scope: `max` steps, advanced by Step.
+class TProgressGauge {
+ public:
+  explicit TProgressGauge(int max) : handler_(Messages()) { handler_.StartProgress(max); }
+  ~TProgressGauge() { handler_.EndProgress(); }
+  TProgressGauge(const TProgressGauge&) = delete;
+  TProgressGauge& operator=(const TProgressGauge&) = delete;
+  void Step() { handler_.StepProgress(); }
+
+ private:
+  TMessageHandler& handler_;
+};
+
 // The process-wide handler of uncaught errors. Errors of the EMxException family are
 // shown as a warning with their message alone; any other error opens the error window,
 // whose detail names the sender's class (when given) and the error's class. Choosing
 // Abort ends the process with exit code 1, after the end of the settings object (which
 // saves the recent-file lists).
 void HandleException(const TObject* sender, const std::exception& error);
+// The same for a sender known by its class name only (a window control); empty: none.
+void HandleException(std::string_view senderClassName, const std::exception& error);
 
 // Runs `action` and hands any error it raises to HandleException; true when it ran through.
 template <typename Action>

@@ -127,17 +127,11 @@ std::string TGlobal::FormatWithLanguage(std::string_view format) const {
 
 void TGlobal::ShowStatus(const std::string& text) { Messages().ShowStatus(text); }
 
-void TGlobal::StartProgress(int max) {
-  if (OnStartProgress) OnStartProgress(max);
-}
+void TGlobal::StartProgress(int max) { Messages().StartProgress(max); }
 
-void TGlobal::StepProgress() {
-  if (OnStepProgress) OnStepProgress();
-}
+void TGlobal::StepProgress() { Messages().StepProgress(); }
 
-void TGlobal::EndProgress() {
-  if (OnEndProgress) OnEndProgress();
-}
+void TGlobal::EndProgress() { Messages().EndProgress(); }
 
 void TGlobal::OpenDocument(const std::string& fileName) { sorbelin::OpenDocument(fileName); }
 

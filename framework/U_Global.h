@@ -72,12 +72,9 @@ class TGlobal {
   // ("manual%s.html" gives "manualEn.html").
   std::string FormatWithLanguage(std::string_view format) const;
 
-  // Status text of the active window (through the message interface).
+  // Status text and progress gauge of the active window, through the message interface
+  // (nothing in a batch run): shown with `max` steps at position 0, advanced, hidden.
   void ShowStatus(const std::string& text);
-  // The progress gauge of the active window; nothing happens until a window sets these.
-  std::function<void(int max)> OnStartProgress;
-  std::function<void()> OnStepProgress;
-  std::function<void()> OnEndProgress;
   void StartProgress(int max);
   void StepProgress();
   void EndProgress();

@@ -216,6 +216,9 @@ void TMxQuery::RunSteps() {
   for (TMxQueryStep* step : *steps_)
     if (!step->HasCheckedField())
       throw EMxAbort(TranslateFormat("%s: Aucun champ n'est sélectionné.", step->GetName()));
+  // a window shows the busy cursor and one gauge step per step; a batch run nothing
+  TBusyCursor busy;
+  TProgressGauge gauge(steps_->Count());
   GenerateSQL(false);
   for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
   // A step without an answer does not stop the chain, but a step reading its result does
@@ -227,9 +230,10 @@ void TMxQuery::RunSteps() {
       Messages().ShowError(
           TranslateFormat("%s n'est pas exécutée : elle lit le résultat de %s, qui a échoué.",
                           step->GetName(), source->GetName()));
-      continue;
+    } else {
+      step->Execute();
     }
-    step->Execute();
+    gauge.Step();
   }
 }
 

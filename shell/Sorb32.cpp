@@ -1,6 +1,6 @@
-// The query program. Until its windows exist it offers the batch run of a query file,
-// the session-bus server and the command-line help; the designer will open where the
-// usage is printed now.
+// The query program: its windows (shell/windows) where a display is available, the batch
+// run of a query file (/EXE, never any window nor the window toolkit's application), the
+// session-bus server and the command-line help.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -16,6 +16,7 @@
 #include "shell/CommandLineRun.h"
 #include "shell/StartUp.h"
 #include "shell/dbus/QueryBusServer.h"
+#include "shell/windows/QueryProgram.h"
 
 using namespace sorbelin;
 
@@ -103,9 +104,15 @@ int main(int argc, char** argv) {
     return status;
   }
   if (!IsBatchRun()) {
-    // the designer window is not part of this build
+    if (DisplayAvailable()) return RunQueryProgramWindows(argc, argv);
+    // no display to open windows on: what may be run without one
     StartTranslation();
     PrintUsage(std::cerr);
+    std::cerr << "\n"
+              << Translate(
+                     "Aucun affichage n'est disponible (DISPLAY, WAYLAND_DISPLAY ou "
+                     "QT_QPA_PLATFORM) : les fenêtres ne peuvent pas s'ouvrir.")
+              << "\n";
     DestroyGlobal();
     return bsUsage;
   }

@@ -1,11 +1,15 @@
 #include "shell/StartUp.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "datamodel/MxGlob.h"
 #include "destinations/BDEDest.h"
 #include "destinations/MxDest.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/F_Errors.h"
+#include "framework/MxCommandLine.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxPaths.h"
 #include "framework/MxServices.h"
@@ -23,7 +27,45 @@ std::string HelpFileName(const std::string& applicationName) {
          (GlobalCreated() ? Global().LanguageCode() : std::string("En")) + ".HLP";
 }
 
-bool InitialiseProgram(const std::string& /*applicationName*/) {
+bool DisplayAvailable(const std::function<const char*(const char*)>& environment) {
+  auto given = [&environment](const char* name) {
+    const char* value = environment(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (given("QT_QPA_PLATFORM")) {
+    std::string platform = environment("QT_QPA_PLATFORM");
+    if (platform.rfind("xcb", 0) == 0) return given("DISPLAY");
+    if (platform.rfind("wayland", 0) == 0) return given("WAYLAND_DISPLAY");
+    return true;  // offscreen, vnc, linuxfb...: no display server needed
+  }
+  return given("DISPLAY") || given("WAYLAND_DISPLAY");
+}
+
+bool DisplayAvailable() {
+  return DisplayAvailable([](const char* name) { return std::getenv(name); });
+}
+
+TFirstDocument QueryProgramFirstDocument(const std::vector<std::string>& arguments,
+                                         const std::string& directory) {
+  TFirstDocument document;
+  std::string model = FindCmdLineArg(true, "MDD", arguments);
+  std::string query = model.empty() ? FindCmdLineArg(true, "MQR", arguments) : std::string();
+  if (!model.empty()) {
+    document.Kind = TFirstDocument::fdDataModel;
+    document.FileName = model;
+  } else if (!query.empty()) {
+    document.Kind = TFirstDocument::fdQuery;
+    document.FileName = query;
+  } else {
+    return document;
+  }
+  if (document.FileName[0] != '/')
+    document.FileName = (std::filesystem::path(directory) / document.FileName).lexically_normal();
+  return document;
+}
+
+bool InitialiseProgram(const std::string& /*applicationName*/,
+                       const std::function<void()>& settingsReady) {
   try {
     // What the core asks of the program; the dialogs of a window program come on top.
     TMxServices& services = Services();
@@ -31,6 +73,7 @@ bool InitialiseProgram(const std::string& /*applicationName*/) {
     services.LoadDestinationCatalogue = LoadDestinationCatalogue;  // by the reference tables
     services.CleanUpDestinations = CleanUpDestinations;            // by DestroyDrivers
     if (!GlobalCreated()) CreateGlobal();
+    if (settingsReady) settingsReady();
     RegisterBdeDriver();
     RegisterBdeDestinations();  // the engine's table and report destinations
     RegisterQueryClasses();     // the data model, destination and query classes

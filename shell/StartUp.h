@@ -4,7 +4,9 @@
 // No windows: the programs show their splash and main window around it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace sorbelin {
 
@@ -18,7 +20,11 @@ inline constexpr const char* kAdminProgramName = "SorbAdm";
 // creates the reference tables holder and loads the installation's
 // reference files, and takes the user's private query directory. A failure is shown
 // through the message interface (nothing for a silent abort) and answers false.
-bool InitialiseProgram(const std::string& applicationName);
+// `settingsReady`, when given, runs once the settings object exists and before the
+// reference files are read: a window program shows its splash there, which needs the
+// language and the installation directory.
+bool InitialiseProgram(const std::string& applicationName,
+                       const std::function<void()>& settingsReady = {});
 // Releases what InitialiseProgram made, in the order the engine needs: the reference
 // tables, the engine driver, the destinations and libraries, then the settings object.
 void FinaliseProgram();
@@ -26,6 +32,24 @@ void FinaliseProgram();
 // The help file of a program: the program's directory, the first five characters of
 // the application name, the language code, ".HLP" ("/opt/sorbelin/SorbeFr.HLP").
 std::string HelpFileName(const std::string& applicationName);
+
+// Whether the program may open windows: a display is named (DISPLAY, WAYLAND_DISPLAY) or a
+// Qt platform that needs none is chosen (QT_QPA_PLATFORM=offscreen); "xcb" and "wayland"
+// still need their display. `environment` answers a variable's value, nullptr when unset.
+bool DisplayAvailable(const std::function<const char*(const char*)>& environment);
+bool DisplayAvailable();
+
+// The document the query program's first window opens, from its command line.
+struct TFirstDocument {
+  enum TKind { fdNone, fdDataModel, fdQuery };
+  TKind Kind = fdNone;
+  std::string FileName;  // absolute
+};
+// The first argument ending in MDD (without regard to case), else the first ending in
+// MQR, else none. A relative name is taken in `directory`: where the command was typed,
+// or -CurrentDir (the start moves the program to its installation directory).
+TFirstDocument QueryProgramFirstDocument(const std::vector<std::string>& arguments,
+                                         const std::string& directory);
 
 // The version of the suite ("1.0.17").
 const char* SorbelinVersion();

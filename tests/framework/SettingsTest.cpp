@@ -542,19 +542,26 @@ TEST_F(GlobalTest, LocaleSettingsFixTheFormats) {
   EXPECT_NO_THROW(StrToDate("2024-02-29"));
 }
 
-TEST_F(GlobalTest, StatusAndProgressGoToTheirHandlers) {
+TEST_F(GlobalTest, StatusAndProgressGoToTheMessageInterface) {
   CreateGlobal();
   Global().ShowStatus("Ouverture");
   EXPECT_EQ(messages_.statuses, std::vector<std::string>{"Ouverture"});
-  Global().StartProgress(3);  // nothing bound: nothing happens
-  std::vector<std::string> calls;
-  Global().OnStartProgress = [&calls](int max) { calls.push_back("start " + std::to_string(max)); };
-  Global().OnStepProgress = [&calls] { calls.push_back("step"); };
-  Global().OnEndProgress = [&calls] { calls.push_back("end"); };
   Global().StartProgress(2);
   Global().StepProgress();
   Global().EndProgress();
-  EXPECT_EQ(calls, (std::vector<std::string>{"start 2", "step", "end"}));
+  EXPECT_EQ(messages_.progress, (std::vector<std::string>{"start 2", "step", "end"}));
+  // the scoped helpers of the core: the gauge hidden and the cursor back on every exit
+  messages_.progress.clear();
+  EXPECT_THROW(
+      {
+        TBusyCursor busy;
+        TProgressGauge gauge(3);
+        gauge.Step();
+        throw EMxAbort("Requête vide");
+      },
+      EMxAbort);
+  EXPECT_EQ(messages_.progress,
+            (std::vector<std::string>{"busy", "start 3", "step", "end", "not busy"}));
 }
 
 TEST_F(GlobalTest, MissingInstallationWarnsAndKeepsInstallationSettingsEmpty) {

@@ -73,7 +73,13 @@ class RecordingHandler : public TMessageHandler {
     return TErrorChoice::ecIgnore;
   }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  void BeginBusy() override { progress.emplace_back("busy"); }
+  void EndBusy() override { progress.emplace_back("not busy"); }
+  void StartProgress(int max) override { progress.push_back("start " + std::to_string(max)); }
+  void StepProgress() override { progress.emplace_back("step"); }
+  void EndProgress() override { progress.emplace_back("end"); }
   std::vector<std::string> warnings, errors, statuses;
+  std::vector<std::string> progress;  // the busy cursor and the gauge, in order
 
  private:
   TMessageHandler* previous_;

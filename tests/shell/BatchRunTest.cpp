@@ -84,8 +84,11 @@ class BatchRunTest : public ::testing::Test {
     query.SaveToFile(dir_ / "shop.mqr");
   }
 
+  // Without a display, as batch runs are started by cron jobs and services: a command line
+  // that asks for no batch run must not open windows.
   TRun Sorb32(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), InstallDir() + "/Sorb32");
+    environment.insert(environment.begin(), {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     environment.push_back("XDG_CONFIG_HOME=" + (dir_ / "config"));
     return Spawn(arguments, environment, dir_.Path());
   }

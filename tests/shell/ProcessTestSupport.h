@@ -30,7 +30,8 @@ struct TRun {
 };
 
 // Runs a program (no shell) in `dir` with `environment` added to ours (replacing our
-// variables of the same names); killed after a minute.
+// variables of the same names; an entry without "=" removes that variable, "DISPLAY");
+// killed after a minute.
 inline TRun Spawn(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& dir) {
   auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
@@ -41,7 +42,8 @@ inline TRun Spawn(const std::vector<std::string>& arguments,
                                 [&](const std::string& added) { return nameOf(added) == name; });
     if (!replaced) env.emplace_back(*entry);
   }
-  env.insert(env.end(), environment.begin(), environment.end());
+  for (const std::string& added : environment)
+    if (added.find('=') != std::string::npos) env.push_back(added);
   std::vector<char*> argv, envp;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

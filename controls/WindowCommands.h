@@ -1,0 +1,38 @@
+// What a window does with the errors its commands raise: they go to the process-wide
+// handler (framework/F_Errors.h: a warning for the system's own errors, the error window
+// for any other), naming the control that ran the command, and never travel through Qt's
+// event handling, which is not made for exceptions.
+#pragma once
+
+#include <QObject>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "framework/F_Errors.h"
+
+namespace sorbelin {
+
+// The class name the error window names for a sender ("QPushButton"); empty for none.
+std::string SenderClassName(const QObject* sender);
+
+// `command` (a slot's body) wrapped so that an error it raises reaches HandleException
+// with `sender` as the control that ran it:
+//   connect(miOpen, &QAction::triggered, this, HandledCommand(miOpen, [this] { Open(); }));
+template <typename Command>
+auto HandledCommand(const QObject* sender, Command command) {
+  return [sender, command = std::move(command)](auto&&... arguments) mutable {
+    try {
+      // a signal may give more than the command takes (QAction::triggered's bool)
+      if constexpr (std::is_invocable_v<Command&, decltype(arguments)...>)
+        command(std::forward<decltype(arguments)>(arguments)...);
+      else
+        command();
+    } catch (const std::exception& error) {
+      HandleException(SenderClassName(sender), error);
+    }
+  };
+}
+
+}  // namespace sorbelin
