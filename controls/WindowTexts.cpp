@@ -144,7 +144,7 @@ void TranslateWidget(QWidget& widget) {
 QString TranslatedWindowText(const QString& text) {
   if (!Marked(text)) return text;
   if (!TCustomLang::ModuleInstance()) return text.mid(1);
-  return QString::fromStdString(TranslateWindowText(text.toStdString()));
+  return ToQString(TranslateWindowText(ToStdString(text)));
 }
 
 THint SplitHint(const QString& hint) {

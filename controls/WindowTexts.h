@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -24,6 +26,12 @@ void TranslateWidgetTexts(QWidget& window);
 // alone gives an empty text. Without a translation component in the module (a tool, a
 // test) the marker is only removed, as when the dictionary library is missing.
 QString TranslatedWindowText(const QString& text);
+// The same for a text of the core (UTF-8), as the dialogs build their captions.
+inline QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string ToStdString(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString WindowText(std::string_view text) { return TranslatedWindowText(ToQString(text)); }
 
 // The parts of a hint "tooltip|status text" or "tooltip|*short caption".
 struct THint {

@@ -1,0 +1,14 @@
+#include "designer/dialogs/DialogServices.h"
+
+#include "designer/dialogs/OpenDialogs.h"
+#include "designer/dialogs/Password.h"
+#include "framework/MxServices.h"
+
+namespace sorbelin {
+
+void InstallDialogServices(TMxServices& services) {
+  services.Login = AskLogin;
+  services.RelocateFile = RelocateMissingFile;
+}
+
+}  // namespace sorbelin
