@@ -156,6 +156,10 @@ QModelIndex TMxGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     TScopeExit restore([] { QGuiApplication::restoreOverrideCursor(); });
     model_->FetchAll();
+    // the last row in the column the user is in: whole rows are selected, and the view
+    // would otherwise scroll to the last column
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    return model()->index(model()->rowCount() - 1, column);
   } else if (cursorAction == MoveDown || cursorAction == MoveNext || cursorAction == MovePageDown) {
     // the rows below must exist before the view moves onto them
     const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));

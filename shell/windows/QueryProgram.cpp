@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "designer/dialogs/About.h"
+#include "designer/dialogs/OpenDialogs.h"
 #include "framework/MxCommandLine.h"
+#include "framework/MxServices.h"
 #include "framework/Tricks.h"
+#include "shell/F_Server.h"
 #include "shell/StartUp.h"
 #include "shell/windows/QueryWindow.h"
 #include "shell/windows/WindowStart.h"
@@ -24,6 +28,13 @@ int RunQueryProgramWindows(int& argc, char** argv) {
   program.ApplicationName = kQueryProgramName;
   program.Title = kQueryProgramTitle;
   program.OpenFirstWindow = [document] {
+    TfmQueryWindow::TEntryPoints& entryPoints = TfmQueryWindow::EntryPoints();
+    entryPoints.ChooseQueryFile = [](QWidget& parent) { return OpenQueryDialog(&parent); };
+    entryPoints.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
+    entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
+    // a run answers its prompt with the values stored in the query until the prompt
+    // dialog is part of the windows
+    if (!Services().Prompt) Services().Prompt = StoredValuesPrompt();
     TfmQueryWindow* window = NewQueryWindow();
     // started as a server, or without splash: the first window waits minimised
     if (IsSilentStart()) window->showMinimized();

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
+#include <QStackedWidget>
 
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
@@ -19,6 +20,7 @@
 #include "framework/Tricks.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
+#include "shell/windows/StepRowsPane.h"
 #include "shell/windows/WindowStart.h"
 
 namespace sorbelin {
@@ -39,7 +41,11 @@ TfmQueryWindow::TEntryPoints& TfmQueryWindow::EntryPoints() {
 }
 
 TfmQueryWindow::TfmQueryWindow(QWidget* parent)
-    : QMainWindow(parent), statusLine_(new TStatusLine(this)), laDocument_(new QLabel(this)) {
+    : QMainWindow(parent),
+      statusLine_(new TStatusLine(this)),
+      pcDocument_(new QStackedWidget(this)),
+      laDocument_(new QLabel),
+      pnStepRows_(new TStepRowsPane) {
   setObjectName(QStringLiteral("fmQueryWindow"));
   setStatusBar(statusLine_);
   laDocument_->setObjectName(QStringLiteral("laDocument"));
@@ -47,7 +53,10 @@ TfmQueryWindow::TfmQueryWindow(QWidget* parent)
   laDocument_->setWordWrap(true);
   laDocument_->setTextFormat(Qt::PlainText);
   laDocument_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  setCentralWidget(laDocument_);
+  pcDocument_->setObjectName(QStringLiteral("pcDocument"));
+  pcDocument_->addWidget(laDocument_);
+  pcDocument_->addWidget(pnStepRows_);
+  setCentralWidget(pcDocument_);
   BuildMenus();
   TranslateWidgetTexts(*this);
   statusLine_->FollowActivationOf(*this);
@@ -62,7 +71,7 @@ TfmQueryWindow::TfmQueryWindow(QWidget* parent)
 
 TfmQueryWindow::~TfmQueryWindow() {
   // what the central content shows goes before the query it shows
-  delete centralWidget();
+  delete takeCentralWidget();
 }
 
 void TfmQueryWindow::BuildMenus() {
@@ -80,8 +89,9 @@ void TfmQueryWindow::BuildMenus() {
   };
 
   QMenu* miFile = menu(nullptr, "miFile", "|&Fichier");
-  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] { NewQueryWindow(); })
-      ->setShortcut(QKeySequence::New);
+  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] {
+    NewQueryWindow();
+  })->setShortcut(QKeySequence::New);
   miNewQuery_ = menu(miFile, "miNewQuery", "|Nouvelle &Requête");
   action(miNewQuery_, "miSelectModel", "|&Sélectionner un modèle de données", [this] {
     if (const auto& choose = EntryPoints().ChooseDataModelFile)
@@ -106,12 +116,13 @@ void TfmQueryWindow::BuildMenus() {
     if (const auto& about = EntryPoints().ShowAbout) about(*this);
   });
 
-  recentQueries_ = std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentQueries),
-                                                     [this](const std::string& file) { OpenQuery(file); });
+  recentQueries_ =
+      std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentQueries),
+                                        [this](const std::string& file) { OpenQuery(file); });
   recentQueries_->CurrentFile = [this] { return query_ ? query_->FileName() : std::string(); };
-  recentModels_ = std::make_unique<TRecentFileMenu>(
-      *miNewQuery_, Global().History(kRecentDataModels),
-      [this](const std::string& file) { OpenDataModel(file); });
+  recentModels_ =
+      std::make_unique<TRecentFileMenu>(*miNewQuery_, Global().History(kRecentDataModels),
+                                        [this](const std::string& file) { OpenDataModel(file); });
 }
 
 bool TfmQueryWindow::event(QEvent* event) {
@@ -137,17 +148,10 @@ TMxDataModel* TfmQueryWindow::DataModel() const {
   return query_ ? query_->DataModel() : model_.get();
 }
 
-void TfmQueryWindow::SetCentralContent(QWidget* content) {
-  QWidget* previous = takeCentralWidget();
-  if (previous != laDocument_) delete previous;
-  laDocument_->hide();
-  setCentralWidget(content);
-  // the placeholder stays the window's, for the messages of a document that fails
-  laDocument_->setParent(this);
-}
-
 void TfmQueryWindow::CloseDocument() {
   if (!query_ && !model_) return;
+  pnStepRows_->SetQuery(nullptr);
+  pcDocument_->setCurrentWidget(laDocument_);
   query_.reset();
   model_.reset();
   lastError_.clear();
@@ -189,8 +193,9 @@ bool TfmQueryWindow::OpenQuery(const std::string& fileName) {
   query->Interactive = true;
   Global().History(kRecentQueries).Add(fileName);
   if (TMxDataModel* model = query->DataModel())
-    Global().History(kRecentDataModels).Add(model->FileName().empty() ? query->DmFilename
-                                                                      : model->FileName());
+    Global()
+        .History(kRecentDataModels)
+        .Add(model->FileName().empty() ? query->DmFilename : model->FileName());
   ShowDocument(std::move(query), nullptr);
   return true;
 }
@@ -209,7 +214,8 @@ bool TfmQueryWindow::OpenDataModel(const std::string& fileName) {
       loading->LoadFromFile(fileName);
       TMxUser* user = loading->CurrentUser();
       if (user && !user->Rights.Contains(urCreateQueries))
-        throw EMxException(Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
+        throw EMxException(
+            Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
     });
   } catch (const std::exception& error) {
     failure = ExceptionMessage(error);
@@ -239,9 +245,9 @@ bool TfmQueryWindow::OpenDataModel(const std::string& fileName) {
   }
   if (!failure.empty() || silent) {
     Messages().ShowStatus(std::string());
-    std::string text = TranslateFormat("Impossible de charger le modèle %s:",
-                                       SplitFilePath(fileName).FileName()) +
-                       "\n" + failure;
+    std::string text =
+        TranslateFormat("Impossible de charger le modèle %s:", SplitFilePath(fileName).FileName()) +
+        "\n" + failure;
     if (!silent) Messages().ShowError(text);
     ShowFailure(Text(text));
     return false;
@@ -254,13 +260,11 @@ bool TfmQueryWindow::OpenDataModel(const std::string& fileName) {
 TWorkEnd TfmQueryWindow::RunQuery() {
   if (!query_) return TWorkEnd::weDone;
   TMxQuery* query = query_.get();
-  emit RunStarting();
+  // the run closes the old answers on another thread: the grid lets go of them first
+  pnStepRows_->ReleaseRows();
   query->OnProgress = [](TMxItem*, const std::string& text) { Messages().ShowStatus(text); };
   TScopeExit forgetProgress([query] { query->OnProgress = nullptr; });
-  struct TFinished {
-    TfmQueryWindow* window;
-    ~TFinished() { emit window->RunFinished(); }
-  } finished{this};
+  TScopeExit showRows([this] { pnStepRows_->ShowRows(); });
   TWorkEnd end = RunLongWork(statusLine_, [query] { query->Run(); });
   Messages().ShowStatus(end == TWorkEnd::weDone ? Translate("Impression terminée.")
                                                 : Translate("Interrompu."));
@@ -276,6 +280,8 @@ void TfmQueryWindow::ShowDocument(std::unique_ptr<TMxQuery> query,
   if (TMxDataModel* dataModel = query_->DataModel(); dataModel && !dataModel->FileName().empty())
     shown += QLatin1Char('\n') + Text(dataModel->FileName());
   laDocument_->setText(shown);
+  pnStepRows_->SetQuery(query_.get());
+  pcDocument_->setCurrentWidget(pnStepRows_);
   UpdateCaption();
   UpdateCommands();
   emit DocumentChanged();
@@ -284,6 +290,7 @@ void TfmQueryWindow::ShowDocument(std::unique_ptr<TMxQuery> query,
 void TfmQueryWindow::ShowFailure(const QString& text) {
   lastError_ = text;
   laDocument_->setText(text);
+  pcDocument_->setCurrentWidget(laDocument_);
   UpdateCaption();
   UpdateCommands();
 }

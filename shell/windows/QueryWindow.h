@@ -1,9 +1,9 @@
 // TfmQueryWindow: the query program's working window as the start opens it, a plain main
 // window with the menus of the designer that work today (new window, a new query on a
 // data model, open, close, quit, the recent queries and data models, run, about), a
-// central area and a status line. The designer's components (the entity tree of the
-// model, the grid of a step's rows) go into the central area through SetCentralContent;
-// until then it says which document is open, or why it could not be opened.
+// central area and a status line. The central area shows the open query as the entity
+// tree of a step beside the rows of its last run (TStepRowsPane), or, without a query,
+// why the last document could not be opened.
 #pragma once
 
 #include <QMainWindow>
@@ -16,6 +16,7 @@
 
 class QLabel;
 class QMenu;
+class QStackedWidget;
 
 namespace sorbelin {
 
@@ -23,6 +24,7 @@ class TMxDataModel;
 class TMxQuery;
 class TRecentFileMenu;
 class TStatusLine;
+class TStepRowsPane;
 
 // Recent-file lists of the settings object (Global().History).
 inline constexpr int kRecentQueries = 10;
@@ -68,17 +70,12 @@ class TfmQueryWindow : public QMainWindow {
   // Why the last document could not be opened; empty after a success.
   const QString& LastError() const { return lastError_; }
 
-  // Puts `content` (the window takes it) in the central area, replacing what was there.
-  void SetCentralContent(QWidget* content);
   TStatusLine* StatusLine() const { return statusLine_; }
+  TStepRowsPane& RowsPane() const { return *pnStepRows_; }
 
  signals:
-  // A query was opened or closed: the central content shows the window's query anew.
+  // A query was opened or closed.
   void DocumentChanged();
-  // Around a run: whatever reads the step's rows (a grid) lets go of them before, since
-  // the run closes the old answers on another thread, and takes the new ones after.
-  void RunStarting();
-  void RunFinished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -92,7 +89,9 @@ class TfmQueryWindow : public QMainWindow {
   void UpdateCommands();
 
   TStatusLine* statusLine_;
-  QLabel* laDocument_;  // the central placeholder
+  QStackedWidget* pcDocument_;  // the rows pane, or the placeholder
+  QLabel* laDocument_;          // what failed, or that nothing is open
+  TStepRowsPane* pnStepRows_;
   QMenu* miFavorites_ = nullptr;
   QMenu* miNewQuery_ = nullptr;
   QMenu* miQuery_ = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "controls/WindowCommands.h"
+#include "designer/dialogs/DialogServices.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -48,6 +49,8 @@ bool StartWindows(const TWindowProgram& program) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   messageHandler = std::make_unique<TQtMessageHandler>();
   Services().MessageHandler = messageHandler.get();
+  // the login prompt and the question of a file that moved, for every document opened
+  InstallDialogServices(Services());
   int splashMilliseconds = program.SplashMilliseconds;
   std::string name = program.ApplicationName;
   bool started = InitialiseProgram(name, [splashMilliseconds, name] {

@@ -39,7 +39,8 @@ class OpenDialogsTest : public DemoTest {};
 TEST_F(OpenDialogsTest, OpenQueryStartsInThePrivateQueryDirectoryAndAnswersTheFirstChosen) {
   fs::create_directories(temp_ / "queries");
   fs::create_directories(temp_ / "older");
-  for (const char* name : {"VENTES.MQR", "stock.mqr", "notes.txt"}) WriteBytes(temp_ / "queries" + "/" + name, "x");
+  for (const char* name : {"VENTES.MQR", "stock.mqr", "notes.txt"})
+    WriteBytes(temp_ / "queries" + "/" + name, "x");
   WriteUserSettings("[Options]\r\nPrivateQueryPath=" + (temp_ / "queries") +
                     "\r\n[History_10]\r\n0=" + (temp_ / "older/A.MQR") + "\r\n");
   StartSettings();
@@ -141,8 +142,7 @@ TEST_F(RelocationTest, YesOpensTheMissingFilesFolderAndTheFileChosenIsLoaded) {
 
 TEST_F(RelocationTest, NoLeavesTheFileMissing) {
   fs::remove(InstallDir() + "/DEMO.MDD");
-  WhenModal("mbRelocate",
-            [](QWidget& question) { ClickMessageButton(question, QMessageBox::No); });
+  WhenModal("mbRelocate", [](QWidget& question) { ClickMessageButton(question, QMessageBox::No); });
   EXPECT_THROW(LoadQuery(temp_ / "queries/VENTES.MQR"), EMxFileNotFound);
   EXPECT_EQ(relocations_, 1);
 }

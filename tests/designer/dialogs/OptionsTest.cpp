@@ -27,7 +27,8 @@ class OptionsTest : public DemoTest {
   static std::vector<std::string> PageNames(QWidget& window) {
     auto& pages = Control<QTabWidget>(window, "pcOptions");
     std::vector<std::string> names;
-    for (int i = 0; i < pages.count(); ++i) names.push_back(ToStdString(pages.widget(i)->objectName()));
+    for (int i = 0; i < pages.count(); ++i)
+      names.push_back(ToStdString(pages.widget(i)->objectName()));
     return names;
   }
   static void Retype(QLineEdit& edit, const std::string& text) {

@@ -82,8 +82,8 @@ TEST_F(PromptStringTest, NumbersAreCheckedAndOkNeedsAText) {
     QTest::mouseClick(&ok, Qt::LeftButton);
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(messages_.warnings.size(), 1u);
-    EXPECT_EQ(messages_.warnings[0], TranslateFormat("La valeur %s doit être %s", "12x",
-                                                     Translate("un nombre")));
+    EXPECT_EQ(messages_.warnings[0],
+              TranslateFormat("La valeur %s doit être %s", "12x", Translate("un nombre")));
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QTest::keyClicks(&edit, ",5");
     QTest::mouseClick(&ok, Qt::LeftButton);
@@ -128,8 +128,8 @@ class LoginTest : public DemoTest {
     DemoTest::TearDown();
   }
   // Answers the next login prompt: checks what it starts with, types, OK or Cancel.
-  void Answer(const std::string& startUser, const std::string& startPassword,
-              const char* user, const char* password, bool ok) {
+  void Answer(const std::string& startUser, const std::string& startPassword, const char* user,
+              const char* password, bool ok) {
     WhenModal("fmPassword", [=](QWidget& window) {
       QLineEdit& userEdit = Edit(window, "edUser");
       QLineEdit& passwordEdit = Edit(window, "edPassword");

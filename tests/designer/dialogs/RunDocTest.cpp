@@ -91,8 +91,7 @@ TEST_F(RunDocTest, CancellingTheMissingManualWindowShowsTheReaderWarning) {
       warned = true;
       std::string text = ToStdString(static_cast<QMessageBox&>(box).text());
       EXPECT_EQ(text.find(Translate("Sorbelin could not open the PDF document.")), 0u) << text;
-      EXPECT_NE(text.find(std::string("\n\n") + kReaderDownloadAddress + "\n\n"),
-                std::string::npos)
+      EXPECT_NE(text.find(std::string("\n\n") + kReaderDownloadAddress + "\n\n"), std::string::npos)
           << text;
       EXPECT_NE(text.find(Translate("Do you want to download Adobe Acrobat Reader now ?")),
                 std::string::npos);

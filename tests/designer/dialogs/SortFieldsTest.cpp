@@ -1,9 +1,9 @@
 // The sort order of a step: the two lists and their moves (TSortFieldsState, without a
 // window), then the dialog on the demo query as a user works it, OK and Cancel.
 #include <QListWidget>
-#include <map>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 
 #include "controls/WindowTexts.h"
 #include "designer/dialogs/SortFields.h"
@@ -63,7 +63,8 @@ TEST_F(SortStateTest, ThreeFieldsIncludedTogetherArriveInReverseOrder) {
   EXPECT_EQ(Names(state.Available()), (std::vector<std::string>{"Client", "Produit"}));
   EXPECT_EQ(state.Include({1}), 0) << "kept within the list: the last line";
   EXPECT_EQ(state.Include({}), 0) << "nothing selected";
-  EXPECT_EQ(Names(state.Order()), (std::vector<std::string>{"Ville", "Montant", "Date", "Produit"}));
+  EXPECT_EQ(Names(state.Order()),
+            (std::vector<std::string>{"Ville", "Montant", "Date", "Produit"}));
   state.Apply();
   std::vector<int> ranks;
   for (TMxQueryField* field : fields_) ranks.push_back(field->SortRange);
@@ -245,7 +246,8 @@ TEST_F(SortDialogTest, DoubleClicksMoveLinesAndTheButtonsFollowTheLists) {
   EXPECT_FALSE(dialog.findChild<QPushButton*>("btExcludeAll")->isEnabled());
   EXPECT_TRUE(dialog.findChild<QPushButton*>("btInclude")->isEnabled());
   Click(dialog, "btOk");
-  for (TMxQueryField* field : step.AllFields()) EXPECT_EQ(field->SortRange, -1) << field->FullName();
+  for (TMxQueryField* field : step.AllFields())
+    EXPECT_EQ(field->SortRange, -1) << field->FullName();
 }
 
 TEST_F(SortDialogTest, CancelLeavesEveryFieldAsItWasDirectionsIncluded) {
