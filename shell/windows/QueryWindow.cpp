@@ -80,8 +80,9 @@ void TfmQueryWindow::BuildMenus() {
   };
 
   QMenu* miFile = menu(nullptr, "miFile", "|&Fichier");
-  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] { NewQueryWindow(); })
-      ->setShortcut(QKeySequence::New);
+  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] {
+    NewQueryWindow();
+  })->setShortcut(QKeySequence::New);
   miNewQuery_ = menu(miFile, "miNewQuery", "|Nouvelle &Requête");
   action(miNewQuery_, "miSelectModel", "|&Sélectionner un modèle de données", [this] {
     if (const auto& choose = EntryPoints().ChooseDataModelFile)
@@ -106,12 +107,13 @@ void TfmQueryWindow::BuildMenus() {
     if (const auto& about = EntryPoints().ShowAbout) about(*this);
   });
 
-  recentQueries_ = std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentQueries),
-                                                     [this](const std::string& file) { OpenQuery(file); });
+  recentQueries_ =
+      std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentQueries),
+                                        [this](const std::string& file) { OpenQuery(file); });
   recentQueries_->CurrentFile = [this] { return query_ ? query_->FileName() : std::string(); };
-  recentModels_ = std::make_unique<TRecentFileMenu>(
-      *miNewQuery_, Global().History(kRecentDataModels),
-      [this](const std::string& file) { OpenDataModel(file); });
+  recentModels_ =
+      std::make_unique<TRecentFileMenu>(*miNewQuery_, Global().History(kRecentDataModels),
+                                        [this](const std::string& file) { OpenDataModel(file); });
 }
 
 bool TfmQueryWindow::event(QEvent* event) {
@@ -189,8 +191,9 @@ bool TfmQueryWindow::OpenQuery(const std::string& fileName) {
   query->Interactive = true;
   Global().History(kRecentQueries).Add(fileName);
   if (TMxDataModel* model = query->DataModel())
-    Global().History(kRecentDataModels).Add(model->FileName().empty() ? query->DmFilename
-                                                                      : model->FileName());
+    Global()
+        .History(kRecentDataModels)
+        .Add(model->FileName().empty() ? query->DmFilename : model->FileName());
   ShowDocument(std::move(query), nullptr);
   return true;
 }
@@ -209,7 +212,8 @@ bool TfmQueryWindow::OpenDataModel(const std::string& fileName) {
       loading->LoadFromFile(fileName);
       TMxUser* user = loading->CurrentUser();
       if (user && !user->Rights.Contains(urCreateQueries))
-        throw EMxException(Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
+        throw EMxException(
+            Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
     });
   } catch (const std::exception& error) {
     failure = ExceptionMessage(error);
@@ -239,9 +243,9 @@ bool TfmQueryWindow::OpenDataModel(const std::string& fileName) {
   }
   if (!failure.empty() || silent) {
     Messages().ShowStatus(std::string());
-    std::string text = TranslateFormat("Impossible de charger le modèle %s:",
-                                       SplitFilePath(fileName).FileName()) +
-                       "\n" + failure;
+    std::string text =
+        TranslateFormat("Impossible de charger le modèle %s:", SplitFilePath(fileName).FileName()) +
+        "\n" + failure;
     if (!silent) Messages().ShowError(text);
     ShowFailure(Text(text));
     return false;
