@@ -23,7 +23,8 @@ class DemoTest : public SettingsTest {
     for (const char* name :
          {"ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "BDEDST32.MXF", "BDEDRIV.MXF", "data/DEMO.DB"}) {
       ASSERT_TRUE(std::filesystem::exists(built + "/" + name)) << name << ": build the demo";
-      std::filesystem::create_directories(std::filesystem::path(InstallDir() + "/" + name).parent_path());
+      std::filesystem::create_directories(
+          std::filesystem::path(InstallDir() + "/" + name).parent_path());
       std::filesystem::copy_file(built + "/" + name, InstallDir() + "/" + name,
                                  std::filesystem::copy_options::overwrite_existing);
     }

@@ -32,12 +32,6 @@ QPushButton& Button(QWidget& window, const char* name) {
   return *button;
 }
 
-void Retype(QLineEdit& edit, const char* text) {
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
 class PromptStringTest : public SettingsTest {};
 
 TEST_F(PromptStringTest, ARefusedDateKeepsThePromptOpenWithTheMessage) {
@@ -82,8 +76,8 @@ TEST_F(PromptStringTest, NumbersAreCheckedAndOkNeedsAText) {
     QTest::mouseClick(&ok, Qt::LeftButton);
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(messages_.warnings.size(), 1u);
-    EXPECT_EQ(messages_.warnings[0], TranslateFormat("La valeur %s doit être %s", "12x",
-                                                     Translate("un nombre")));
+    EXPECT_EQ(messages_.warnings[0],
+              TranslateFormat("La valeur %s doit être %s", "12x", Translate("un nombre")));
     QTest::keyClick(&edit, Qt::Key_Backspace);
     QTest::keyClicks(&edit, ",5");
     QTest::mouseClick(&ok, Qt::LeftButton);
@@ -128,16 +122,16 @@ class LoginTest : public DemoTest {
     DemoTest::TearDown();
   }
   // Answers the next login prompt: checks what it starts with, types, OK or Cancel.
-  void Answer(const std::string& startUser, const std::string& startPassword,
-              const char* user, const char* password, bool ok) {
+  void Answer(const std::string& startUser, const std::string& startPassword, const char* user,
+              const char* password, bool ok) {
     WhenModal("fmPassword", [=](QWidget& window) {
       QLineEdit& userEdit = Edit(window, "edUser");
       QLineEdit& passwordEdit = Edit(window, "edPassword");
       EXPECT_EQ(ToStdString(userEdit.text()), startUser);
       EXPECT_EQ(ToStdString(passwordEdit.text()), startPassword);
       EXPECT_EQ(passwordEdit.echoMode(), QLineEdit::Password) << "never shown";
-      Retype(userEdit, user);
-      Retype(passwordEdit, password);
+      Retype(userEdit, ToQString(user));
+      Retype(passwordEdit, ToQString(password));
       QTest::mouseClick(&Button(window, ok ? "btOk" : "btCancel"), Qt::LeftButton);
     });
   }

@@ -73,9 +73,7 @@ TEST_F(RunDocTest, AMissingDocumentCanBeDownloadedOrFound) {
       EXPECT_EQ(dialog.windowTitle(), WindowText("|Find File"));
       EXPECT_EQ(ToStdString(dialog.directory().absolutePath()), temp_ / "help");
       EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "ManuelFr.pdf");
-      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-      name->setText(ToQString(found));
-      QTest::keyClick(name, Qt::Key_Return);
+      EnterFileName(dialog, ToQString(found));
     });
     QTest::mouseClick(&Button(window, "btBrowse"), Qt::LeftButton);
   });
@@ -91,8 +89,7 @@ TEST_F(RunDocTest, CancellingTheMissingManualWindowShowsTheReaderWarning) {
       warned = true;
       std::string text = ToStdString(static_cast<QMessageBox&>(box).text());
       EXPECT_EQ(text.find(Translate("Sorbelin could not open the PDF document.")), 0u) << text;
-      EXPECT_NE(text.find(std::string("\n\n") + kReaderDownloadAddress + "\n\n"),
-                std::string::npos)
+      EXPECT_NE(text.find(std::string("\n\n") + kReaderDownloadAddress + "\n\n"), std::string::npos)
           << text;
       EXPECT_NE(text.find(Translate("Do you want to download Adobe Acrobat Reader now ?")),
                 std::string::npos);
