@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -24,6 +25,15 @@ TSelectDirDlg::TSelectDirDlg(const std::string& directory, int options, QWidget*
   setLabelText(QFileDialog::FileType, ToQString(Translate("&Fichiers : (*.*)")));
   setLabelText(QFileDialog::Accept, ToQString(Translate("Ok")));
   setLabelText(QFileDialog::Reject, ToQString(Translate("Annuler")));
+  // Qt gives only the name's label a buddy: the others would show their "&" as a letter
+  // instead of reaching their list from the keyboard.
+  auto buddy = [this](const char* labelName, const char* controlName) {
+    auto* label = findChild<QLabel*>(labelName);
+    auto* control = findChild<QWidget*>(controlName);
+    if (label && control) label->setBuddy(control);
+  };
+  buddy("lookInLabel", "lookInCombo");
+  buddy("fileTypeLabel", "fileTypeCombo");
   QString start = ToQString(directory);
   setDirectory(!start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::currentPath());
   // Without sdAllowCreate the name is only chosen from the folders shown.
@@ -49,7 +59,8 @@ void TSelectDirDlg::accept() {
       if (question.exec() != QMessageBox::Yes) return;
     }
     if (!QDir().mkpath(path)) {
-      Messages().ShowWarning(TranslateFormat("Cannot create the directory %s", ToStdString(path)));
+      Messages().ShowWarning(
+          TranslateFormat("Impossible de créer le répertoire %s", ToStdString(path)));
       return;
     }
   }

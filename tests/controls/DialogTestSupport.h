@@ -1,21 +1,21 @@
 // What the tests of the dialogs and controls share: a user settings file and an
 // installation of their own (the settings object started on them, as a program does),
-// acting on a modal dialog while the code under test waits in its exec(), and a desktop
-// opener that records what it is asked to open.
+// acting on a modal dialog while the code under test waits in its exec(), typing and
+// clicking as a user does, and a desktop opener that records what it is asked to open.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
+#include <QString>
+#include <QTabWidget>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +28,11 @@
 #include "framework/U_Global.h"
 #include "tests/framework/SettingsTestSupport.h"
 #include "tests/windows/WindowTestSupport.h"
+
+// Failures show Qt texts as text, not as lists of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace sorbelin::testing {
 
@@ -86,72 +91,66 @@ class SettingsTest : public ::testing::Test {
   std::string savedCwd_;
 };
 
+// --- modal dialogs ---
+
+// How long a dialog a test waits for may take to appear, and then to close once it has
+// appeared: ample on a loaded machine under the sanitizers, short enough to end the test.
+inline constexpr std::chrono::milliseconds kModalTimeout{5000};
+
+using TModalAction = std::function<void(QWidget&)>;
+
 // Runs `action` on the modal widget named `name` as soon as it is the active modal widget
-// (while the code under test waits in its exec()). Call it before the code that opens the
-// dialog. When no such widget comes within many turns of the event loop, the test fails
-// and the modal widgets are closed, so that the test ends.
-inline void WhenModal(const QString& name, std::function<void(QWidget&)> action,
-                      int turnsLeft = 2000) {
-  QTimer::singleShot(0, [name, action = std::move(action), turnsLeft]() mutable {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->objectName() == name) {
-      action(*modal);
-      return;
-    }
-    if (turnsLeft > 0) {
-      WhenModal(name, std::move(action), turnsLeft - 1);
-      return;
-    }
-    ADD_FAILURE() << "no modal widget " << name.toStdString()
-                  << " (active: " << (modal ? modal->objectName().toStdString() : "none") << ")";
-    while (QWidget* open = QApplication::activeModalWidget()) {
-      if (auto* dialog = qobject_cast<QDialog*>(open))
-        dialog->reject();
-      else
-        open->close();
-      if (QApplication::activeModalWidget() == open) break;
-    }
-  });
-}
+// (while the code under test waits in its exec()); call it before the code that opens
+// the dialog. The action may itself wait in a nested dialog. The test fails, and the
+// modal widgets are closed so that it goes on, when the dialog has not appeared within
+// `timeout`, when it is still open `timeout` after it appeared, or when the test ends
+// before it appeared.
+void WhenModal(const QString& name, TModalAction action,
+               std::chrono::milliseconds timeout = kModalTimeout);
+// The same for the next message box, named or not: Qt's own dialogs show unnamed ones
+// (a file dialog's "file not found").
+void WhenMessageBox(TModalAction action, std::chrono::milliseconds timeout = kModalTimeout);
 
 // Clicks the button of a message box.
-inline void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which) {
-  auto* messageBox = qobject_cast<QMessageBox*>(&box);
-  ASSERT_NE(messageBox, nullptr) << box.objectName().toStdString();
-  ASSERT_NE(messageBox->button(which), nullptr);
-  messageBox->button(which)->click();
-}
+void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which);
+
+// --- acting as a user ---
+
+// Types `text` with one key press per character, also characters QTest's keyboard has no
+// key for ("é", "°"): those come as the text of a key event, as an input method sends.
+void TypeText(QWidget& widget, const QString& text);
+// Selects the whole text of the edit, deletes it and types `text`.
+void Retype(QLineEdit& edit, const QString& text);
+// Clicks the line of a list (with modifiers: Ctrl adds to the selection).
+void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {});
+// Double-clicks the line of a list as a mouse does: press, release, the second press
+// that makes the double click, release.
+void DoubleClickLine(QListWidget& list, int row);
+// Clicks the tab of a page.
+void ClickTab(QTabWidget& pages, int index);
+
+// --- Qt's file dialogs ---
+
+// Puts `name` into the name edit of one of Qt's file dialogs as a user pastes it (Ctrl+A,
+// Ctrl+V) and presses Enter. Typed letter by letter, the name would meet the dialog's
+// completion list and its selection of matching files, which rewrite the edit while the
+// folder's listing arrives in the background; pasted, it gives the same result each time.
+void EnterFileName(QWidget& dialog, const QString& name);
+
+// --- the desktop opener ---
 
 // The desktop opener replaced by a script that writes each document it is given as one
 // line into a pipe the test reads, waiting for the line: what was opened, in order.
 class OpenedDocuments {
  public:
-  OpenedDocuments() {
-    std::string pipe = directory_ / "opened";
-    if (::mkfifo(pipe.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    // Read and write: the pipe always has a writer, so reading waits for a line instead of
-    // seeing the end, and the script's open never waits for a reader.
-    fd_ = ::open(pipe.c_str(), O_RDWR);
-    if (fd_ < 0) throw std::runtime_error("cannot open the pipe");
-    std::string script = directory_ / "opener.sh";
-    WriteBytes(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + pipe + "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    SetOpenCommand(script);
-  }
-  ~OpenedDocuments() {
-    SetOpenCommand("");
-    ::close(fd_);
-  }
+  OpenedDocuments();
+  ~OpenedDocuments();
   OpenedDocuments(const OpenedDocuments&) = delete;
   OpenedDocuments& operator=(const OpenedDocuments&) = delete;
 
-  // The next document opened (waits for it).
-  std::string Next() {
-    std::string line;
-    char c;
-    while (::read(fd_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
+  // The next document opened; waits for it, at most `timeout` (the test fails and the
+  // answer is empty when nothing comes).
+  std::string Next(std::chrono::milliseconds timeout = kModalTimeout);
 
  private:
   TempDir directory_;

@@ -1,25 +1,95 @@
-// Window texts: the "|" marker asks for the dictionary's text, other texts stay.
+// Window texts: the "|" marker asks the module's translation component for the
+// dictionary's text, other texts stay as written; a window's texts are translated once,
+// when it is built.
 #include <gtest/gtest.h>
 
-#include "controls/WindowTexts.h"
-#include "framework/MxServices.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <map>
 
-namespace sorbelin {
+#include "controls/WindowTexts.h"
+#include "localisation/MxLang.h"
+#include "tests/controls/DialogTestSupport.h"
+
+namespace sorbelin::testing {
 namespace {
 
+// The module's translation component over a dictionary in memory; a key it does not
+// hold is answered as written, as the dictionary library does.
+class TMemoryLang : public TCustomLang {
+ public:
+  explicit TMemoryLang(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {
+    SetActive(true);
+    SetLanguage("English");
+  }
+  bool LanguageExists(const std::string& language) override { return language == "English"; }
+  bool KeywordExists(const std::string& keyword) override { return texts_.count(keyword) > 0; }
+  std::string ReadTranslation() override {
+    auto found = texts_.find(CurrentKeyword());
+    return found == texts_.end() ? CurrentKeyword() : found->second;
+  }
+
+ private:
+  std::map<std::string, std::string> texts_;
+};
+
 TEST(WindowTexts, MarkedTextsAreLookedUpAndOthersStay) {
-  TServicesScope services;
-  std::vector<std::string> asked;
-  services->Translator = [&asked](std::string_view key) {
-    asked.emplace_back(key);
-    return key == "Annuler" ? std::string("Cancel") : "<" + std::string(key) + ">";
-  };
+  // Unmarked texts have translations here too, to show that they are not looked up.
+  TMemoryLang lang({{"Annuler", "Cancel"},
+                    {"|", "Bar"},
+                    {"MS-Word", "(translated)"},
+                    {"Répertoire des &modèles :", "Data &Model Directory:"}});
+  ASSERT_EQ(TCustomLang::ModuleInstance(), &lang);
   EXPECT_EQ(WindowText("|Annuler"), "Cancel");
-  EXPECT_EQ(WindowText("||"), "<|>") << "\"||\" looks up the key \"|\"";
-  EXPECT_EQ(WindowText("|"), "") << "the marker alone is an empty text";
+  EXPECT_EQ(WindowText("Annuler"), "Annuler") << "unmarked: as written";
   EXPECT_EQ(WindowText("MS-Word"), "MS-Word");
+  EXPECT_EQ(WindowText("||"), "Bar") << "\"||\" looks up the key \"|\"";
+  EXPECT_EQ(WindowText("|"), "") << "the marker alone is an empty text";
   EXPECT_EQ(WindowText(""), "");
-  EXPECT_EQ(asked, (std::vector<std::string>{"Annuler", "|"}));
+  EXPECT_EQ(WindowText("|Répertoire des &modèles :"), "Data &Model Directory:")
+      << "UTF-8 keys, the mnemonic kept";
+  EXPECT_EQ(WindowText("|Inconnu"), "Inconnu") << "a key the dictionary lacks: as written";
+  EXPECT_EQ(TranslatedWindowText(QStringLiteral("|Annuler")), "Cancel");
+}
+
+TEST(WindowTexts, WithoutAComponentTheMarkerIsOnlyRemoved) {
+  ASSERT_EQ(TCustomLang::ModuleInstance(), nullptr);
+  EXPECT_EQ(WindowText("|Annuler"), "Annuler");
+  EXPECT_EQ(WindowText("||"), "|");
+  EXPECT_EQ(WindowText("|"), "");
+  EXPECT_EQ(WindowText("MS-Word"), "MS-Word");
+}
+
+TEST(WindowTexts, AWindowIsTranslatedOnceWithItsHints) {
+  TMemoryLang lang({{"Options", "Settings"},
+                    {"Annuler", "Cancel"},
+                    {"Aide", "Help"},
+                    {"Langue", "Language"},
+                    {"Conseil", "Tip|Shown in the status line"}});
+  QWidget window;
+  window.setWindowTitle("|Options");
+  auto* label = new QLabel("|Langue", &window);
+  auto* cancel = new QPushButton("|Annuler", &window);
+  cancel->setToolTip("|Conseil");
+  auto* plain = new QPushButton("Annuler", &window);
+  auto* choices = new QComboBox(&window);
+  choices->addItems({"|Aide", "Aide", "|Annuler"});
+  auto* layout = new QVBoxLayout(&window);
+  for (QWidget* widget : std::initializer_list<QWidget*>{label, cancel, plain, choices})
+    layout->addWidget(widget);
+
+  TranslateWidgetTexts(window);
+  EXPECT_EQ(window.windowTitle(), "Settings");
+  EXPECT_EQ(label->text(), "Language");
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_EQ(cancel->toolTip(), "Tip");
+  EXPECT_EQ(cancel->statusTip(), "Shown in the status line") << "the hint's second part";
+  EXPECT_EQ(plain->text(), "Annuler");
+  EXPECT_EQ(choices->itemText(0), "Help");
+  EXPECT_EQ(choices->itemText(1), "Aide");
+  EXPECT_EQ(choices->itemText(2), "Cancel");
 }
 
 TEST(WindowTexts, Utf8TextsCrossToQtAndBack) {
@@ -29,4 +99,4 @@ TEST(WindowTexts, Utf8TextsCrossToQtAndBack) {
 }
 
 }  // namespace
-}  // namespace sorbelin
+}  // namespace sorbelin::testing

@@ -1,6 +1,8 @@
 // The About box: the version and every plug-in library loaded, with what its exports say.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "controls/WindowTexts.h"
 #include "designer/dialogs/About.h"
@@ -27,21 +29,31 @@ class AboutTest : public SettingsTest {
 
 TEST_F(AboutTest, ListsTheVersionAndTheLoadedLibraries) {
   StartSettings();
-  TfmAbout empty;
-  EXPECT_EQ(empty.findChild<QPlainTextEdit*>("mmDrivers")->toPlainText(), "");
+  {
+    TfmAbout empty;
+    EXPECT_EQ(empty.findChild<QPlainTextEdit*>("mmDrivers")->toPlainText(), "");
+  }
   LoadTestPlugin("QD32TEST");
   auto* failed = new TMxDestDllLoader(&LoadedLibraries());
   failed->SetName("QD32NONE");
   EXPECT_ANY_THROW(failed->Load()) << "stays in the list, not loaded";
 
-  TfmAbout about;
-  EXPECT_EQ(about.windowTitle(), WindowText("|A propos"));
-  EXPECT_EQ(about.findChild<QLabel*>("laVersion")->text(), "Version 1.0.17");
-  EXPECT_EQ(about.findChild<QPlainTextEdit*>("mmDrivers")->toPlainText(),
-            "Test plug-in v1.0.17\nLibrary of the About box tests\n\n");
-  EXPECT_TRUE(about.findChild<QPlainTextEdit*>("mmDrivers")->isReadOnly());
-  EXPECT_TRUE(about.findChild<QLabel*>("laWebSite")->isHidden()) << "no site configured";
-  SaveScreenshot(about, "TfmAbout");
+  bool shown = false;
+  WhenModal("fmAbout", [&shown](QWidget& about) {
+    shown = true;
+    EXPECT_EQ(about.windowTitle(), WindowText("|A propos"));
+    EXPECT_EQ(about.findChild<QLabel*>("laVersion")->text(),
+              QString("Version ") + SORBELIN_TEST_VERSION);
+    auto* libraries = about.findChild<QPlainTextEdit*>("mmDrivers");
+    EXPECT_EQ(libraries->toPlainText(), "Test plug-in v2.4.1\nLibrary of the About box tests\n\n")
+        << "the library's own name, version and description";
+    EXPECT_TRUE(libraries->isReadOnly());
+    EXPECT_TRUE(about.findChild<QLabel*>("laWebSite")->isHidden()) << "no site configured";
+    SaveScreenshot(about, "TfmAbout");
+    QTest::mouseClick(about.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+  });
+  ShowAbout();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(AboutTest, TheWebSiteOfTheInstallationIsLinked) {

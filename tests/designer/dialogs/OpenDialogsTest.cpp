@@ -2,8 +2,10 @@
 // relocation of a data model that moved: beside the query without a question, else the
 // question and a file dialog in the missing file's folder.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "controls/WindowTexts.h"
@@ -18,14 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Types a name into a file dialog's name edit and presses Enter, as a user does.
-void TypeFileName(QWidget& dialog, const std::string& name) {
-  auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-  ASSERT_NE(edit, nullptr);
-  edit->setText(ToQString(name));
-  QTest::keyClick(edit, Qt::Key_Return);
-}
-
 TEST(FileFilters, DictionaryFiltersBecomeQtFilters) {
   EXPECT_EQ(QtFileFilters("Requêtes (*.MQR)|*.MQR"), QStringList{"Requêtes (*.MQR)"});
   EXPECT_EQ(QtFileFilters("(*.MDD)|*.MDD"), QStringList{"(*.MDD)"});
@@ -39,8 +33,9 @@ class OpenDialogsTest : public DemoTest {};
 TEST_F(OpenDialogsTest, OpenQueryStartsInThePrivateQueryDirectoryAndAnswersTheFirstChosen) {
   fs::create_directories(temp_ / "queries");
   fs::create_directories(temp_ / "older");
-  for (const char* name : {"VENTES.MQR", "stock.mqr", "notes.txt"})
-    WriteBytes(temp_ / "queries" + "/" + name, "x");
+  fs::copy_file(InstallDir() + "/DEMO.MQR", temp_ / "queries/VENTES.MQR");
+  fs::copy_file(InstallDir() + "/DEMO.MQR", temp_ / "queries/stock.mqr");
+  WriteBytes(temp_ / "queries/notes.txt", "x");
   WriteUserSettings("[Options]\r\nPrivateQueryPath=" + (temp_ / "queries") +
                     "\r\n[History_10]\r\n0=" + (temp_ / "older/A.MQR") + "\r\n");
   StartSettings();
@@ -52,9 +47,11 @@ TEST_F(OpenDialogsTest, OpenQueryStartsInThePrivateQueryDirectoryAndAnswersTheFi
     EXPECT_EQ(ToStdString(dialog.directory().absolutePath()), temp_ / "queries");
     EXPECT_EQ(dialog.nameFilters(), QStringList{"Requêtes (*.MQR)"});
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_EQ(dialog.history(), QStringList{ToQString(temp_ / "older")});
+    // the folders of the recent queries, then the one shown, which Qt's history always has
+    EXPECT_EQ(dialog.history(),
+              (QStringList{ToQString(temp_ / "older"), ToQString(temp_ / "queries")}));
     SaveScreenshot(dialog, "OpenQuery");
-    TypeFileName(dialog, "\"stock.mqr\" \"VENTES.MQR\"");
+    EnterFileName(dialog, "\"stock.mqr\" \"VENTES.MQR\"");
   });
   EXPECT_EQ(OpenQueryDialog(), temp_ / "queries/stock.mqr");
   EXPECT_TRUE(shown);
@@ -73,11 +70,26 @@ TEST_F(OpenDialogsTest, OpenDataModelStartsInTheModelDirectory) {
     EXPECT_EQ(dialog.nameFilters(), QStringList{"Modèle de données (*.MDD)"});
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     SaveScreenshot(dialog, "OpenDataModel");
-    TypeFileName(dialog, "MISSING.MDD");
+    bool refused = false;
+    WhenMessageBox([&refused](QWidget& warning) {
+      refused = true;
+      EXPECT_TRUE(static_cast<QMessageBox&>(warning).text().contains("MISSING.MDD"));
+      ClickMessageButton(warning, QMessageBox::Ok);
+    });
+    EnterFileName(dialog, "MISSING.MDD");
+    EXPECT_TRUE(refused) << "a file that does not exist is refused with a message";
     EXPECT_TRUE(dialog.isVisible()) << "an existing file is required";
-    TypeFileName(dialog, "DEMO.MDD");
+    EnterFileName(dialog, "DEMO.MDD");
   });
   EXPECT_EQ(OpenDataModelDialog(), InstallDir() + "/DEMO.MDD");
+
+  WhenModal("dlgOpenDataModel", [](QWidget& dialog) {
+    QPushButton* cancel =
+        dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  EXPECT_EQ(OpenDataModelDialog(), "") << "cancelled";
 }
 
 // --- relocating the data model of a query ---
@@ -109,12 +121,14 @@ TEST_F(RelocationTest, AModelMovedBesideTheQueryIsFoundWithoutAQuestion) {
   EXPECT_TRUE(query.Modified()) << "the query now names the model where it is";
 }
 
-TEST_F(RelocationTest, YesOpensTheMissingFilesFolderAndTheFileChosenIsLoaded) {
+TEST_F(RelocationTest, TheQuestionOffersToBrowseForTheFileAndTheFileChosenIsLoaded) {
   fs::create_directories(temp_ / "archive");
   fs::rename(InstallDir() + "/DEMO.MDD", temp_ / "archive/VENTES-2025.MDD");
   bool located = false;
   WhenModal("mbRelocate", [this, &located](QWidget& question) {
-    std::string text = ToStdString(static_cast<QMessageBox&>(question).text());
+    auto& box = static_cast<QMessageBox&>(question);
+    EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    std::string text = ToStdString(box.text());
     EXPECT_EQ(text, InstallDir() + "/DEMO.MDD\n" + Translate("Le fichier requis est introuvable.") +
                         "\n" +
                         Translate("Il a pu être renommé, déplacé ou supprimé. Voulez-vous le "
@@ -129,7 +143,7 @@ TEST_F(RelocationTest, YesOpensTheMissingFilesFolderAndTheFileChosenIsLoaded) {
       EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "DEMO.MDD");
       EXPECT_EQ(dialog.nameFilters(), QStringList{"(*.MDD)"});
       SaveScreenshot(dialog, "Relocate-Locate");
-      TypeFileName(dialog, temp_ / "archive/VENTES-2025.MDD");
+      EnterFileName(dialog, ToQString(temp_ / "archive/VENTES-2025.MDD"));
     });
     ClickMessageButton(question, QMessageBox::Yes);
   });

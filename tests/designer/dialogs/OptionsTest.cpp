@@ -31,11 +31,6 @@ class OptionsTest : public DemoTest {
       names.push_back(ToStdString(pages.widget(i)->objectName()));
     return names;
   }
-  static void Retype(QLineEdit& edit, const std::string& text) {
-    edit.selectAll();
-    QTest::keyClick(&edit, Qt::Key_Delete);
-    QTest::keyClicks(&edit, ToQString(text));
-  }
 };
 
 TEST_F(OptionsTest, TheWindowShowsTheSettingsAndOkWritesThem) {
@@ -63,19 +58,25 @@ TEST_F(OptionsTest, TheWindowShowsTheSettingsAndOkWritesThem) {
   Retype(Control<QLineEdit>(window, "edPrivateQueryPath"), "/home/moi/requêtes");
   Retype(Control<QLineEdit>(window, "edDMPath"), "/home/moi/modèles");
   QSpinBox& recent = Control<QSpinBox>(window, "edRecentCount");
-  recent.selectAll();
-  QTest::keyClicks(&recent, "12");
-  Control<QTabWidget>(window, "pcOptions").setCurrentIndex(1);
+  QTest::keyClick(&recent, Qt::Key_A, Qt::ControlModifier);
+  TypeText(recent, "12");
+  QTabWidget& pages = Control<QTabWidget>(window, "pcOptions");
+  ClickTab(pages, 1);
+  ASSERT_EQ(pages.currentWidget()->objectName(), "tsLanguage");
   SaveScreenshot(window, "TfmOptions-Language");
   QComboBox& language = Control<QComboBox>(window, "cobLanguage");
   language.setFocus();
   QTest::keyClick(&language, Qt::Key_Up);
   EXPECT_EQ(language.currentText(), "Francais");
-  Control<QTabWidget>(window, "pcOptions").setCurrentIndex(2);
+  ClickTab(pages, 2);
+  ASSERT_EQ(pages.currentWidget()->objectName(), "tsWord");
   SaveScreenshot(window, "TfmOptions-Word");
   QComboBox& wordVersion = Control<QComboBox>(window, "cobWordVersion");
   wordVersion.setFocus();
   QTest::keyClick(&wordVersion, Qt::Key_Up);
+  ClickTab(pages, 3);
+  ASSERT_EQ(pages.currentWidget()->objectName(), "tsExcel");
+  SaveScreenshot(window, "TfmOptions-Excel");
   QTest::mouseClick(&Control<QPushButton>(window, "btOk"), Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
 
@@ -99,7 +100,9 @@ TEST_F(OptionsTest, CancelWritesNothing) {
   std::string before = ReadBytes(UserSettingsFile());
   WhenModal("fmOptions", [](QWidget& window) {
     Retype(Control<QLineEdit>(window, "edDMPath"), "/ailleurs");
-    Control<QSpinBox>(window, "edRecentCount").setValue(0);
+    QSpinBox& recent = Control<QSpinBox>(window, "edRecentCount");
+    QTest::keyClick(&recent, Qt::Key_A, Qt::ControlModifier);
+    TypeText(recent, "0");
     QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
   });
   EXPECT_FALSE(EditOptions());
@@ -115,8 +118,8 @@ TEST_F(OptionsTest, ARecentListSizeOfZeroEmptiesTheRecentLists) {
   ASSERT_EQ(Global().History(10).Count(), 2);
   WhenModal("fmOptions", [](QWidget& window) {
     QSpinBox& recent = Control<QSpinBox>(window, "edRecentCount");
-    recent.selectAll();
-    QTest::keyClicks(&recent, "0");
+    QTest::keyClick(&recent, Qt::Key_A, Qt::ControlModifier);
+    TypeText(recent, "0");
     QTest::mouseClick(&Control<QPushButton>(window, "btOk"), Qt::LeftButton);
   });
   EXPECT_TRUE(EditOptions());
@@ -160,10 +163,13 @@ TEST_F(OptionsTest, TheLanguageEntryIsFoundWithoutRegardToCase) {
 
 TEST_F(OptionsTest, BrowsingChoosesOrCreatesTheQueryDirectory) {
   StartSettings();
-  std::filesystem::create_directories(temp_ / "work");
+  // a folder as users have them: a few folders, a query (shown greyed)
+  for (const char* folder : {"work/Archives", "work/Ventes 2025"})
+    std::filesystem::create_directories(temp_ / folder);
+  std::filesystem::copy_file(InstallDir() + "/DEMO.MQR", temp_ / "work/VENTES.MQR");
   TfmOptions window;
   window.show();
-  Retype(Control<QLineEdit>(window, "edPrivateQueryPath"), temp_ / "work");
+  Retype(Control<QLineEdit>(window, "edPrivateQueryPath"), ToQString(temp_ / "work"));
   bool asked = false;
   WhenModal("dlgSelectDirectory", [this, &asked](QWidget& chooser) {
     auto& name = Control<QLineEdit>(chooser, "fileNameEdit");
@@ -174,8 +180,7 @@ TEST_F(OptionsTest, BrowsingChoosesOrCreatesTheQueryDirectory) {
       SaveScreenshot(question, "TSelectDirDlg-Create");
       ClickMessageButton(question, QMessageBox::Yes);
     });
-    name.setText(ToQString(temp_ / "work/nouvelles"));
-    QTest::keyClick(&name, Qt::Key_Return);
+    EnterFileName(chooser, ToQString(temp_ / "work/nouvelles"));
   });
   QTest::mouseClick(&Control<QPushButton>(window, "btBrowsePrivateQueryPath"), Qt::LeftButton);
   EXPECT_TRUE(asked) << "a typed directory that does not exist is created after the question";

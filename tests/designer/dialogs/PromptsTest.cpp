@@ -32,12 +32,6 @@ QPushButton& Button(QWidget& window, const char* name) {
   return *button;
 }
 
-void Retype(QLineEdit& edit, const char* text) {
-  edit.selectAll();
-  QTest::keyClick(&edit, Qt::Key_Backspace);
-  QTest::keyClicks(&edit, text);
-}
-
 class PromptStringTest : public SettingsTest {};
 
 TEST_F(PromptStringTest, ARefusedDateKeepsThePromptOpenWithTheMessage) {
@@ -136,8 +130,8 @@ class LoginTest : public DemoTest {
       EXPECT_EQ(ToStdString(userEdit.text()), startUser);
       EXPECT_EQ(ToStdString(passwordEdit.text()), startPassword);
       EXPECT_EQ(passwordEdit.echoMode(), QLineEdit::Password) << "never shown";
-      Retype(userEdit, user);
-      Retype(passwordEdit, password);
+      Retype(userEdit, ToQString(user));
+      Retype(passwordEdit, ToQString(password));
       QTest::mouseClick(&Button(window, ok ? "btOk" : "btCancel"), Qt::LeftButton);
     });
   }

@@ -73,9 +73,7 @@ TEST_F(RunDocTest, AMissingDocumentCanBeDownloadedOrFound) {
       EXPECT_EQ(dialog.windowTitle(), WindowText("|Find File"));
       EXPECT_EQ(ToStdString(dialog.directory().absolutePath()), temp_ / "help");
       EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "ManuelFr.pdf");
-      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-      name->setText(ToQString(found));
-      QTest::keyClick(name, Qt::Key_Return);
+      EnterFileName(dialog, ToQString(found));
     });
     QTest::mouseClick(&Button(window, "btBrowse"), Qt::LeftButton);
   });

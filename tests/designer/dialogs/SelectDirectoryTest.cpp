@@ -1,5 +1,6 @@
 // The directory chooser: choosing a folder, typing one that does not exist and being
 // asked before it is created (No keeps the chooser open), and the choices it refuses.
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -31,10 +32,14 @@ TEST_F(SelectDirectoryTest, AnExistingDirectoryIsAnsweredAsChosen) {
   std::string directory = temp_ / "work";
   WhenModal("dlgSelectDirectory", [this](QWidget& chooser) {
     EXPECT_EQ(chooser.windowTitle(), ToQString(Translate("Sélection du répertoire")));
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      auto* label = chooser.findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      EXPECT_NE(label->buddy(), nullptr) << name << ": its \"&\" letter reaches a control";
+    }
     EXPECT_EQ(ToStdString(static_cast<QFileDialog&>(chooser).directory().absolutePath()),
               temp_ / "work");
-    NameEdit(chooser).setText("Existant");
-    QTest::keyClick(&NameEdit(chooser), Qt::Key_Return);
+    EnterFileName(chooser, "Existant");
   });
   EXPECT_TRUE(SelectDirectory(directory, sdAllowCreate));
   EXPECT_EQ(directory, temp_ / "work/Existant") << "the case is kept";
@@ -48,8 +53,7 @@ TEST_F(SelectDirectoryTest, NoToTheQuestionKeepsTheChooserOpen) {
       ++questions;
       ClickMessageButton(question, QMessageBox::No);
     });
-    NameEdit(chooser).setText("Nouveau");
-    QTest::keyClick(&NameEdit(chooser), Qt::Key_Return);
+    EnterFileName(chooser, "Nouveau");
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(chooser.isVisible()) << "No keeps the chooser open";
     EXPECT_FALSE(fs::exists(temp_ / "work/Nouveau"));
@@ -61,13 +65,29 @@ TEST_F(SelectDirectoryTest, NoToTheQuestionKeepsTheChooserOpen) {
 
 TEST_F(SelectDirectoryTest, WithoutTheQuestionAMissingDirectoryIsCreatedAtOnce) {
   std::string directory = temp_ / "work";
-  WhenModal("dlgSelectDirectory", [](QWidget& chooser) {
-    NameEdit(chooser).setText("Nouveau/Sous");
-    QTest::keyClick(&NameEdit(chooser), Qt::Key_Return);
-  });
+  WhenModal("dlgSelectDirectory", [](QWidget& chooser) { EnterFileName(chooser, "Nouveau/Sous"); });
   EXPECT_TRUE(SelectDirectory(directory, sdAllowCreate | sdPerformCreate));
   EXPECT_EQ(directory, temp_ / "work/Nouveau/Sous");
   EXPECT_TRUE(fs::is_directory(directory));
+}
+
+TEST_F(SelectDirectoryTest, WithoutCreationATypedDirectoryMustExist) {
+  std::string directory = temp_ / "work";
+  bool refused = false;
+  WhenModal("dlgSelectDirectory", [this, &refused](QWidget& chooser) {
+    WhenMessageBox([&refused](QWidget& warning) {
+      refused = true;
+      EXPECT_TRUE(static_cast<QMessageBox&>(warning).text().contains("Nouveau"));
+      ClickMessageButton(warning, QMessageBox::Ok);
+    });
+    EnterFileName(chooser, "Nouveau");
+    EXPECT_TRUE(refused) << "a directory that does not exist is refused with a message";
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_FALSE(fs::exists(temp_ / "work/Nouveau"));
+    EnterFileName(chooser, "Existant");
+  });
+  EXPECT_TRUE(SelectDirectory(directory, sdAllowCreate));
+  EXPECT_EQ(directory, temp_ / "work/Existant");
 }
 
 TEST_F(SelectDirectoryTest, WithoutTypingTheNameIsReadOnlyAndAMissingStartGivesTheCurrentOne) {

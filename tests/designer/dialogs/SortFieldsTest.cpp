@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <map>
+#include <set>
 
 #include "controls/WindowTexts.h"
 #include "designer/dialogs/SortFields.h"
@@ -149,13 +150,16 @@ TEST_F(SortStateTest, OkNotifiesTheFieldsThatChanged) {
 
 class SortDialogTest : public DemoTest {
  protected:
-  // The first step of the demo query with the fields of the entity Clients added.
+  // The first step of the demo query (Client, Ville, Montant sorted in descending order)
+  // with the other fields its set offers of the entities Clients and Produits.
   TMxQueryStep& DemoStep() {
     TMxQuery& query = LoadDemoQuery();
     TMxQueryStep* step = query.Steps().Items(0);
-    TMxEntity* customers = step->DataModel()->CurrentEntities().FindByName("Clients");
-    EXPECT_NE(customers, nullptr);
-    if (customers) step->AddToStep(customers, nullptr);
+    for (const char* name : {"Clients", "Produits"}) {
+      TMxEntity* entity = step->DataModel()->CurrentEntities().FindByName(name);
+      EXPECT_NE(entity, nullptr) << name;
+      if (entity) step->AddToStep(entity, nullptr);
+    }
     return *step;
   }
 
@@ -169,10 +173,6 @@ class SortDialogTest : public DemoTest {
     ASSERT_NE(button, nullptr) << name;
     ASSERT_TRUE(button->isEnabled()) << name;
     QTest::mouseClick(button, Qt::LeftButton);
-  }
-  static void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QRect line = list.visualItemRect(list.item(row));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, line.center());
   }
   static std::map<std::string, std::pair<int, TSortType>> SortOf(const TMxQueryStep& step) {
     std::map<std::string, std::pair<int, TSortType>> sort;
@@ -189,26 +189,32 @@ TEST_F(SortDialogTest, FieldsIncludedTogetherAreSortedInReverseOrderAfterOk) {
   EXPECT_EQ(dialog.windowTitle(), WindowText("|Tri de la réponse"));
   QListWidget& fields = List(dialog, "lbFields");
   QListWidget& order = List(dialog, "lbOrder");
-  ASSERT_EQ(Lines(fields),
-            (std::vector<std::string>{"Client", "Client depuis", "N° client", "Ville"}));
+  ASSERT_EQ(Lines(fields), (std::vector<std::string>{"Client", "Client depuis", "Prix unitaire",
+                                                     "Produit", "Ville"}));
   ASSERT_EQ(Lines(order), (std::vector<std::string>{"Montant (-)"}));
+  std::set<std::string> notified;
+  for (TMxQueryField* field : step.AllFields())
+    field->AddHook(this, [&notified](TMxItem* item) {
+      notified.insert(static_cast<TMxQueryField*>(item)->FullName());
+    });
 
-  ClickLine(fields, 0);
-  ClickLine(fields, 1, Qt::ControlModifier);
-  ClickLine(fields, 3, Qt::ControlModifier);
+  ClickLine(fields, 1);
+  ClickLine(fields, 2, Qt::ControlModifier);
+  ClickLine(fields, 4, Qt::ControlModifier);
   Click(dialog, "btInclude");
-  EXPECT_EQ(Lines(order), (std::vector<std::string>{"Montant (-)", "Ville (+)", "Client depuis (+)",
-                                                    "Client (+)"}));
-  EXPECT_EQ(Lines(fields), (std::vector<std::string>{"N° client"}));
-  EXPECT_EQ(fields.currentRow(), 0) << "the line where the first moved one was";
+  EXPECT_EQ(Lines(order), (std::vector<std::string>{"Montant (-)", "Ville (+)", "Prix unitaire (+)",
+                                                    "Client depuis (+)"}))
+      << "three fields selected together arrive in reverse order";
+  EXPECT_EQ(Lines(fields), (std::vector<std::string>{"Client", "Produit"}));
+  EXPECT_EQ(fields.currentRow(), 1) << "the line where the first moved one was";
   EXPECT_EQ(dialog.focusWidget(), &fields) << "the focus goes to the source list";
 
-  ClickLine(order, 2);
+  ClickLine(order, 3);
   Click(dialog, "btChangeSort");
-  EXPECT_EQ(order.item(2)->text(), "Client depuis (-)");
+  EXPECT_EQ(order.item(3)->text(), "Client depuis (-)");
   Click(dialog, "btUp");
-  EXPECT_EQ(order.item(1)->text(), "Client depuis (-)");
-  EXPECT_EQ(order.currentRow(), 1) << "the moved line stays selected";
+  EXPECT_EQ(order.item(2)->text(), "Client depuis (-)");
+  EXPECT_EQ(order.currentRow(), 2) << "the moved line stays selected";
   SaveScreenshot(dialog, "TfmSortFields");
 
   Click(dialog, "btOk");
@@ -216,11 +222,14 @@ TEST_F(SortDialogTest, FieldsIncludedTogetherAreSortedInReverseOrderAfterOk) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   auto sort = SortOf(step);
   EXPECT_EQ(sort["Montant"], std::make_pair(0, sfDescending));
-  EXPECT_EQ(sort["Client depuis"], std::make_pair(1, sfDescending));
-  EXPECT_EQ(sort["Ville"], std::make_pair(2, sfAscending));
-  EXPECT_EQ(sort["Client"], std::make_pair(3, sfAscending));
-  EXPECT_EQ(sort["N° client"].first, -1);
-  EXPECT_TRUE(query_->Modified()) << "the query knows it changed";
+  EXPECT_EQ(sort["Ville"], std::make_pair(1, sfAscending));
+  EXPECT_EQ(sort["Client depuis"], std::make_pair(2, sfDescending));
+  EXPECT_EQ(sort["Prix unitaire"], std::make_pair(3, sfAscending));
+  EXPECT_EQ(sort["Client"].first, -1);
+  EXPECT_EQ(sort["Produit"].first, -1);
+  EXPECT_EQ(notified, (std::set<std::string>{"Client depuis", "Prix unitaire", "Ville"}))
+      << "the views of the fields whose sort changed hear of it";
+  for (TMxQueryField* field : step.AllFields()) field->RemoveHook(this);
 }
 
 TEST_F(SortDialogTest, DoubleClicksMoveLinesAndTheButtonsFollowTheLists) {
@@ -229,16 +238,15 @@ TEST_F(SortDialogTest, DoubleClicksMoveLinesAndTheButtonsFollowTheLists) {
   dialog.show();
   QListWidget& fields = List(dialog, "lbFields");
   QListWidget& order = List(dialog, "lbOrder");
-  QTest::mouseDClick(fields.viewport(), Qt::LeftButton, {},
-                     fields.visualItemRect(fields.item(3)).center());
+  ASSERT_EQ(fields.count(), 5);
+  DoubleClickLine(fields, 4);
   EXPECT_EQ(Lines(order), (std::vector<std::string>{"Montant (-)", "Ville (+)"}));
-  EXPECT_EQ(fields.currentRow(), 2) << "kept within the list";
+  EXPECT_EQ(fields.currentRow(), 3) << "kept within the list";
   Click(dialog, "btIncludeAll");
   EXPECT_EQ(fields.count(), 0);
   EXPECT_FALSE(dialog.findChild<QPushButton*>("btInclude")->isEnabled());
   EXPECT_FALSE(dialog.findChild<QPushButton*>("btIncludeAll")->isEnabled());
-  QTest::mouseDClick(order.viewport(), Qt::LeftButton, {},
-                     order.visualItemRect(order.item(0)).center());
+  DoubleClickLine(order, 0);
   EXPECT_EQ(Lines(fields), (std::vector<std::string>{"Montant"}));
   Click(dialog, "btExcludeAll");
   EXPECT_EQ(order.count(), 0);

@@ -6,7 +6,7 @@ class TIMxDestDriver;
 
 extern "C" {
 const char* MxDllName() { return "Test plug-in"; }
-const char* MxDllVersion() { return "1.0.17"; }
+const char* MxDllVersion() { return "2.4.1"; }
 const char* MxDllDescription() { return "Library of the About box tests"; }
 const char* MxDllLanguage() { return "Francais"; }
 sorbelin::TIMxDestDriver* MxGetDestDriver(const char* /*destinationName*/) { return nullptr; }
