@@ -168,6 +168,10 @@ TMxQuery* TMxQueryStep::Query() const {
 
 void TMxQueryStep::ReadItems(TMxReader& reader) {
   TMxItem::ReadItems(reader);
+  OrderAllFieldsByEntities();
+}
+
+void TMxQueryStep::OrderAllFieldsByEntities() {
   allFields_->Clear();
   for (TMxQueryEntity* entity : *Entities)
     for (TMxQueryField* field : *entity) allFields_->Append(field);

@@ -148,6 +148,10 @@ class TMxQueryStep : public TMxItem {
   void Rebind(const TMxDataModel& source);
   // Every field of every entity, in entity order (not owning).
   TMxQueryFieldList& AllFields() const { return *allFields_; }
+  // Puts the all-fields list back in entity order, fields in their entity's order, as a
+  // file read gives it; the designer calls it after moving fields or entities, so that
+  // the statement's columns follow what the user sees.
+  void OrderAllFieldsByEntities();
 
   // Rebuilds the all-fields list from the entities just read.
   void ReadItems(TMxReader& reader) override;

@@ -1,0 +1,76 @@
+// TMxQueryEditor: what binds a query to the controls that edit it, without a window of its
+// own. It shows the query's steps in a list box and one of them in the step editor, gives
+// the entity tree the entities of the shown step's set, turns drops from the tree into
+// fields of the step, and rebuilds the statements for display after every edit. The
+// designer window listens to its two notifications: OnChange (the query, its steps or
+// the shown step changed: enable the commands again) and OnSQLChange (the statements were
+// built again: show the shown step's). The controls may go before it: each is let go
+// when it is destroyed.
+#pragma once
+
+#include <QListWidget>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "designer/ItemWatch.h"
+#include "designer/OutlineDrag.h"
+
+namespace sorbelin {
+
+class TEntityOutline;
+class TMxQuery;
+class TMxQueryStep;
+class TMxStepEditor;
+
+class TMxQueryEditor : public QObject {
+  Q_OBJECT
+ public:
+  explicit TMxQueryEditor(QObject* parent = nullptr);
+  ~TMxQueryEditor() override;
+
+  TMxStepEditor* StepEditor() const { return stepEditor_; }
+  void SetStepEditor(TMxStepEditor* editor);
+  TEntityOutline* EntityOutline() const { return outline_; }
+  void SetEntityOutline(TEntityOutline* outline);
+  // One line per step, in the query's order; a click on a line shows that step.
+  QListWidget* StepsListBox() const { return stepsList_; }
+  void SetStepsListBox(QListWidget* list);
+
+  // The query edited (none: nothing). The coordinator does not own it; it must be given
+  // another (or none) before the query goes.
+  TMxQuery* Query() const { return query_; }
+  void SetQuery(TMxQuery* query);
+  // The step shown by the step editor; none without one.
+  TMxQueryStep* Step() const;
+  void SetStep(TMxQueryStep* step);
+
+  // The step of the list box's line `row`, or none.
+  TMxQueryStep* StepOfLine(int row) const;
+  // Builds the statements of every step for display (after an edit); errors go to the
+  // process-wide handler and leave the step without statement.
+  void UpdateSQL();
+
+  std::function<void(TMxQueryEditor& sender)> OnChange;
+  std::function<void(TMxQueryEditor& sender)> OnSQLChange;
+
+ private:
+  void StepAdded(TMxItem* item);
+  void StepRemoved(TMxItem* item);
+  void StepSelected();
+  void StepEditorChanged();
+  void Changed();
+  int LineOf(const TMxQueryStep* step) const;
+  // The entity and field a drag from the tree names, in the shown step's model.
+  bool AddDropped(const TOutlineDragData& data);
+  bool CanDrop(const TOutlineDragData& data) const;
+
+  TMxQuery* query_ = nullptr;
+  TItemWatch queryWatch_, stepsWatch_;
+  QPointer<TMxStepEditor> stepEditor_;
+  QPointer<TEntityOutline> outline_;
+  QPointer<QListWidget> stepsList_;
+  QMetaObject::Connection listConnection_;
+};
+
+}  // namespace sorbelin
