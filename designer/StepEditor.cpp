@@ -200,9 +200,10 @@ TVFieldPanel::TVFieldPanel(TVField& field, QWidget* parent)
   btFilter_->setIcon(field.Editor().FilterPicture());
   laSort_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   TMxStepEditor& editor = field.Editor();
-  connect(cbChecked_, &QCheckBox::clicked, this,
-          HandledCommand(cbChecked_,
-                         [this, &editor](bool checked) { editor.CheckField(field_, checked); }));
+  // the box's state after the user's click
+  connect(cbChecked_, &QCheckBox::clicked, this, HandledCommand(cbChecked_, [this, &editor] {
+            editor.CheckField(field_, cbChecked_->isChecked());
+          }));
   connect(btFilter_, &QToolButton::clicked, this,
           HandledCommand(btFilter_, [this, &editor] { editor.EditFilter(field_); }));
 }
@@ -557,7 +558,8 @@ std::string TVEntity::Caption() const {
 int TVEntity::ColumnsWidth() const {
   if (!expanded_) {
     const QLabel& label = panel_->CaptionLabel();
-    return label.x() + label.fontMetrics().horizontalAdvance(label.text()) + 2;
+    return label.x() + label.fontMetrics().horizontalAdvance(label.text()) + 2 +
+           2 * panel_->frameWidth();
   }
   int width = 0;
   for (const auto& field : fields_) width += field->Width();
