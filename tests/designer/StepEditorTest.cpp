@@ -37,6 +37,7 @@
 #include "designer/StepTotals.h"
 #include "designer/dialogs/SortFields.h"
 #include "query/MxFormulaLanguage.h"
+#include "tests/designer/FakeDatasets.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
 namespace sorbelin::testing {
@@ -642,6 +643,49 @@ TEST_F(StepEditorTest, ShowsALoadedQueryStepByStep) {
   EXPECT_EQ(coordinator_.Step(), nullptr);
   EXPECT_EQ(Editor().EntityCount(), 0);
   EXPECT_EQ(steps_->count(), 1);
+}
+
+TEST_F(StepEditorTest, GridShowsTheRowsUnderTheirHeaders) {
+  TMxQuery& query = NewDemoQuery();
+  coordinator_.SetQuery(&query);
+  Show();
+  DragFromTree(Node("Clients", "Client"));
+  DragFromTree(Node("Clients", "Ville"));
+  DragFromTree(Node("Commandes", "Montant"));
+  // rows of three columns named as the step's fields, as a run answers
+  TFakeDataset rows(3, 3);
+  rows.Fields[0].Name = "Client";
+  rows.Fields[1].Name = "Montant";  // the answer's order need not be the headers'
+  rows.Fields[2].Name = "Ville";
+  Grid().AttachDataset(&rows);
+  const QAbstractItemModel& cells = *Grid().model();
+  ASSERT_EQ(cells.columnCount(), 3);
+  EXPECT_EQ(cells.index(0, 0).data().toString(), "r0c0");
+  EXPECT_EQ(cells.index(0, 1).data().toString(), "r0c2");  // Ville
+  EXPECT_EQ(cells.index(1, 2).data().toString(), "r1c1");  // Montant
+
+  // an unchecked field's cells are greyed; its text comes from the answer all the same
+  const QColor used = cells.index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color();
+  QCheckBox& city = Panel("Ville").CheckBox();
+  QTest::mouseClick(&city, Qt::LeftButton, Qt::NoModifier, city.rect().center());
+  Grid().AttachDataset(&rows);  // the run after the edit
+  const QColor unused = cells.index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color();
+  EXPECT_NE(used, unused);
+  EXPECT_EQ(unused, Grid().palette().color(QPalette::Disabled, QPalette::Text));
+
+  // reading on to the end shows the three rows and their number
+  Grid().GoToLastRow();
+  EXPECT_EQ(Grid().KnownLastRow(), 2);
+  EXPECT_EQ(cells.rowCount(), 3);
+  EXPECT_EQ(Grid().toolTip(), "3 Enregistrements");
+  // a collapsed entity's column has no text
+  QTest::mouseClick(&Editor().Entity(0).Panel().ExpandButton(), Qt::LeftButton);
+  Grid().AttachDataset(&rows);
+  EXPECT_EQ(cells.columnCount(), 2);
+  EXPECT_EQ(cells.index(0, 0).data().toString(), "");
+  EXPECT_EQ(cells.index(0, 1).data().toString(), "r0c1");
+  SaveScreenshot(*window_, "step_editor_rows");
+  Grid().AttachDataset(nullptr);
 }
 
 TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
