@@ -677,7 +677,7 @@ TEST_F(StepEditorTest, GridShowsTheRowsUnderTheirHeaders) {
   Grid().GoToLastRow();
   EXPECT_EQ(Grid().KnownLastRow(), 2);
   EXPECT_EQ(cells.rowCount(), 3);
-  EXPECT_EQ(Grid().toolTip(), "3 Enregistrements");
+  EXPECT_EQ(Grid().statusTip(), "3 Enregistrements");  // the hint "|%d Enregistrements"
   // a collapsed entity's column has no text
   QTest::mouseClick(&Editor().Entity(0).Panel().ExpandButton(), Qt::LeftButton);
   Grid().AttachDataset(&rows);
