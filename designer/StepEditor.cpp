@@ -119,7 +119,9 @@ TStepSplitter::TStepSplitter(QWidget* parent) : QWidget(parent) {
 }
 
 void TStepSplitter::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) grab_ = event->position().toPoint().x();
+  if (event->button() != Qt::LeftButton) return;
+  grab_ = event->position().toPoint().x();
+  if (OnPressed) OnPressed();
 }
 
 void TStepSplitter::mouseMoveEvent(QMouseEvent* event) {
@@ -377,6 +379,8 @@ TVField::TVField(TVEntity& entity, TMxQueryField& field)
       panel_(new TVFieldPanel(*this, entity.Editor().header_)),
       splitter_(new TStepSplitter(entity.Editor().header_)) {
   splitter_->setObjectName(QStringLiteral("spField"));
+  // the edge belongs to its field: grabbing it selects the field
+  splitter_->OnPressed = [this] { Editor().SelectItem(this); };
   splitter_->OnMoved = [this](int left) {
     TMxStepEditor& editor = Editor();
     SetWidth(left - panel_->x() + editor.SplitterWidth());

@@ -322,7 +322,9 @@ class TStepSplitter : public QWidget {
   Q_OBJECT
  public:
   explicit TStepSplitter(QWidget* parent);
-  // Called while the bar is dragged, with the left edge it is dragged to.
+  // Called when the bar is grabbed, and while it is dragged with the left edge it is
+  // dragged to.
+  std::function<void()> OnPressed;
   std::function<void(int left)> OnMoved;
 
  protected:

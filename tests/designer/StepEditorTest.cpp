@@ -500,10 +500,34 @@ TEST_F(StepEditorTest, WidthsCollapsingAndRefusedDrops) {
   QApplication::sendEvent(&edge, &move);
   QTest::mouseRelease(&edge, Qt::LeftButton, Qt::NoModifier, QPoint(41, 5));
   EXPECT_EQ(city.Field()->DesignWidth, 140);
+  EXPECT_EQ(Editor().SelectedField(), &city);  // grabbing the edge selected its field
   EXPECT_EQ(edge.x(), edgeLeft + 40);
   EXPECT_EQ(Grid().columnWidth(0), 140);
   EXPECT_EQ(Panel("Client").x(), city.Panel().x() + 140);
   EXPECT_TRUE(query.Modified());
+
+  // the indicator's edge dragged 20 pixels to the right: every column starts 20 later
+  int selections = 0;
+  Editor().OnFieldSelect = [&selections](TMxStepEditor&) { ++selections; };
+  QWidget& indicator = *Editor().findChild<QWidget*>("spIndicator");
+  const int firstLeft = Editor().Entity(0).Panel().x();
+  QTest::mousePress(&indicator, Qt::LeftButton, Qt::NoModifier, QPoint(1, 5));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(21, 5), indicator.mapToGlobal(QPointF(21, 5)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&indicator, &drag);
+  QTest::mouseRelease(&indicator, Qt::LeftButton, Qt::NoModifier, QPoint(21, 5));
+  EXPECT_EQ(Editor().IndicatorWidth(), 36 + 20);
+  EXPECT_EQ(Grid().IndicatorWidth(), 56);
+  EXPECT_EQ(Editor().Entity(0).Panel().x(), firstLeft + 20);
+  EXPECT_EQ(selections, 0);  // the indicator is no field
+  QTest::mousePress(&Panel("Client"), Qt::LeftButton, Qt::NoModifier, QPoint(60, 4));
+  EXPECT_EQ(selections, 1);
+  QTest::mousePress(&Panel("Client"), Qt::LeftButton, Qt::NoModifier, QPoint(60, 4));
+  EXPECT_EQ(selections, 1);  // already current
+  QWidget& strip = *Editor().findChild<QWidget*>("pnHeader");
+  QTest::mousePress(&strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip.width() - 5, 10));
+  EXPECT_EQ(Editor().CurrentItem(), nullptr);
+  EXPECT_EQ(selections, 2);
 
   // collapsed, the customers are one column as wide as their caption
   TVEntity& customers = Editor().Entity(0);
@@ -528,7 +552,6 @@ TEST_F(StepEditorTest, WidthsCollapsingAndRefusedDrops) {
             (std::vector<std::string>{"Ville", "Client", "Client depuis", "Montant"}));
   // a node of the tree on a header: refused; on the free part of the header strip: taken
   EXPECT_EQ(DragFromTree(Node("Produits", "Produit"), &Panel("Client")), Qt::IgnoreAction);
-  QWidget& strip = *Editor().findChild<QWidget*>("pnHeader");
   EXPECT_EQ(DragFromTree(Node("Produits", "Produit"), &strip, QPoint(strip.width() - 5, 10)),
             Qt::CopyAction);
   EXPECT_EQ(EntityNames(Editor()).back(), "Produits");
