@@ -39,8 +39,8 @@ void PostToGuiThread(std::function<void()> action) {
     action();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), HandledCommand(nullptr, std::move(action)),
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(),
+                            HandledCommand(nullptr, std::move(action)), Qt::QueuedConnection);
 }
 
 }  // namespace sorbelin

@@ -47,8 +47,7 @@ class TWorkMessages : public TMessageHandler {
   }
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override {
     TErrorChoice choice = TErrorChoice::ecIgnore;
-    if (!cancelled_)
-      RunOnGuiThread([&] { choice = next_.ShowErrorWindow(caption, detail); });
+    if (!cancelled_) RunOnGuiThread([&] { choice = next_.ShowErrorWindow(caption, detail); });
     return choice;
   }
   // Queued: the handler outlives the work (it is the program's), the texts are copied.
@@ -205,7 +204,8 @@ TWorkEnd RunLongWork(TStatusLine* statusLine, const std::function<void()>& work)
     }
     done = true;
     // wakes the windows' thread up, which may be waiting for events
-    QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] {}, Qt::QueuedConnection);
   });
   // Events run until the work is done, even when the application is asked to quit
   // meanwhile: the work may be waiting for an answer from this thread.

@@ -75,8 +75,7 @@ void TranslateTableItem(QTableWidgetItem* item) {
 
 // The texts a widget of each kind shows itself; menus are done through their action.
 void TranslateWidget(QWidget& widget) {
-  Translate(widget.windowTitle(),
-            [&widget](const QString& text) { widget.setWindowTitle(text); });
+  Translate(widget.windowTitle(), [&widget](const QString& text) { widget.setWindowTitle(text); });
   Translate(widget.statusTip(), [&widget](const QString& text) { widget.setStatusTip(text); });
   Translate(widget.whatsThis(), [&widget](const QString& text) { widget.setWhatsThis(text); });
   TranslateHint(widget);
