@@ -218,6 +218,8 @@ TEST_F(QueryWindowTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
     ASSERT_NE(entry, nullptr) << test.what;
     QString boxText;
     {
+      // the file is asked for first; No gives up
+      ModalWatch relocate("mbRelocate", [](QWidget& box) { ClickBoxButton(box, QMessageBox::No); });
       ModalWatch watch("MessageBox", [&boxText](QWidget& box) {
         boxText = qobject_cast<QMessageBox*>(&box)->text();
         ClickBoxButton(box, QMessageBox::Ok);
