@@ -1,17 +1,17 @@
 // What every window test shares: a Qt application on the offscreen platform (set up by the
-// tests' main before any test runs), the screenshots `make screenshots` collects, and a
-// watch over modal windows so that a test answering a dialog can never hang. A window
-// test opens its window on real data, acts as a user does (QTest's clicks, keys and
+// tests' main before any test runs), the screenshots `make screenshots` collects, and the
+// watches over modal windows that answer them so that no test waiting on one can hang. A
+// window test opens its window on real data, acts as a user does (QTest's clicks, keys and
 // typing, mime data dropped on a drop target), finds controls by their object names and
 // checks the model and the files saved.
 #pragma once
 
-#include <QPointer>
+#include <QMessageBox>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace sorbelin::testing {
@@ -21,42 +21,61 @@ namespace sorbelin::testing {
 // out first, so a window grabbed before its first show looks as a user sees it.
 void SaveScreenshot(QWidget& widget, const std::string& name);
 
-// Closes every modal window, innermost first (a dialog is rejected), so that the execs
-// waiting for them return.
-void CloseModalWidgets();
-
-// While it lives, watches the windows' thread for the modal window named `name` (its
-// object name) and runs `answer` on it once, as soon as it is the active modal window,
-// while the code under test waits in its exec(). Create it before the code that opens the
-// window. The test fails when that window has not come `within` the given time, and when
-// any modal window stays open that long unanswered (another one, or the one answered
-// that did not close): it is closed, so that the test goes on instead of hanging.
+// --- modal windows ---
 //
-// ModalWatch::NoneExpected() fails the test and closes every modal window at once, for
-// code that should show none and would otherwise wait for a user.
+// A watch acts on a modal window while the code under test waits in its exec(). Each watch
+// polls the windows' thread with timers of its own, so that the action of one may itself
+// wait in a nested window that another watch answers. A watch that fails closes the modal
+// windows, so that the test goes on instead of waiting for a user.
+
+// How long a modal window a test waits for may take to appear, and then to close once it
+// has appeared: ample on a loaded machine under the sanitizers, short enough to end the test.
+inline constexpr std::chrono::milliseconds kModalTimeout{5000};
+
+using TModalAction = std::function<void(QWidget&)>;
+
+// Runs `action` once on the modal widget named `name` (its object name) as soon as it is the
+// active modal widget; call it before the code that opens the window, or in the action of
+// the window before it. The watch lasts until the window has come and closed, or until the
+// test ends. The test fails, and the modal widgets are closed, when the window has not come
+// within `timeout`, when it is still open `timeout` after it came, or when the test ends
+// before it came.
+void WhenModal(const QString& name, TModalAction action,
+               std::chrono::milliseconds timeout = kModalTimeout);
+// The same for the next message box, named or not: Qt's own dialogs show unnamed ones
+// (a file dialog's "file not found").
+void WhenMessageBox(TModalAction action, std::chrono::milliseconds timeout = kModalTimeout);
+
+class TModalWatch;
+class TModalGuard;
+
+// The watch of WhenModal for the life of a scope (a block, a loop's turn): the window must
+// have come before the scope ends, where the watch ends too. While it lives, any other
+// modal window that no watch expects and that stays open `within` fails the test and is
+// closed.
+//
+// ModalWatch::NoneExpected() is for code that must show no modal window: while it lives, a
+// modal window that no watch expects fails the test and is closed at once.
 class ModalWatch {
  public:
-  ModalWatch(QString name, std::function<void(QWidget&)> answer,
-             std::chrono::milliseconds within = std::chrono::seconds(5));
-  static ModalWatch NoneExpected() { return ModalWatch(QString(), {}); }
+  ModalWatch(const QString& name, TModalAction answer,
+             std::chrono::milliseconds within = kModalTimeout);
+  static ModalWatch NoneExpected();
   ~ModalWatch();
   ModalWatch(const ModalWatch&) = delete;
   ModalWatch& operator=(const ModalWatch&) = delete;
 
-  bool Answered() const { return answered_; }
+  // Whether the window came and was answered.
+  bool Answered() const;
 
  private:
-  void Check();
+  ModalWatch();  // none expected
 
-  QString name_;
-  std::function<void(QWidget&)> answer_;
-  std::chrono::milliseconds within_;
-  std::chrono::steady_clock::time_point deadline_;
-  QPointer<QWidget> open_;  // the modal window open since openSince_
-  std::chrono::steady_clock::time_point openSince_;
-  QTimer timer_;
-  bool answered_ = false;
-  bool reported_ = false;  // its absence was reported already
+  std::unique_ptr<TModalWatch> watch_;  // none when no window is expected
+  std::unique_ptr<TModalGuard> guard_;
 };
+
+// Clicks a standard button of a message box as a user does.
+void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which);
 
 }  // namespace sorbelin::testing

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -153,7 +154,7 @@ TEST_F(ErrorHandlingTest, TheSystemsOwnErrorIsAWarningBoxInstead) {
   ModalWatch watch("MessageBox", [&](QWidget& box) {
     text = qobject_cast<QMessageBox*>(&box)->text();
     icon = qobject_cast<QMessageBox*>(&box)->icon();
-    ClickBoxButton(box, QMessageBox::Ok);
+    ClickMessageButton(box, QMessageBox::Ok);
   });
   HandleException("QPushButton", EMxAbort("Abandon par l'utilisateur"));
   EXPECT_EQ(text, "Abandon par l'utilisateur");

@@ -219,10 +219,11 @@ TEST_F(QueryWindowTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
     QString boxText;
     {
       // the file is asked for first; No gives up
-      ModalWatch relocate("mbRelocate", [](QWidget& box) { ClickBoxButton(box, QMessageBox::No); });
+      ModalWatch relocate("mbRelocate",
+                          [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
       ModalWatch watch("MessageBox", [&boxText](QWidget& box) {
         boxText = qobject_cast<QMessageBox*>(&box)->text();
-        ClickBoxButton(box, QMessageBox::Ok);
+        ClickMessageButton(box, QMessageBox::Ok);
       });
       entry->trigger();
     }

@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -29,14 +27,6 @@
 #include "tests/windows/WindowTestSupport.h"
 
 namespace sorbelin::testing {
-
-// Clicks the standard button of the message box `box` is.
-inline void ClickBoxButton(QWidget& box, QMessageBox::StandardButton which) {
-  auto* messageBox = qobject_cast<QMessageBox*>(&box);
-  ASSERT_NE(messageBox, nullptr) << box.metaObject()->className();
-  ASSERT_NE(messageBox->button(which), nullptr);
-  messageBox->button(which)->click();
-}
 
 class WindowProgramTest : public ::testing::Test {
  protected:

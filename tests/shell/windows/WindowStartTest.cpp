@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -267,7 +268,7 @@ TEST_F(WindowStartTest, AnUnreadableInstallationIsShownAndStopsTheStart) {
   {
     ModalWatch watch("MessageBox", [&text](QWidget& box) {
       text = qobject_cast<QMessageBox*>(&box)->text();
-      ClickBoxButton(box, QMessageBox::Ok);
+      ClickMessageButton(box, QMessageBox::Ok);
     });
     EXPECT_FALSE(Start());
   }
