@@ -1,11 +1,17 @@
 #include "controls/WindowCommands.h"
 
 #include <QMetaObject>
+#include <string_view>
 
 namespace sorbelin {
 
 std::string SenderClassName(const QObject* sender) {
-  return sender ? std::string(sender->metaObject()->className()) : std::string();
+  if (!sender) return {};
+  // the class as the user knows it: our own controls without the code's namespace
+  std::string_view name = sender->metaObject()->className();
+  size_t scope = name.rfind("::");
+  if (scope != std::string_view::npos) name.remove_prefix(scope + 2);
+  return std::string(name);
 }
 
 }  // namespace sorbelin

@@ -14,7 +14,8 @@
 
 namespace sorbelin {
 
-// The class name the error window names for a sender ("QPushButton"); empty for none.
+// The class name the error window names for a sender ("QPushButton", "TStatusLine": our
+// own classes without their namespace); empty for none.
 std::string SenderClassName(const QObject* sender);
 
 // `command` (a slot's body) wrapped so that an error it raises reaches HandleException

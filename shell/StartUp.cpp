@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "datamodel/MxGlob.h"
 #include "destinations/BDEDest.h"
@@ -33,10 +34,24 @@ bool DisplayAvailable(const std::function<const char*(const char*)>& environment
     return value != nullptr && *value != '\0';
   };
   if (given("QT_QPA_PLATFORM")) {
-    std::string platform = environment("QT_QPA_PLATFORM");
-    if (platform.rfind("xcb", 0) == 0) return given("DISPLAY");
-    if (platform.rfind("wayland", 0) == 0) return given("WAYLAND_DISPLAY");
-    return true;  // offscreen, vnc, linuxfb...: no display server needed
+    // "wayland;xcb": Qt tries each in turn, so one that can start is enough
+    std::string platforms = environment("QT_QPA_PLATFORM");
+    size_t start = 0;
+    while (start <= platforms.size()) {
+      size_t end = platforms.find(';', start);
+      if (end == std::string::npos) end = platforms.size();
+      std::string_view platform = std::string_view(platforms).substr(start, end - start);
+      start = end + 1;
+      if (platform.empty()) continue;
+      if (platform.starts_with("xcb")) {
+        if (given("DISPLAY")) return true;
+      } else if (platform.starts_with("wayland")) {
+        if (given("WAYLAND_DISPLAY")) return true;
+      } else {
+        return true;  // offscreen, vnc, linuxfb...: no display server needed
+      }
+    }
+    return false;
   }
   return given("DISPLAY") || given("WAYLAND_DISPLAY");
 }

@@ -35,7 +35,8 @@ std::string HelpFileName(const std::string& applicationName);
 
 // Whether the program may open windows: a display is named (DISPLAY, WAYLAND_DISPLAY) or a
 // Qt platform that needs none is chosen (QT_QPA_PLATFORM=offscreen); "xcb" and "wayland"
-// still need their display. `environment` answers a variable's value, nullptr when unset.
+// still need their display, and of a list ("wayland;xcb") one platform that can start is
+// enough. `environment` answers a variable's value, nullptr when unset.
 bool DisplayAvailable(const std::function<const char*(const char*)>& environment);
 bool DisplayAvailable();
 

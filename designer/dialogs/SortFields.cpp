@@ -96,7 +96,7 @@ int TSortFieldsState::MoveUp(int position) {
 
 int TSortFieldsState::MoveDown(int position) {
   if (position < 0 || position + 1 >= static_cast<int>(order_.size())) return position;
-  std::swap(order_[static_cast<size_t>(position)], order_[static_cast<size_t>(position + 1)]);
+  std::swap(order_[static_cast<size_t>(position)], order_[static_cast<size_t>(position) + 1]);
   return position + 1;
 }
 

@@ -1,20 +1,19 @@
 // What the tests of the dialogs and controls share: a user settings file and an
 // installation of their own (the settings object started on them, as a program does),
-// acting on a modal dialog while the code under test waits in its exec(), typing and
-// clicking as a user does, and a desktop opener that records what it is asked to open.
+// typing and clicking as a user does, Qt's file dialogs filled in, and a desktop opener that
+// records what it is asked to open. The modal dialogs are answered by the watches every
+// window test has (tests/windows/WindowTestSupport.h).
 #pragma once
 
 #include <unistd.h>
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -90,29 +89,6 @@ class SettingsTest : public ::testing::Test {
   TFormatSettings savedFormat_;
   std::string savedCwd_;
 };
-
-// --- modal dialogs ---
-
-// How long a dialog a test waits for may take to appear, and then to close once it has
-// appeared: ample on a loaded machine under the sanitizers, short enough to end the test.
-inline constexpr std::chrono::milliseconds kModalTimeout{5000};
-
-using TModalAction = std::function<void(QWidget&)>;
-
-// Runs `action` on the modal widget named `name` as soon as it is the active modal widget
-// (while the code under test waits in its exec()); call it before the code that opens
-// the dialog. The action may itself wait in a nested dialog. The test fails, and the
-// modal widgets are closed so that it goes on, when the dialog has not appeared within
-// `timeout`, when it is still open `timeout` after it appeared, or when the test ends
-// before it appeared.
-void WhenModal(const QString& name, TModalAction action,
-               std::chrono::milliseconds timeout = kModalTimeout);
-// The same for the next message box, named or not: Qt's own dialogs show unnamed ones
-// (a file dialog's "file not found").
-void WhenMessageBox(TModalAction action, std::chrono::milliseconds timeout = kModalTimeout);
-
-// Clicks the button of a message box.
-void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which);
 
 // --- acting as a user ---
 

@@ -139,9 +139,10 @@ TEST(DictionaryTest, HoldsEveryTextTheSourcesTranslate) {
         content = ReadFile(entry.path());
         texts = TranslatedTexts(content);
         // window texts live in the window folders only; elsewhere "|" is a separator
-        bool windowFolder = std::string_view(folder) == "designer" ||
-                            std::string_view(folder) == "admin" ||
-                            std::string_view(folder) == "controls";
+        std::string relative = fs::relative(entry.path(), SORBELIN_SOURCE_DIR).generic_string();
+        bool windowFolder = false;
+        for (const char* windows : {"designer/", "admin/", "controls/", "shell/windows/"})
+          windowFolder = windowFolder || relative.rfind(windows, 0) == 0;
         if (windowFolder)
           for (TSourceText& text : MarkedTextsOfCode(content)) texts.push_back(text);
       } else if (extension == ".ui") {
