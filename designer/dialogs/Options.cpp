@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxGlob.h"
 #include "designer/dialogs/SelectDirectory.h"
@@ -115,15 +116,7 @@ TfmOptions::TfmOptions(QWidget* parent) : QDialog(parent), values_(ReadOptions()
                        "MS-Excel");
   pcOptions_->setCurrentIndex(0);
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->setObjectName("buttons");
-  QPushButton* ok = buttons->addButton(WindowText("|Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("btOk");
-  ok->setDefault(true);
-  buttons->addButton(WindowText("|Annuler"), QDialogButtonBox::RejectRole)
-      ->setObjectName("btCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = AddOkCancelButtons(*this).Box;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pcOptions_, 1);

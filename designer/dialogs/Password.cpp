@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 
 namespace sorbelin {
@@ -46,15 +47,7 @@ TfmPassword::TfmPassword(const std::string& caption, const std::string& userName
   laPassword->setObjectName("laPassword");
   laPassword->setBuddy(edPassword_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->setObjectName("buttons");
-  QPushButton* ok = buttons->addButton(WindowText("|Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("btOk");
-  ok->setDefault(true);
-  buttons->addButton(WindowText("|Annuler"), QDialogButtonBox::RejectRole)
-      ->setObjectName("btCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = AddOkCancelButtons(*this).Box;
 
   auto* form = new QFormLayout;
   form->addRow(laUser, edUser_);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 #include "framework/F_Errors.h"
 #include "framework/MxFormatSettings.h"
@@ -39,15 +40,9 @@ TfmPromptString::TfmPromptString(const std::string& caption, const std::string& 
   groupLayout->addWidget(laPrompt);
   groupLayout->addWidget(edValue_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->setObjectName("buttons");
-  btOk_ = buttons->addButton(WindowText("|Ok"), QDialogButtonBox::AcceptRole);
-  btOk_->setObjectName("btOk");
-  btOk_->setDefault(true);
-  buttons->addButton(WindowText("|Annuler"), QDialogButtonBox::RejectRole)
-      ->setObjectName("btCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  TOkCancelButtons footer = AddOkCancelButtons(*this);
+  QDialogButtonBox* buttons = footer.Box;
+  btOk_ = footer.Ok;
   auto updateOk = [this] { btOk_->setEnabled(!edValue_->text().isEmpty()); };
   connect(edValue_, &QLineEdit::textChanged, this, updateOk);
   updateOk();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 #include "framework/MxText.h"
 #include "query/MxQuery.h"
@@ -169,15 +170,7 @@ TfmSortFields::TfmSortFields(TMxQueryFieldList& fields, QWidget* parent)
   btDown_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown, nullptr, this));
   btChangeSort_ = makeButton("btChangeSort", WindowText("|Changer tri"));
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->setObjectName("buttons");
-  QPushButton* ok = buttons->addButton(WindowText("|Ok"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("btOk");
-  ok->setDefault(true);
-  buttons->addButton(WindowText("|Annuler"), QDialogButtonBox::RejectRole)
-      ->setObjectName("btCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = AddOkCancelButtons(*this).Box;
 
   auto* moves = new QVBoxLayout;
   moves->addStretch();
