@@ -1,17 +1,23 @@
-// The query program's working window on the demo installation, as a user meets it: the
-// demo query and the demo model opened from its menus, the recent-file menus that follow,
-// its title, a run with its status line, and the end of the program with the last window.
+// The query designer window on the demo installation, as a user meets it: the demo query
+// and the demo model opened from its menus, the recent-file menus that follow, its title,
+// the save question, saving, the step commands and their enabling, a run with its status
+// line, and the end of the program with the last window.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -21,12 +27,16 @@
 #include "controls/GuiThread.h"
 #include "controls/LongWork.h"
 #include "controls/StatusLine.h"
+#include "designer/QueryDesigner.h"
+#include "designer/EntityOutline.h"
+#include "designer/QueryEditor.h"
+#include "designer/StepEditor.h"
 #include "framework/MxServices.h"
 #include "framework/Tricks.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "shell/windows/QtMessages.h"
-#include "shell/windows/QueryWindow.h"
+#include "shell/windows/QueryProgram.h"
 #include "tests/shell/windows/WindowProgramTestSupport.h"
 
 namespace sorbelin::testing {
@@ -59,6 +69,18 @@ QAction* RecentEntry(QMenu& menu, const std::string& path) {
   for (QAction* action : menu.actions())
     if (action->data().toString().toStdString() == path) return action;
   return nullptr;
+}
+
+// The lines a text view shows, and a step's statement lines.
+std::vector<std::string> Lines(const QPlainTextEdit& view) {
+  std::vector<std::string> lines;
+  for (const QString& line : view.toPlainText().split('\n')) lines.push_back(line.toStdString());
+  return lines;
+}
+std::vector<std::string> Lines(const TStrings& text) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < text.Count(); ++i) lines.push_back(text[i]);
+  return lines;
 }
 
 // What the status line of the window showed each time the work reported, seen on the
@@ -94,7 +116,7 @@ class TStatusSpy : public TQtMessageHandler {
 
 // The query program started on a copy of the demo installation; the user "demo" logs in,
 // keeps the proposed answers of the prompt, and chooses files as the test says.
-class QueryWindowTest : public WindowProgramTest {
+class QueryDesignerTest : public WindowProgramTest {
  protected:
   void SetUp() override {
     WindowProgramTest::SetUp();
@@ -109,24 +131,30 @@ class QueryWindowTest : public WindowProgramTest {
     Services().Prompt = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) {
       return true;
     };
-    TfmQueryWindow::EntryPoints().ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
-    TfmQueryWindow::EntryPoints().ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
+    InstallDesignerEntryPoints();
+    TfmQueryDesigner::EntryPoints().ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
+    TfmQueryDesigner::EntryPoints().ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
+    TfmQueryDesigner::EntryPoints().ChooseSaveFile = [this](QWidget&, const std::string&) {
+      ++saveDialogs_;
+      return chosenSave_;
+    };
   }
   void TearDown() override {
-    TfmQueryWindow::EntryPoints() = {};
+    TfmQueryDesigner::EntryPoints() = {};
     WindowProgramTest::TearDown();
   }
 
   std::string DemoQuery() const { return Install() + "/DEMO.MQR"; }
   std::string DemoModel() const { return Install() + "/DEMO.MDD"; }
 
-  std::string chosenQuery_, chosenModel_;
+  std::string chosenQuery_, chosenModel_, chosenSave_;
+  int saveDialogs_ = 0;
   bool acceptLogin_ = true;
   int logins_ = 0;
 };
 
-TEST_F(QueryWindowTest, OpensTheDemoQueryFromItsMenu) {
-  TfmQueryWindow* window = NewQueryWindow();
+TEST_F(QueryDesignerTest, OpensTheDemoQueryFromItsMenu) {
+  TfmQueryDesigner* window = NewQueryDesigner();
   EXPECT_EQ(WorkingWindowCount(), 1);
   EXPECT_EQ(window->windowTitle(), "Sorbelin");
   EXPECT_FALSE(Menu(*window, "miQuery").menuAction()->isVisible());
@@ -144,11 +172,8 @@ TEST_F(QueryWindowTest, OpensTheDemoQueryFromItsMenu) {
   EXPECT_EQ(logins_, 1);
   EXPECT_EQ(window->Query()->FileName(), DemoQuery());
   EXPECT_EQ(window->DataModel()->FileName(), DemoModel());
-  EXPECT_EQ(window->windowTitle(), "Ventes par ville - Sorbelin");
+  EXPECT_EQ(window->windowTitle(), "Ventes par ville (conception) - Sorbelin");
   EXPECT_TRUE(window->LastError().isEmpty());
-  QString shown = window->findChild<QLabel*>("laDocument")->text();
-  EXPECT_TRUE(shown.contains("Ventes par ville")) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QString::fromStdString(DemoModel()))) << shown.toStdString();
   EXPECT_TRUE(Menu(*window, "miQuery").menuAction()->isVisible());
   EXPECT_TRUE(Command(*window, "miRun").isEnabled());
   EXPECT_TRUE(Command(*window, "miClose").isEnabled());
@@ -160,7 +185,7 @@ TEST_F(QueryWindowTest, OpensTheDemoQueryFromItsMenu) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text(), "&1. Demo");
   EXPECT_TRUE(entry->isChecked());
-  SaveScreenshot(*window, "query-window-demo");
+  SaveScreenshot(*window, "query-designer-demo");
 
   Command(*window, "miClose").trigger();
   EXPECT_EQ(window->Query(), nullptr);
@@ -169,8 +194,8 @@ TEST_F(QueryWindowTest, OpensTheDemoQueryFromItsMenu) {
   EXPECT_EQ(Global().History(kRecentQueries).Strings(0), DemoQuery()) << "closing keeps it";
 }
 
-TEST_F(QueryWindowTest, StartsANewQueryOnTheDemoModel) {
-  TfmQueryWindow* window = NewQueryWindow();
+TEST_F(QueryDesignerTest, StartsANewQueryOnTheDemoModel) {
+  TfmQueryDesigner* window = NewQueryDesigner();
   chosenModel_ = DemoModel();
   {
     ModalWatch none = ModalWatch::NoneExpected();
@@ -182,25 +207,25 @@ TEST_F(QueryWindowTest, StartsANewQueryOnTheDemoModel) {
   EXPECT_EQ(window->Query()->Steps().Count(), 1);
   EXPECT_NE(window->Query()->ActiveSet(), nullptr) << "the first set the user may use";
   EXPECT_FALSE(window->Query()->Modified());
-  EXPECT_EQ(window->windowTitle(), "Nouvelle Requête - Sorbelin");
+  EXPECT_EQ(window->windowTitle(), "Nouvelle Requête (conception) - Sorbelin");
   EXPECT_EQ(window->StatusLine()->Text(), "Chargement terminé");
   EXPECT_EQ(RecentEntries(Menu(*window, "miNewQuery")), std::vector<std::string>{DemoModel()});
   EXPECT_TRUE(RecentEntries(Menu(*window, "miFavorites")).empty()) << "no query file yet";
 }
 
-TEST_F(QueryWindowTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
+TEST_F(QueryDesignerTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
   std::string gone = Install() + "/PARTI.MQR";
   std::string goneModel = Install() + "/ANCIEN.MDD";
   Global().History(kRecentQueries).Add(gone);
   Global().History(kRecentQueries).Add(DemoQuery());
   Global().History(kRecentDataModels).Add(goneModel);
-  TfmQueryWindow* window = NewQueryWindow();
+  TfmQueryDesigner* window = NewQueryDesigner();
   QMenu& favorites = Menu(*window, "miFavorites");
   EXPECT_EQ(RecentEntries(favorites), (std::vector<std::string>{DemoQuery(), gone}));
 
   RecentEntry(favorites, DemoQuery())->trigger();
   ASSERT_NE(window->Query(), nullptr) << window->LastError().toStdString();
-  EXPECT_EQ(window->windowTitle(), "Ventes par ville - Sorbelin");
+  EXPECT_EQ(window->windowTitle(), "Ventes par ville (conception) - Sorbelin");
 
   struct Case {
     const char* what;
@@ -230,15 +255,14 @@ TEST_F(QueryWindowTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
     EXPECT_TRUE(boxText.contains(QString::fromStdString(test.inMessage))) << boxText.toStdString();
     EXPECT_EQ(window->Query(), nullptr) << test.what << ": the window stays empty";
     EXPECT_EQ(window->LastError(), boxText) << test.what << ": and says why";
-    EXPECT_EQ(window->findChild<QLabel*>("laDocument")->text(), boxText) << test.what;
     EXPECT_EQ(window->windowTitle(), "Sorbelin") << test.what;
   }
   EXPECT_EQ(Global().History(kRecentDataModels).Strings(0), goneModel)
       << "a model joins the recent ones even when it could not be loaded";
 }
 
-TEST_F(QueryWindowTest, ACancelledLoginSaysNothing) {
-  TfmQueryWindow* window = NewQueryWindow();
+TEST_F(QueryDesignerTest, ACancelledLoginSaysNothing) {
+  TfmQueryDesigner* window = NewQueryDesigner();
   acceptLogin_ = false;
   {
     ModalWatch none = ModalWatch::NoneExpected();
@@ -251,11 +275,11 @@ TEST_F(QueryWindowTest, ACancelledLoginSaysNothing) {
   EXPECT_EQ(Global().History(kRecentQueries).Count(), 0);
 }
 
-TEST_F(QueryWindowTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
+TEST_F(QueryDesignerTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
   TServicesScope scope;
   TStatusSpy spy;
   Services().MessageHandler = &spy;
-  TfmQueryWindow* window = NewQueryWindow();
+  TfmQueryDesigner* window = NewQueryDesigner();
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   spy.shown.clear();
   bool pictured = false;
@@ -264,7 +288,7 @@ TEST_F(QueryWindowTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
     const TStatusShown& last = spy.shown.back();
     if (!pictured && last.gauge && last.text.find("phase 2") != std::string::npos) {
       pictured = true;
-      SaveScreenshot(*window, "query-window-running");
+      SaveScreenshot(*window, "query-designer-running");
     }
   };
   {
@@ -296,8 +320,8 @@ TEST_F(QueryWindowTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
   EXPECT_TRUE(window->menuBar()->isEnabled());
 }
 
-TEST_F(QueryWindowTest, AWindowDoesNotCloseWhileItsWorkRuns) {
-  TfmQueryWindow* window = NewQueryWindow();
+TEST_F(QueryDesignerTest, AWindowDoesNotCloseWhileItsWorkRuns) {
+  TfmQueryDesigner* window = NewQueryDesigner();
   bool closed = true;
   RunLongWork(window->StatusLine(), [&] { RunOnGuiThread([&] { closed = window->close(); }); });
   EXPECT_FALSE(closed);
@@ -305,15 +329,147 @@ TEST_F(QueryWindowTest, AWindowDoesNotCloseWhileItsWorkRuns) {
   EXPECT_EQ(WorkingWindowCount(), 1);
 }
 
+// A new query: the set may change only while it is empty; a new step marks it modified;
+// closing asks whether to save, Cancel keeps it, Yes without a file name asks for one
+// (cancelling that keeps it too), then saves it as a query file.
+TEST_F(QueryDesignerTest, SaveQuestionAndSaveAsOnANewQuery) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  ASSERT_TRUE(window->OpenDataModel(DemoModel())) << window->LastError().toStdString();
+  auto* sets = window->findChild<QComboBox*>("cobSets");
+  ASSERT_NE(sets, nullptr);
+  EXPECT_TRUE(sets->isEnabled()) << "an empty query may change its set";
+  EXPECT_GT(sets->count(), 0);
+  EXPECT_FALSE(Command(*window, "miSave").isEnabled()) << "nothing to save yet";
+  EXPECT_TRUE(Command(*window, "miSaveAs").isEnabled());
+  EXPECT_FALSE(Command(*window, "miDeleteStep").isEnabled()) << "the first step stays";
+  EXPECT_FALSE(Command(*window, "fbRun").isEnabled()) << "no entity in the step";
+
+  Command(*window, "miNewStep").trigger();
+  ASSERT_EQ(window->Query()->Steps().Count(), 2);
+  EXPECT_EQ(window->Editor().Step(), window->Query()->Steps().Items(1)) << "the new one shown";
+  EXPECT_FALSE(sets->isEnabled()) << "two steps: the set is fixed";
+  EXPECT_TRUE(Command(*window, "miDeleteStep").isEnabled());
+  EXPECT_TRUE(Command(*window, "miSave").isEnabled());
+  EXPECT_EQ(window->windowTitle(), "Nouvelle Requête* (conception) - Sorbelin");
+
+  {
+    ModalWatch cancel("mbSaveQuery",
+                      [](QWidget& box) { ClickMessageButton(box, QMessageBox::Cancel); });
+    EXPECT_FALSE(window->CloseQuery());
+  }
+  ASSERT_NE(window->Query(), nullptr) << "Cancel keeps the query";
+  EXPECT_EQ(saveDialogs_, 0);
+  {
+    ModalWatch yes("mbSaveQuery", [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
+    Command(*window, "miClose").trigger();
+  }
+  EXPECT_EQ(saveDialogs_, 1) << "no file name yet: the save dialog";
+  ASSERT_NE(window->Query(), nullptr) << "the save dialog cancelled keeps the query";
+
+  chosenSave_ = Install() + "/NOUVELLE";
+  {
+    ModalWatch yes("mbSaveQuery", [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
+    Command(*window, "miClose").trigger();
+  }
+  EXPECT_EQ(saveDialogs_, 2);
+  EXPECT_EQ(window->Query(), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(Install() + "/NOUVELLE.mqr"));
+  EXPECT_EQ(Global().History(kRecentQueries).Strings(0), Install() + "/NOUVELLE.mqr");
+
+  // the saved query has its two steps
+  ASSERT_TRUE(window->OpenQuery(Install() + "/NOUVELLE.mqr"));
+  EXPECT_EQ(window->Query()->Steps().Count(), 2);
+  EXPECT_FALSE(window->Query()->Modified());
+}
+
+// The steps of the demo query: a click shows a step, renaming and deleting go through
+// their dialogs, the first step cannot be deleted; the statement of the shown step is in
+// the read-only SQL view.
+TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
+  auto* steps = window->findChild<QListWidget*>("lbSteps");
+  auto* sql = window->findChild<QPlainTextEdit*>("moSQL");
+  ASSERT_NE(steps, nullptr);
+  ASSERT_NE(sql, nullptr);
+  ASSERT_EQ(steps->count(), 2);
+  TMxQueryStep* first = window->Query()->Steps().Items(0);
+  TMxQueryStep* second = window->Query()->Steps().Items(1);
+  EXPECT_EQ(window->Editor().Step(), first);
+  EXPECT_TRUE(sql->isReadOnly());
+  EXPECT_EQ(Lines(*sql), Lines(first->SQL));
+  EXPECT_TRUE(sql->toPlainText().contains("SELECT")) << sql->toPlainText().toStdString();
+  EXPECT_FALSE(Command(*window, "miDeleteStep").isEnabled());
+  EXPECT_TRUE(Command(*window, "fbRun").isEnabled());
+  EXPECT_FALSE(window->findChild<QComboBox*>("cobSets")->isEnabled()) << "the demo has fields";
+
+  QTest::mouseClick(steps->viewport(), Qt::LeftButton, {},
+                    steps->visualItemRect(steps->item(1)).center());
+  EXPECT_EQ(window->Editor().Step(), second);
+  EXPECT_EQ(Lines(*sql), Lines(second->SQL));
+  EXPECT_TRUE(Command(*window, "miDeleteStep").isEnabled());
+
+  {
+    ModalWatch rename("fmPromptString", [](QWidget& dialog) {
+      auto* value = dialog.findChild<QLineEdit*>("edValue");
+      value->selectAll();
+      QTest::keyClicks(value, "Grosses ventes");
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+    });
+    Command(*window, "miRenameStep").trigger();
+  }
+  EXPECT_EQ(second->GetName(), "Grosses ventes");
+  EXPECT_EQ(steps->item(1)->text(), "Grosses ventes");
+  EXPECT_TRUE(window->Query()->Modified());
+  EXPECT_EQ(window->windowTitle(), "Ventes par ville* (conception) - Sorbelin");
+
+  {
+    ModalWatch no("mbDeleteStep", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
+    Command(*window, "miDeleteStep").trigger();
+  }
+  EXPECT_EQ(window->Query()->Steps().Count(), 2) << "No keeps the step";
+  {
+    ModalWatch yes("mbDeleteStep", [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
+    Command(*window, "miDeleteStep").trigger();
+  }
+  ASSERT_EQ(window->Query()->Steps().Count(), 1);
+  EXPECT_EQ(window->Editor().Step(), first) << "the step before it is shown";
+  EXPECT_EQ(steps->count(), 1);
+  EXPECT_FALSE(Command(*window, "miDeleteStep").isEnabled());
+
+  // closing the window asks; No lets it go without writing the file
+  auto before = std::filesystem::last_write_time(DemoQuery());
+  {
+    ModalWatch no("mbSaveQuery", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
+    EXPECT_TRUE(window->close());
+  }
+  EXPECT_EQ(std::filesystem::last_write_time(DemoQuery()), before);
+}
+
+// F8 runs only while the run command may: not on a step without entity.
+TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  ASSERT_TRUE(window->OpenDataModel(DemoModel()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  EXPECT_FALSE(Command(*window, "miRun").isEnabled());
+  {
+    ModalWatch none = ModalWatch::NoneExpected();
+    QTest::keyClick(window, Qt::Key_F8);
+  }
+  EXPECT_EQ(window->StatusLine()->Text(), "Chargement terminé") << "no run reported";
+  EXPECT_EQ(window->Query()->Steps().Items(0)->Answer(), nullptr);
+}
+
 // New windows from the menu; Quit closes one window; the program ends with the last.
-TEST_F(QueryWindowTest, ClosingTheLastWindowEndsTheProgram) {
-  TfmQueryWindow* first = NewQueryWindow();
+TEST_F(QueryDesignerTest, ClosingTheLastWindowEndsTheProgram) {
+  TfmQueryDesigner* first = NewQueryDesigner();
   Command(*first, "miNewWindow").trigger();
   ASSERT_EQ(WorkingWindowCount(), 2);
-  QPointer<TfmQueryWindow> second;
+  QPointer<TfmQueryDesigner> second;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget != first && qobject_cast<TfmQueryWindow*>(widget))
-      second = static_cast<TfmQueryWindow*>(widget);
+    if (widget != first && qobject_cast<TfmQueryDesigner*>(widget))
+      second = static_cast<TfmQueryDesigner*>(widget);
   ASSERT_FALSE(second.isNull());
   ASSERT_TRUE(first->OpenQuery(DemoQuery()));
 
