@@ -49,6 +49,29 @@ bool SilentAbort(const std::exception& error) {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The hints of the whole program: while they are off, no tooltip shows in any window.
+class TTooltipSwitch : public QObject {
+ public:
+  static TTooltipSwitch& Instance() {
+    static auto* instance = new TTooltipSwitch(qApp);
+    return *instance;
+  }
+  bool Shown() const { return shown_; }
+  void SetShown(bool value) { shown_ = value; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!shown_ && event->type() == QEvent::ToolTip) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  explicit TTooltipSwitch(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool shown_ = true;
+};
+
 // The name a query gets when saved as `fileName`: the extension is always ".mqr".
 std::string WithQueryExtension(const std::string& fileName) {
   std::string lower = fileName;
@@ -172,6 +195,10 @@ void TfmQueryDesigner::BuildControls() {
   spMain_->addWidget(spWork);
   spMain_->addWidget(moSQL_);
   spMain_->setStretchFactor(1, 1);
+  // the step editor takes what the properties and a few lines of statement leave
+  const int line = fontMetrics().lineSpacing();
+  spMain_->setSizes({pnProperties->sizeHint().height(), line * 30, line * 6});
+  spWork->setSizes({line * 14, line * 50});
   setCentralWidget(spMain_);
 
   connect(edQuery_, &QLineEdit::editingFinished, this, HandledCommand(edQuery_, [this] {
@@ -182,16 +209,16 @@ void TfmQueryDesigner::BuildControls() {
             query_->SetModified(true);
           }));
   for (QCheckBox* box : {cbPrintAuto_, cbDumpTables_})
-    connect(box, &QCheckBox::toggled, this, HandledCommand(box, [this, box](bool checked) {
+    connect(box, &QCheckBox::toggled, this, HandledCommand(box, [this, box] {
               if (busy_ || !query_) return;
               (box == cbPrintAuto_ ? query_->OptionsPrintAuto : query_->OptionsDumpTables) =
-                  checked;
+                  box->isChecked();
               query_->SetModified(true);
             }));
   // the memo is written back when the user leaves it
   moInformations_->installEventFilter(this);
   connect(cobSets_, &QComboBox::activated, this,
-          HandledCommand(cobSets_, [this](int index) { ChangeSet(index); }));
+          HandledCommand(cobSets_, [this] { ChangeSet(cobSets_->currentIndex()); }));
   connect(lbSteps_, &QListWidget::itemDoubleClicked, this,
           HandledCommand(lbSteps_, [this] { RenameStep(); }));
   connect(lbSteps_, &QWidget::customContextMenuRequested, this,
@@ -307,17 +334,16 @@ void TfmQueryDesigner::BuildMenus() {
     if (const auto& edit = EntryPoints().EditOptions) edit(*this);
   });
   miOptions->addSeparator();
-  QAction* hints =
-      action(miOptions, "miShowHints", "|Afficher les bulles d'&aide", [this](bool on) {
-        // tooltips follow the flag through the attribute Qt gives each widget
-        for (QWidget* widget : findChildren<QWidget*>())
-          widget->setAttribute(Qt::WA_AlwaysShowToolTips, on);
-        setToolTipDuration(on ? -1 : 1);
-      });
+  QAction* hints = action(miOptions, "miShowHints", "|Afficher les bulles d'&aide", [] {
+    TTooltipSwitch::Instance().SetShown(!TTooltipSwitch::Instance().Shown());
+  });
   hints->setCheckable(true);
-  hints->setChecked(true);
+  hints->setChecked(TTooltipSwitch::Instance().Shown());
+  // every window's check mark follows the one switch of the program
+  connect(miOptions, &QMenu::aboutToShow, hints,
+          [hints] { hints->setChecked(TTooltipSwitch::Instance().Shown()); });
   miSmallIcons_ = action(miOptions, "miSmallIcons", "|Afficher de petites &icônes",
-                         [this](bool small) { SetLargeIcons(!small); });
+                         [this] { SetLargeIcons(!miSmallIcons_->isChecked()); });
   miSmallIcons_->setCheckable(true);
 
   QMenu* miHelp = menu(nullptr, "miHelp", "|&Aide");

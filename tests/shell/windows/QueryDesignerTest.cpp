@@ -27,8 +27,8 @@
 #include "controls/GuiThread.h"
 #include "controls/LongWork.h"
 #include "controls/StatusLine.h"
-#include "designer/QueryDesigner.h"
 #include "designer/EntityOutline.h"
+#include "designer/QueryDesigner.h"
 #include "designer/QueryEditor.h"
 #include "designer/StepEditor.h"
 #include "framework/MxServices.h"
@@ -446,7 +446,7 @@ TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
   EXPECT_EQ(std::filesystem::last_write_time(DemoQuery()), before);
 }
 
-// F8 runs only while the run command may: not on a step without entity.
+// F8 runs only while the run command may: not on a step without entity, and on the demo.
 TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
   TfmQueryDesigner* window = NewQueryDesigner();
   ASSERT_TRUE(window->OpenDataModel(DemoModel()));
@@ -459,6 +459,16 @@ TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
   }
   EXPECT_EQ(window->StatusLine()->Text(), "Chargement terminé") << "no run reported";
   EXPECT_EQ(window->Query()->Steps().Items(0)->Answer(), nullptr);
+
+  // on the demo query, whose steps have entities, F8 runs it
+  ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
+  ASSERT_TRUE(Command(*window, "miRun").isEnabled());
+  {
+    ModalWatch none = ModalWatch::NoneExpected();
+    QTest::keyClick(window, Qt::Key_F8);
+  }
+  EXPECT_NE(window->Query()->Steps().Items(0)->Answer(), nullptr) << "F8 ran the query";
+  EXPECT_EQ(window->StatusLine()->Text(), "Impression terminée.");
 }
 
 // New windows from the menu; Quit closes one window; the program ends with the last.
