@@ -1,5 +1,7 @@
 #include "designer/QueryDesigner.h"
 
+#include <charconv>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -163,9 +165,9 @@ void TfmQueryDesigner::BuildControls() {
   properties->addRow(options);
   properties->addRow(label("laInformations", "|&Informations :", moInformations_), moInformations_);
 
-  auto* spWork = new QSplitter(Qt::Horizontal);
+  auto* spWork = spWork_ = new QSplitter(Qt::Horizontal);
   spWork->setObjectName(QStringLiteral("spWork"));
-  auto* spLeft = new QSplitter(Qt::Vertical);
+  auto* spLeft = spLeft_ = new QSplitter(Qt::Vertical);
   spLeft->setObjectName(QStringLiteral("spLeft"));
   lbSteps_ = new QListWidget;
   lbSteps_->setObjectName(QStringLiteral("lbSteps"));
@@ -176,7 +178,6 @@ void TfmQueryDesigner::BuildControls() {
   olEntities_->setToolTip(QStringLiteral("|Champs disponibles"));
   spLeft->addWidget(lbSteps_);
   spLeft->addWidget(olEntities_);
-  spLeft->setStretchFactor(1, 3);
   stepEditor_ = new TMxStepEditor;
   stepEditor_->setObjectName(QStringLiteral("edStep"));
   spWork->addWidget(spLeft);
@@ -199,6 +200,7 @@ void TfmQueryDesigner::BuildControls() {
   const int line = fontMetrics().lineSpacing();
   spMain_->setSizes({pnProperties->sizeHint().height(), line * 30, line * 6});
   spWork->setSizes({line * 14, line * 50});
+  spLeft->setSizes({line * 5, line * 25});
   setCentralWidget(spMain_);
 
   connect(edQuery_, &QLineEdit::editingFinished, this, HandledCommand(edQuery_, [this] {
@@ -541,6 +543,7 @@ void TfmQueryDesigner::ShowQuery(std::unique_ptr<TMxQuery> query,
   lastError_.clear();
   moSQL_->clear();
   editor_->SetQuery(query_.get());
+  ApplyLayout();
   editor_->UpdateSQL();
   UpdateCommands();
   emit DocumentChanged();
@@ -579,6 +582,7 @@ bool TfmQueryDesigner::SaveQueryAs() {
 }
 
 bool TfmQueryDesigner::WriteQuery(const std::string& fileName) {
+  RecordLayout();
   try {
     query_->SaveToFile(fileName);
   } catch (const std::exception& error) {
@@ -588,6 +592,68 @@ bool TfmQueryDesigner::WriteQuery(const std::string& fileName) {
   Global().History(kRecentQueries).Add(fileName);
   UpdateCommands();
   return true;
+}
+
+namespace {
+
+// A value of the layout lines, when it is there and a number.
+bool LayoutValue(const TStringList& lines, const char* key, int& value) {
+  std::string text = lines.Values(key);
+  int parsed = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+}  // namespace
+
+void TfmQueryDesigner::ApplyLayout() {
+  const TStringList& lines = query_->PositionStrings;
+  auto resizePane = [&lines](QSplitter& splitter, int pane, const char* key) {
+    QList<int> sizes = splitter.sizes();
+    if (pane < sizes.size() && LayoutValue(lines, key, sizes[pane])) splitter.setSizes(sizes);
+  };
+  resizePane(*spMain_, 2, "moSQL");
+  int state = 0;
+  LayoutValue(lines, "WindowState", state);
+  if (state == 1) {
+    showMinimized();
+  } else if (state == 2) {
+    // a maximised window keeps no recorded place
+    showMaximized();
+    return;
+  }
+  QRect place = geometry();
+  int left = place.left(), top = place.top(), width = place.width(), height = place.height();
+  LayoutValue(lines, "Left", left);
+  LayoutValue(lines, "Top", top);
+  LayoutValue(lines, "Width", width);
+  LayoutValue(lines, "Height", height);
+  setGeometry(left, top, width, height);
+  resizePane(*spWork_, 0, "nrpaLeft");
+  resizePane(*spLeft_, 0, "plbSteps");
+}
+
+void TfmQueryDesigner::RecordLayout() {
+  TStringList& lines = query_->PositionStrings;
+  lines.BeginUpdate();
+  TScopeExit end([&lines] { lines.EndUpdate(); });
+  lines.Clear();
+  auto add = [&lines](const char* key, int value) {
+    lines.Add(std::string(key) + "=" + std::to_string(value));
+  };
+  add("WindowState", isMinimized() ? 1 : isMaximized() ? 2 : 0);
+  if (!isMaximized()) {
+    QRect place = geometry();
+    add("Left", place.left());
+    add("Top", place.top());
+    add("Width", place.width());
+    add("Height", place.height());
+    add("nrpaLeft", spWork_->sizes().value(0));
+    add("plbSteps", spLeft_->sizes().value(0));
+  }
+  add("moSQL", spMain_->sizes().value(2));
 }
 
 // ---------------------------------------------------------------- the run

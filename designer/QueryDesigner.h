@@ -109,6 +109,10 @@ class TfmQueryDesigner : public QMainWindow {
   bool MayAbandon();
   bool WriteQuery(const std::string& fileName);
   void UpdateCaption();
+  // The window's layout recorded in the query (PositionStrings): applied when the query
+  // is shown, written before it is saved.
+  void ApplyLayout();
+  void RecordLayout();
   void FillSets();
   void ShowSQL();
   void ChangeSet(int index);
@@ -125,6 +129,8 @@ class TfmQueryDesigner : public QMainWindow {
   TMxQueryEditor* editor_;
   QToolBar* tbMain_ = nullptr;
   QSplitter* spMain_ = nullptr;
+  QSplitter* spWork_ = nullptr;
+  QSplitter* spLeft_ = nullptr;
   QComboBox* cobSets_ = nullptr;
   QLineEdit* edQuery_ = nullptr;
   QCheckBox* cbPrintAuto_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -469,6 +470,38 @@ TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
   }
   EXPECT_NE(window->Query()->Steps().Items(0)->Answer(), nullptr) << "F8 ran the query";
   EXPECT_EQ(window->StatusLine()->Text(), "Impression terminée.");
+}
+
+// The window's size and the heights of the statement and the steps list are kept in the
+// query file, and a window opening it takes them again.
+TEST_F(QueryDesignerTest, TheLayoutTravelsWithTheQuery) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
+  window->resize(900, 700);
+  auto* main = window->findChild<QSplitter*>("spMain");
+  auto* left = window->findChild<QSplitter*>("spLeft");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(left, nullptr);
+  QList<int> sizes = main->sizes();
+  sizes[1] -= 40;
+  sizes[2] += 40;
+  main->setSizes(sizes);
+  const int sqlHeight = main->sizes()[2];
+  const int stepsHeight = left->sizes()[0];
+  chosenSave_ = Install() + "/MISE_EN_PAGE.mqr";
+  ASSERT_TRUE(window->SaveQueryAs());
+  const TStringList& lines = window->Query()->PositionStrings;
+  EXPECT_EQ(lines.Values("WindowState"), "0");
+  EXPECT_EQ(lines.Values("Width"), "900");
+  EXPECT_EQ(lines.Values("Height"), "700");
+  EXPECT_EQ(lines.Values("moSQL"), std::to_string(sqlHeight));
+  EXPECT_EQ(lines.Values("plbSteps"), std::to_string(stepsHeight));
+
+  TfmQueryDesigner* other = NewQueryDesigner();
+  ASSERT_TRUE(other->OpenQuery(chosenSave_));
+  EXPECT_EQ(other->size(), QSize(900, 700));
+  EXPECT_EQ(other->findChild<QSplitter*>("spMain")->sizes()[2], sqlHeight);
+  EXPECT_EQ(other->findChild<QSplitter*>("spLeft")->sizes()[0], stepsHeight);
 }
 
 // New windows from the menu; Quit closes one window; the program ends with the last.
