@@ -504,6 +504,52 @@ TEST_F(QueryDesignerTest, TheLayoutTravelsWithTheQuery) {
   EXPECT_EQ(other->findChild<QSplitter*>("spLeft")->sizes()[0], stepsHeight);
 }
 
+// A field of the demo's first step: clicked, it may be deleted from the Edit menu; a
+// double click on its name renames it through the prompt (at most 25 characters).
+TEST_F(QueryDesignerTest, FieldRenameAndDeletion) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
+  QMenu& edit = Menu(*window, "miEdit");
+  emit edit.aboutToShow();
+  EXPECT_FALSE(Command(*window, "miDeleteField").isEnabled()) << "no field chosen yet";
+
+  TVField* city = window->StepEditor().FindField("Ville");
+  ASSERT_NE(city, nullptr);
+  QWidget& panel = city->Panel();
+  auto* name = panel.findChild<QWidget*>("laName");
+  ASSERT_NE(name, nullptr);
+  QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, name->geometry().center());
+  emit edit.aboutToShow();
+  EXPECT_TRUE(Command(*window, "miDeleteField").isEnabled());
+
+  int maxLength = 0;
+  {
+    ModalWatch rename("fmPromptString", [&maxLength](QWidget& dialog) {
+      auto* value = dialog.findChild<QLineEdit*>("edValue");
+      maxLength = value->maxLength();
+      value->selectAll();
+      QTest::keyClicks(value, "Localite");
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+    });
+    QTest::mouseDClick(&panel, Qt::LeftButton, Qt::NoModifier, name->geometry().center());
+  }
+  EXPECT_EQ(maxLength, 25);
+  ASSERT_NE(window->StepEditor().FindField("Localite"), nullptr);
+  EXPECT_TRUE(window->Query()->Modified());
+  QString sql = window->findChild<QPlainTextEdit*>("moSQL")->toPlainText();
+  EXPECT_TRUE(sql.contains("\"Localite\"")) << sql.toStdString();
+
+  window->StepEditor().SelectItem(window->StepEditor().FindField("Localite"));
+  Command(*window, "miDeleteField").trigger();
+  EXPECT_EQ(window->StepEditor().FindField("Localite"), nullptr);
+  sql = window->findChild<QPlainTextEdit*>("moSQL")->toPlainText();
+  EXPECT_FALSE(sql.contains("\"Localite\"")) << sql.toStdString();
+  {
+    ModalWatch no("mbSaveQuery", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
+    EXPECT_TRUE(window->CloseQuery());
+  }
+}
+
 // New windows from the menu; Quit closes one window; the program ends with the last.
 TEST_F(QueryDesignerTest, ClosingTheLastWindowEndsTheProgram) {
   TfmQueryDesigner* first = NewQueryDesigner();
