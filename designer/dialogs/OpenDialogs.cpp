@@ -71,6 +71,23 @@ std::string OpenQueryDialog(QWidget* parent) {
                           parent);
 }
 
+std::string SaveQueryDialog(const std::string& current, QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("dlgSaveQuery"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("MQR"));
+  dialog.setWindowTitle(ToQString(Translate("Sauvegarder requête sous...")));
+  dialog.setNameFilters(QtFileFilters(Translate("Requête (*.MQR)|*.MQR")));
+  QString directory = ToQString(Global().ReadStr(csPrivateQueryPath));
+  if (!directory.isEmpty() && QFileInfo(directory).isDir()) dialog.setDirectory(directory);
+  if (!current.empty()) dialog.selectFile(ToQString(current));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? std::string() : ToStdString(chosen.front());
+}
+
 std::string OpenDataModelDialog(QWidget* parent) {
   return ChooseFileToOpen({.ObjectName = "dlgOpenDataModel",
                            .Title = Translate("Ouvrir un modèle de données"),

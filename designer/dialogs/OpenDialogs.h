@@ -42,6 +42,10 @@ std::string OpenQueryDialog(QWidget* parent = nullptr);
 // "Ouvrir un modèle de données" in DMPath: the file chosen, empty when cancelled.
 std::string OpenDataModelDialog(QWidget* parent = nullptr);
 
+// "Sauvegarder requête sous..." in PrivateQueryPath with `current` filled in, asking
+// before replacing a file: the file chosen, empty when cancelled.
+std::string SaveQueryDialog(const std::string& current, QWidget* parent = nullptr);
+
 // The services' relocation question, asked while a document to load is missing (the
 // query loader has looked beside the query already): Yes opens a file dialog in the
 // missing file's folder with its name filled in; true with `path` changed to the file

@@ -3,17 +3,49 @@
 #include <filesystem>
 #include <system_error>
 
+#include "designer/QueryDesigner.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
+#include "designer/dialogs/Options.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
 #include "framework/Tricks.h"
 #include "shell/F_Server.h"
 #include "shell/StartUp.h"
-#include "shell/windows/QueryWindow.h"
 #include "shell/windows/WindowStart.h"
 
 namespace sorbelin {
+
+void InstallDesignerEntryPoints() {
+  TfmQueryDesigner::TEntryPoints& entryPoints = TfmQueryDesigner::EntryPoints();
+  entryPoints.ChooseQueryFile = [](QWidget& parent) { return OpenQueryDialog(&parent); };
+  entryPoints.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
+  entryPoints.ChooseSaveFile = [](QWidget& parent, const std::string& current) {
+    return SaveQueryDialog(current, &parent);
+  };
+  entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
+  entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
+  entryPoints.NewWindow = [] { NewQueryDesigner(); };
+}
+
+TfmQueryDesigner* NewQueryDesigner() {
+  auto* window = new TfmQueryDesigner;
+  AddWorkingWindow(window);
+  window->show();
+  return window;
+}
+
+bool OpenFirstDocument(TfmQueryDesigner& window, const TFirstDocument& document) {
+  switch (document.Kind) {
+    case TFirstDocument::fdDataModel:
+      return window.OpenDataModel(document.FileName);
+    case TFirstDocument::fdQuery:
+      return window.OpenQuery(document.FileName);
+    case TFirstDocument::fdNone:
+      break;
+  }
+  return false;
+}
 
 int RunQueryProgramWindows(int& argc, char** argv) {
   // Taken before the start moves the program to its installation directory: a relative
@@ -28,17 +60,14 @@ int RunQueryProgramWindows(int& argc, char** argv) {
   program.ApplicationName = kQueryProgramName;
   program.Title = kQueryProgramTitle;
   program.OpenFirstWindow = [document] {
-    TfmQueryWindow::TEntryPoints& entryPoints = TfmQueryWindow::EntryPoints();
-    entryPoints.ChooseQueryFile = [](QWidget& parent) { return OpenQueryDialog(&parent); };
-    entryPoints.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
-    entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
+    InstallDesignerEntryPoints();
     // a run answers its prompt with the values stored in the query until the prompt
     // dialog is part of the windows
     if (!Services().Prompt) Services().Prompt = StoredValuesPrompt();
-    TfmQueryWindow* window = NewQueryWindow();
+    TfmQueryDesigner* window = NewQueryDesigner();
     // started as a server, or without splash: the first window waits minimised
     if (IsSilentStart()) window->showMinimized();
-    window->OpenDocument(document);
+    OpenFirstDocument(*window, document);
   };
   return RunWindowProgram(argc, argv, program);
 }

@@ -2,7 +2,11 @@
 // available.
 #pragma once
 
+#include "shell/StartUp.h"
+
 namespace sorbelin {
+
+class TfmQueryDesigner;
 
 // The application title of the query program.
 inline constexpr const char* kQueryProgramTitle = "Sorbelin";
@@ -11,5 +15,13 @@ inline constexpr const char* kQueryProgramTitle = "Sorbelin";
 // model or the query the command line names (QueryProgramFirstDocument), else empty;
 // the program ends when the last working window is closed. Answers the exit status.
 int RunQueryProgramWindows(int& argc, char** argv);
+
+// Gives the designer windows the dialogs they open (file choices, About, options) and
+// their way to open another window.
+void InstallDesignerEntryPoints();
+// Makes an empty designer window a working window (AddWorkingWindow) and shows it.
+TfmQueryDesigner* NewQueryDesigner();
+// Opens the document the command line names in `window` (nothing for none).
+bool OpenFirstDocument(TfmQueryDesigner& window, const TFirstDocument& document);
 
 }  // namespace sorbelin

@@ -1,0 +1,175 @@
+// TfmQueryDesigner: the query program's main window. One window edits one query: the
+// query's properties, the list of its steps over the entity tree of the shown step's set,
+// the step editor, the statement built for the shown step (read only) and a status line;
+// a tool bar and menus for the file commands, the recent queries and data models, the
+// steps, the run and the options. Several windows live in one process; the window start
+// makes each one a working window (the program ends with the last).
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/LongWork.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QToolBar;
+
+namespace sorbelin {
+
+class TEntityOutline;
+class TMxDataModel;
+class TMxQuery;
+class TMxQueryEditor;
+class TMxStepEditor;
+class TRecentFileMenu;
+class TStatusLine;
+
+// Recent-file lists of the settings object (Global().History).
+inline constexpr int kRecentQueries = 10;
+inline constexpr int kRecentDataModels = 11;
+
+class TfmQueryDesigner : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfmQueryDesigner(QWidget* parent = nullptr);
+  ~TfmQueryDesigner() override;
+
+  // What other units give the window at start; a command whose entry point is not set
+  // does nothing.
+  struct TEntryPoints {
+    // The open-query and open-data-model dialogs: the chosen file, empty when cancelled.
+    std::function<std::string(QWidget& parent)> ChooseQueryFile;
+    std::function<std::string(QWidget& parent)> ChooseDataModelFile;
+    // The save dialog: the file to save the query as, empty when cancelled.
+    std::function<std::string(QWidget& parent, const std::string& current)> ChooseSaveFile;
+    std::function<void(QWidget& parent)> ShowAbout;
+    std::function<void(QWidget& parent)> EditOptions;
+    // Another empty designer window, made a working window by the window start.
+    std::function<void()> NewWindow;
+  };
+  static TEntryPoints& EntryPoints();
+
+  // Opens a query file: its data model is loaded by the query (with the login and the
+  // relocation of a missing model through the services). False when it could not be
+  // opened: the error is shown in an error box and the window stays empty.
+  bool OpenQuery(const std::string& fileName);
+  // Loads a data model and starts a new query on it (its first set the user may use,
+  // one step). False as above; the model joins the recent data models in every case.
+  bool OpenDataModel(const std::string& fileName);
+  // Closes the query after the save question; false when the user kept it.
+  bool CloseQuery();
+  // Saves the query to its file, or asks for one; false when it was not saved.
+  bool SaveQuery();
+  bool SaveQueryAs();
+  // Runs the open query: its prompt, then every step with its destinations; the status
+  // line shows the steps and rows, the gauge and a Cancel button. Errors are raised
+  // (window commands hand them to the error handler).
+  TWorkEnd RunQuery();
+
+  TMxQuery* Query() const { return query_.get(); }
+  // The model of the open query, or the model a new query was started on.
+  TMxDataModel* DataModel() const;
+  // Why the last document could not be opened; empty after a success.
+  const QString& LastError() const { return lastError_; }
+
+  TStatusLine* StatusLine() const { return statusLine_; }
+  TMxQueryEditor& Editor() const { return *editor_; }
+  TMxStepEditor& StepEditor() const { return *stepEditor_; }
+
+  // Runs the enabling rules and the caption again (after any change).
+  void UpdateCommands();
+
+ signals:
+  // A query was opened or closed.
+  void DocumentChanged();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void BuildToolBar();
+  void ShowQuery(std::unique_ptr<TMxQuery> query, std::unique_ptr<TMxDataModel> model);
+  void ReleaseQuery();
+  void ShowFailure(const QString& text);
+  // The save question: true to go on.
+  bool MayAbandon();
+  bool WriteQuery(const std::string& fileName);
+  void UpdateCaption();
+  // The window's layout recorded in the query (PositionStrings): applied when the query
+  // is shown, written before it is saved.
+  void ApplyLayout();
+  void RecordLayout();
+  void FillSets();
+  void ShowSQL();
+  void ChangeSet(int index);
+  // The step commands.
+  void NewStep();
+  void RenameStep();
+  void DeleteStep();
+  void SortStep();
+  void DeleteField();
+  void RenameField(std::string& name);
+  void SetLargeIcons(bool large);
+
+  TStatusLine* statusLine_;
+  TMxQueryEditor* editor_;
+  QToolBar* tbMain_ = nullptr;
+  QSplitter* spMain_ = nullptr;
+  QSplitter* spWork_ = nullptr;
+  QSplitter* spLeft_ = nullptr;
+  QComboBox* cobSets_ = nullptr;
+  QLineEdit* edQuery_ = nullptr;
+  QCheckBox* cbPrintAuto_ = nullptr;
+  QCheckBox* cbDumpTables_ = nullptr;
+  QPlainTextEdit* moInformations_ = nullptr;
+  QListWidget* lbSteps_ = nullptr;
+  TEntityOutline* olEntities_ = nullptr;
+  TMxStepEditor* stepEditor_ = nullptr;
+  QPlainTextEdit* moSQL_ = nullptr;
+  QMenu* miFavorites_ = nullptr;
+  QMenu* miNewQuery_ = nullptr;
+  QMenu* miQuery_ = nullptr;
+  QMenu* miStep_ = nullptr;
+  QMenu* pmSteps_ = nullptr;
+  QAction* miSave_ = nullptr;
+  QAction* miSaveAs_ = nullptr;
+  QAction* miClose_ = nullptr;
+  QAction* miRun_ = nullptr;
+  QAction* miDeleteField_ = nullptr;
+  QAction* miDeleteStep_ = nullptr;
+  QAction* fbRun_ = nullptr;
+  QAction* fbParams_ = nullptr;
+  QAction* fbFilter_ = nullptr;
+  QAction* fbCalc_ = nullptr;
+  QAction* fbSort_ = nullptr;
+  QAction* fbResults_ = nullptr;
+  QAction* miSmallIcons_ = nullptr;
+  std::unique_ptr<TRecentFileMenu> recentQueries_;
+  std::unique_ptr<TRecentFileMenu> recentModels_;
+  // Destroyed after the query: the model a new query was started on.
+  std::unique_ptr<TMxDataModel> model_;
+  std::unique_ptr<TMxQuery> query_;
+  QString lastError_;
+  // The enabling rules run; the property controls' handlers do not write back.
+  bool busy_ = false;
+  bool changingSet_ = false;
+  bool destroying_ = false;
+  // A run works on its own thread: the controls are not touched meanwhile.
+  bool running_ = false;
+};
+
+}  // namespace sorbelin
