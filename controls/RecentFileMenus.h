@@ -1,5 +1,5 @@
-// A recent-file list (framework/Tricks.h: TMRU, Global().History(10) for queries, 11 for
-// data models) shown in a menu: one generated entry per file, placed before the menu's own
+// A recent-file list (framework/Tricks.h: TMRU, Global().History(kRecentQueries) or
+// kRecentDataModels) shown in a menu: one generated entry per file, placed before the menu's own
 // items, captioned "&1. Orders" with the full path as its hint; choosing one opens the file.
 #pragma once
 

@@ -33,10 +33,6 @@ class TMxStepEditor;
 class TRecentFileMenu;
 class TStatusLine;
 
-// Recent-file lists of the settings object (Global().History).
-inline constexpr int kRecentQueries = 10;
-inline constexpr int kRecentDataModels = 11;
-
 class TfmQueryDesigner : public QMainWindow {
   Q_OBJECT
 

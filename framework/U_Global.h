@@ -17,6 +17,10 @@ class TIniFile;
 class TMRU;
 class TTranslationComponent;
 
+// The settings' recent-file lists (sections "History_10" and "History_11").
+inline constexpr int kRecentQueries = 10;
+inline constexpr int kRecentDataModels = 11;
+
 // Boolean and text options of the user settings file, section "Options"; the key is the
 // value's name without its two-letter prefix ("ShowTips").
 MX_ENUM(TConfigFlag, cfShowWelcomeForm, cfShowTips);
@@ -60,7 +64,7 @@ class TGlobal {
   static std::string FlagKey(TConfigFlag flag);
   static std::string StrKey(TConfigStr option);
 
-  // The recent-file list of section "History_" + n (10: queries, 11: data models).
+  // The recent-file list of section "History_" + n (kRecentQueries, kRecentDataModels).
   TMRU& History(int n);
 
   // The language for the translation module ("English", "Français").

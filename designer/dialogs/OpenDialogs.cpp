@@ -14,13 +14,6 @@
 #include "framework/U_Global.h"
 
 namespace sorbelin {
-namespace {
-
-constexpr int kRecentQueries = 10;
-constexpr int kRecentDataModels = 11;
-
-}  // namespace
-
 std::string ChooseFileToOpen(const TOpenRequest& request, QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setObjectName(request.ObjectName);
