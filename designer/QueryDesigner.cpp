@@ -74,12 +74,12 @@ class TTooltipSwitch : public QObject {
   bool shown_ = true;
 };
 
-// The name a query gets when saved as `fileName`: the extension is always ".mqr".
+// The name a query gets when saved as `fileName`: ".mqr" is added unless it is there.
 std::string WithQueryExtension(const std::string& fileName) {
   std::string lower = fileName;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mqr") == 0)
-    return fileName.substr(0, fileName.size() - 4) + ".mqr";
+  // an extension typed in either case is the user's choice ("DEMO.MQR" stays as it is)
+  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mqr") == 0) return fileName;
   return fileName + ".mqr";
 }
 

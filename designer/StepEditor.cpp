@@ -30,6 +30,7 @@
 #include "drivers/MxIntf.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
+#include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
 
 namespace sorbelin {
@@ -446,15 +447,20 @@ void TVField::RefreshTexts() {
     QSignalBlocker quiet(&panel.CheckBox());
     panel.CheckBox().setChecked(field_->Checked());
   }
-  panel.FilterLabel().setText(ToQString(FieldFilterText(*field_)));
-  panel.FilterLabel().setEnabled(field_->FormulaList && !field_->FormulaList->Line.empty());
+  TMxQueryStep* step = Editor().Step();
+  TMxQuery* query = step ? step->Query() : nullptr;
+  const TFormulaContext context{query ? query->Params.get() : nullptr,
+                                step ? step->DataModel() : nullptr};
+  const std::string filter = FieldFilterLine(*field_, context);
+  panel.FilterLabel().setText(ToQString("    " + filter));
+  panel.FilterLabel().setEnabled(!filter.empty());
   const QString sort = ToQString(FieldSortMark(*field_));
   if (sort != panel.SortLabel().text()) {
     panel.SortLabel().setText(sort);
     panel.resize(panel.size() + QSize(0, 1));  // lays the second row out again
     panel.resize(panel.size() - QSize(0, 1));
   }
-  const QString hint = ToQString(FieldHint(*field_));
+  const QString hint = ToQString(FieldHint(*field_, context));
   panel.setToolTip(hint);
   panel.setStatusTip(hint);
 }

@@ -4,6 +4,7 @@
 #include "datamodel/MxQueryFields.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
 
 namespace sorbelin {
 
@@ -58,14 +59,18 @@ std::string TotalMenuCaption(int index) {
   return caption;
 }
 
-std::string FieldFilterText(const TMxQueryField& field) {
-  return "    " + (field.FormulaList ? field.FormulaList->Line : std::string());
+std::string FieldFilterLine(const TMxQueryField& field, const TFormulaContext& context) {
+  if (!field.FormulaList) return {};
+  if (!field.FormulaList->Line.empty() || field.FormulaList->Count() == 0)
+    return field.FormulaList->Line;
+  return FormulaLineText(*field.FormulaList, ftFilter, context);
 }
 
-std::string FieldHint(const TMxQueryField& field) {
+std::string FieldHint(const TMxQueryField& field, const TFormulaContext& context) {
   const std::string name = field.FullName();
-  const std::string filter = FieldFilterText(field);
-  const bool filtered = field.FormulaList && !field.FormulaList->Line.empty();
+  const std::string line = FieldFilterLine(field, context);
+  const std::string filter = "    " + line;
+  const bool filtered = !line.empty();
   if (!field.Checked() && !filtered) return TranslateFormat("%s (Inutilisé)", name);
   const TTotalEntry& total = kTotalEntries.at(static_cast<size_t>(TotalIndex(field)));
   return Format("%s %s %s %s", Translate(field.Checked() ? "sélectionner" : "où"),

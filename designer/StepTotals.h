@@ -13,6 +13,7 @@
 namespace sorbelin {
 
 class TMxQueryField;
+struct TFormulaContext;
 
 struct TTotalEntry {
   const char* Symbol;  // the glyph shown on the field (UTF-8)
@@ -38,11 +39,13 @@ void SetTotalIndex(TMxQueryField& field, int index);
 // accelerator letter when the translated caption has it.
 std::string TotalMenuCaption(int index);
 
-// The filter text under a field's name: four blanks, then its filter read as a line.
-std::string FieldFilterText(const TMxQueryField& field);
+// The field's filter read as a line (shown under its name, after four blanks): the line stored with
+// it, or, for a filter saved without one (a query file written by a program), the line its items
+// make; empty without a filter. `context` names the query's parameters and the step's model.
+std::string FieldFilterLine(const TMxQueryField& field, const TFormulaContext& context);
 // The hint of a field's header: what the step does with the field ("sélectionner" or
 // "où", the total's phrase, its name and filter), or that the field is unused.
-std::string FieldHint(const TMxQueryField& field);
+std::string FieldHint(const TMxQueryField& field, const TFormulaContext& context);
 // The sort mark of a field: its place in the sort order (from 1) and an arrow for its
 // direction; empty when the step does not sort on it.
 std::string FieldSortMark(const TMxQueryField& field);

@@ -61,14 +61,7 @@ class TDraggingOutline : public TEntityOutline {
   Qt::DropAction ExecuteDrag(QDrag& drag, Qt::DropActions actions) override {
     ++Drags;
     if (!Target) return Qt::IgnoreAction;
-    const QPointF centre = QRectF(Target->rect()).center();
-    QDragEnterEvent enter(centre.toPoint(), actions, drag.mimeData(), Qt::LeftButton,
-                          Qt::NoModifier);
-    QApplication::sendEvent(Target, &enter);
-    if (!enter.isAccepted()) return Qt::IgnoreAction;
-    QDropEvent drop(centre, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    return DeliverDrop(*drag.mimeData(), actions, *Target);
   }
 };
 

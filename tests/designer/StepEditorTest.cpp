@@ -43,22 +43,6 @@
 namespace sorbelin::testing {
 namespace {
 
-// Carries a drag's own mime data to a widget as a drag-and-drop session would: enter,
-// move and drop at the widget's centre (or at `at`). The drop's answer is returned.
-Qt::DropAction Deliver(QDrag& drag, Qt::DropActions actions, QWidget& target,
-                       std::optional<QPoint> at) {
-  const QPoint point = at ? *at : target.rect().center();
-  QDragEnterEvent enter(point, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &enter);
-  if (!enter.isAccepted()) return Qt::IgnoreAction;
-  QDragMoveEvent move(point, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &move);
-  if (!move.isAccepted()) return Qt::IgnoreAction;
-  QDropEvent drop(QPointF(point), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&target, &drop);
-  return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
-
 // Where a test sends the drags of the tree and of the headers, and what came of them.
 struct TDropPlace {
   QWidget* Target = nullptr;
@@ -74,8 +58,8 @@ class TDraggingOutline : public TEntityOutline {
  protected:
   Qt::DropAction ExecuteDrag(QDrag& drag, Qt::DropActions actions) override {
     ++Place.Drags;
-    Place.Result =
-        Place.Target ? Deliver(drag, actions, *Place.Target, Place.At) : Qt::IgnoreAction;
+    Place.Result = Place.Target ? DeliverDrop(*drag.mimeData(), actions, *Place.Target, Place.At)
+                                : Qt::IgnoreAction;
     return Place.Result;
   }
 };
@@ -88,8 +72,9 @@ class TDraggingStepEditor : public TMxStepEditor {
   Qt::DropAction ExecuteDrag(QDrag& drag) override {
     ++Place.Drags;
     // header drags move, as the editor's own drag does
-    Place.Result =
-        Place.Target ? Deliver(drag, Qt::MoveAction, *Place.Target, Place.At) : Qt::IgnoreAction;
+    Place.Result = Place.Target
+                       ? DeliverDrop(*drag.mimeData(), Qt::MoveAction, *Place.Target, Place.At)
+                       : Qt::IgnoreAction;
     return Place.Result;
   }
 };
@@ -635,10 +620,10 @@ TEST_F(StepEditorTest, ShowsALoadedQueryStepByStep) {
   EXPECT_EQ(FieldNames(Editor()), (std::vector<std::string>{"Client", "Ville", "Montant"}));
   EXPECT_EQ(Panel("Montant").TotalLabel().text(), QString::fromUtf8("\u2211"));
   EXPECT_EQ(Panel("Montant").SortLabel().text(), QString::fromUtf8("1\u25BC"));
-  // the filter as the formula editor last wrote it
-  const std::string line = demo.Steps().Items(0)->AllFields().Items(1)->FormulaList->Line;
-  EXPECT_EQ(Panel("Ville").FilterLabel().text().toStdString(), "    " + line);
-  EXPECT_EQ(Panel("Ville").FilterLabel().isEnabled(), !line.empty());
+  // the demo tool writes no display line for its filter: the line its items make shows
+  ASSERT_TRUE(demo.Steps().Items(0)->AllFields().Items(1)->FormulaList->Line.empty());
+  EXPECT_EQ(Panel("Ville").FilterLabel().text().toStdString(), "    = [Ville] ");
+  EXPECT_TRUE(Panel("Ville").FilterLabel().isEnabled());
   EXPECT_FALSE(demo.Modified());  // showing is not editing
   SaveScreenshot(*window_, "step_editor_demo_query");
 

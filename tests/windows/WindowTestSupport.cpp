@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
@@ -257,6 +259,20 @@ void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which) {
   QAbstractButton* button = messageBox->button(which);
   ASSERT_NE(button, nullptr) << "no such button in " << Described(&box);
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+Qt::DropAction DeliverDrop(const QMimeData& data, Qt::DropActions actions, QWidget& target,
+                           std::optional<QPoint> at) {
+  const QPoint point = at ? *at : target.rect().center();
+  QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &enter);
+  if (!enter.isAccepted()) return Qt::IgnoreAction;
+  QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &move);
+  if (!move.isAccepted()) return Qt::IgnoreAction;
+  QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&target, &drop);
+  return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 }  // namespace sorbelin::testing

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+class QMimeData;
 
 namespace sorbelin::testing {
 
@@ -77,5 +81,11 @@ class ModalWatch {
 
 // Clicks a standard button of a message box as a user does.
 void ClickMessageButton(QWidget& box, QMessageBox::StandardButton which);
+
+// Carries a drag's data to a widget as a drag-and-drop session would: enter, move and
+// drop at `at` (the widget's centre when none). Answers the drop's action, or
+// IgnoreAction when the widget refused the drag at any of the three.
+Qt::DropAction DeliverDrop(const QMimeData& data, Qt::DropActions actions, QWidget& target,
+                           std::optional<QPoint> at = std::nullopt);
 
 }  // namespace sorbelin::testing

@@ -1,13 +1,25 @@
-// The designer window's run on the demo installation: the demo query opened, the entity
-// tree of the step shown, a run from the tool bar, and the rows of each step in the step
-// editor's grid, read as far as the user scrolls; a second run replaces the rows shown.
+// The designer window on the demo installation, as a user works with it: the demo query's
+// first step built from a new query by dropping fields from the entity tree, saved,
+// reopened and run; the demo query opened, run from the tool bar, and the rows of each
+// step in the step editor's grid, read as far as the user scrolls; a second run replaces
+// the rows shown; a query written by code opens with its steps, fields, filters and
+// statements; a run cancelled from the status line leaves the previous file as it was.
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
+#include "controls/LongWork.h"
+#include "controls/StatusLine.h"
 #include "datamodel/MxGlob.h"
 #include "designer/EntityOutline.h"
 #include "designer/MxGrid.h"
@@ -15,9 +27,13 @@
 #include "designer/StepEditor.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
+#include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
 #include "shell/F_Server.h"
+#include "shell/windows/QtMessages.h"
+#include "tests/datamodel/ModelBuilding.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
+#include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -49,6 +65,7 @@ class QueryDesignerRunTest : public DemoTest {
   }
   void TearDown() override {
     window_.reset();
+    TfmQueryDesigner::EntryPoints() = {};
     SetQueryGlobal(nullptr);
     DemoTest::TearDown();
   }
@@ -76,6 +93,63 @@ class QueryDesignerRunTest : public DemoTest {
     for (answer.First(); !answer.Eof(); answer.Next()) {
       rows.emplace_back();
       for (int i = 0; i < answer.FieldCount(); ++i) rows.back().push_back(answer.FieldValue(i));
+    }
+    return rows;
+  }
+
+  // The lines of the statement view.
+  std::vector<std::string> SqlShown() {
+    std::vector<std::string> lines;
+    for (const QString& line : Control<QPlainTextEdit>("moSQL").toPlainText().split('\n'))
+      lines.push_back(line.toStdString());
+    return lines;
+  }
+  static std::vector<std::string> Lines(const TStrings& text) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < text.Count(); ++i) lines.push_back(text[i]);
+    return lines;
+  }
+  std::vector<std::string> FieldNames() {
+    std::vector<std::string> names;
+    TMxStepEditor& editor = window_->StepEditor();
+    for (int e = 0; e < editor.EntityCount(); ++e)
+      for (int f = 0; f < editor.Entity(e).FieldCount(); ++f)
+        names.push_back(editor.Entity(e).Field(f).Field()->FullName());
+    return names;
+  }
+  TVFieldPanel& Header(const std::string& fullName) {
+    TVField* field = window_->StepEditor().FindField(fullName);
+    if (!field) throw std::runtime_error("no header " + fullName);
+    return field->Panel();
+  }
+  // Drops a node of the entity tree (an entity, or a field of it) on the step's grid, as
+  // the drag-and-drop session carries what the tree's drag holds.
+  Qt::DropAction DropFromTree(const std::string& entity, const std::string& field = {}) {
+    QAbstractItemModel& tree = *Control<TEntityOutline>("olEntities").model();
+    QModelIndex node;
+    for (int row = 0; row < tree.rowCount() && !node.isValid(); ++row) {
+      QModelIndex root = tree.index(row, 0);
+      if (root.data().toString().toStdString() != entity) continue;
+      if (field.empty()) node = root;
+      for (int child = 0; child < tree.rowCount(root) && !node.isValid(); ++child)
+        if (tree.index(child, 0, root).data().toString().toStdString() == field)
+          node = tree.index(child, 0, root);
+    }
+    if (!node.isValid()) throw std::runtime_error("no node " + entity + "/" + field);
+    std::unique_ptr<QMimeData> data(tree.mimeData({node}));
+    return DeliverDrop(*data, Qt::CopyAction, *window_->StepEditor().Grid().viewport());
+  }
+  // Every row the grid shows, read to the end (Ctrl+End) and back.
+  std::vector<std::vector<std::string>> GridRows() {
+    auto& grid = Control<TMxGrid>("grdData");
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    std::vector<std::vector<std::string>> rows;
+    if (!grid.RowsKnown()) return rows;
+    for (int row = 0; row <= grid.KnownLastRow(); ++row) {
+      rows.emplace_back();
+      for (int column = 0; column < grid.model()->columnCount(); ++column)
+        rows.back().push_back(Cell(row, column));
     }
     return rows;
   }
@@ -120,6 +194,304 @@ TEST_F(QueryDesignerRunTest, RunsTheDemoQueryAndShowsEachStepsRows) {
   TIMxDataset* secondAnswer = query.Steps().Items(1)->Answer();
   ASSERT_NE(secondAnswer, nullptr);
   EXPECT_EQ(grid.Dataset(), secondAnswer);
+}
+
+// The demo query's first step made in the window from a new query on the demo model: its
+// fields dropped from the entity tree, the sum chosen in the totals menu, the city's
+// filter written through the formula door, the sort order through the sort dialog; saved,
+// reopened, it has the demo's statement; run, its rows in the grid are the rows the demo
+// query's own first step answers.
+TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) {
+  TMxQuery& demo = LoadDemoQuery();
+  demo.GenerateSQL(true);
+  const std::vector<std::string> demoSql = Lines(demo.Steps().Items(0)->SQL);
+  ASSERT_GT(demoSql.size(), 3u);
+
+  ASSERT_TRUE(window_->OpenDataModel(InstallDir() + "/DEMO.MDD"))
+      << window_->LastError().toStdString();
+  TMxQuery& query = *window_->Query();
+  ASSERT_EQ(query.Steps().Count(), 1);
+  auto& name = Control<QLineEdit>("edQuery");
+  name.setFocus();
+  QTest::keyClicks(&name, "Ventes par ville");
+  QTest::keyClick(&name, Qt::Key_Return);
+  EXPECT_EQ(query.GetName(), "Ventes par ville");
+  {
+    ModalWatch rename("fmPromptString", [](QWidget& dialog) {
+      auto* value = dialog.findChild<QLineEdit*>("edValue");
+      value->selectAll();
+      QTest::keyClicks(value, "Ventes par client");
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+    });
+    window_->findChild<QAction*>("miRenameStep")->trigger();
+  }
+  TMxQueryStep& step = *query.Steps().Items(0);
+  EXPECT_EQ(step.GetName(), "Ventes par client");
+  // what the parameter editor and the destinations window will give: the parameter
+  // "Ville" with its prompt, the view the second step of the demo reads
+  query.Params->Assign(demo.Params.get());
+  query.ParamControls->Assign(demo.ParamControls.get());
+  query.ViewPrefix = demo.ViewPrefix;
+  step.Destinations->GenerateView = true;
+
+  EXPECT_EQ(DropFromTree("Clients", "Client"), Qt::CopyAction);
+  EXPECT_EQ(DropFromTree("Clients", "Ville"), Qt::CopyAction);
+  EXPECT_EQ(DropFromTree("Commandes", "Montant"), Qt::CopyAction);
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Client", "Ville", "Montant"}));
+  EXPECT_TRUE(window_->findChild<QAction*>("fbRun")->isEnabled());
+
+  TVFieldPanel& amount = Header("Montant");
+  QTest::mousePress(&amount, Qt::RightButton, Qt::NoModifier,
+                    amount.TotalLabel().geometry().center());
+  QMenu& totals = window_->StepEditor().TotalsMenu();
+  ASSERT_TRUE(totals.isVisible());
+  QAction* sum = totals.findChild<QAction*>("miTotal3");
+  ASSERT_NE(sum, nullptr);
+  QTest::mouseClick(&totals, Qt::LeftButton, Qt::NoModifier, totals.actionGeometry(sum).center());
+  EXPECT_EQ(window_->StepEditor().FindField("Montant")->Field()->Total(), "sum");
+
+  // the formula editor's door, the test standing in for the editor: city = [Ville]
+  window_->StepEditor().OnFormulaChange = [&query](TMxStepEditor& editor) {
+    TMxQueryField& field = *editor.SelectedField()->Field();
+    AddItem(*field.FormulaList, foEqual);
+    TMxFormula* value = AddItem(*field.FormulaList, foVar, {}, 'A');
+    value->VarId = query.Params->Items(0)->Id();
+    UpdateFormulaLine(*field.FormulaList, ftFilter,
+                      {query.Params.get(), editor.Step()->DataModel()});
+  };
+  QTest::mouseClick(&Header("Ville").FilterButton(), Qt::LeftButton);
+  const QString filterShown = Header("Ville").FilterLabel().text().trimmed();
+  EXPECT_TRUE(filterShown.contains("Ville")) << filterShown.toStdString();
+
+  {
+    ModalWatch sort("fmSortFields", [](QWidget& dialog) {
+      auto& fields = *dialog.findChild<QListWidget*>("lbFields");
+      QList<QListWidgetItem*> found = fields.findItems("Montant", Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      ClickLine(fields, fields.row(found.front()));
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btInclude"), Qt::LeftButton);
+      ClickLine(*dialog.findChild<QListWidget*>("lbOrder"), 0);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btChangeSort"), Qt::LeftButton);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+    });
+    window_->findChild<QAction*>("fbSort")->trigger();
+  }
+  EXPECT_EQ(Header("Montant").SortLabel().text(), QString::fromUtf8("1\u25BC"));
+  EXPECT_EQ(SqlShown(), demoSql) << "the statement view follows every edit";
+
+  const std::string saved = InstallDir() + "/MA_DEMO.MQR";
+  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+    return saved;
+  };
+  window_->findChild<QAction*>("miSaveAs")->trigger();
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  EXPECT_FALSE(query.Modified());
+  ASSERT_TRUE(window_->CloseQuery());
+
+  ASSERT_TRUE(window_->OpenQuery(saved)) << window_->LastError().toStdString();
+  EXPECT_TRUE(window_->windowTitle().startsWith("Ventes par ville (conception) - "))
+      << window_->windowTitle().toStdString();
+  EXPECT_EQ(Control<QListWidget>("lbSteps").item(0)->text(), "Ventes par client");
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Client", "Ville", "Montant"}));
+  EXPECT_EQ(Header("Montant").TotalLabel().text(), QString::fromUtf8("\u2211"));
+  EXPECT_EQ(Header("Ville").FilterLabel().text().trimmed(), filterShown);
+  EXPECT_EQ(SqlShown(), demoSql);
+
+  // run: the rows shown are the rows the engine answers, and the demo's first step
+  // answers the same for the same city
+  window_->findChild<QAction*>("fbRun")->trigger();
+  TIMxDataset* answer = window_->Query()->Steps().Items(0)->Answer();
+  ASSERT_NE(answer, nullptr);
+  const std::vector<std::vector<std::string>> shown = GridRows();
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown, AnswerRows(*answer));
+  ASSERT_TRUE(window_->CloseQuery());
+  ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR"));
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  EXPECT_EQ(GridRows(), shown);
+}
+
+// A query written by code, never by the designer: each step opens with its fields, the
+// filters read as lines (the file has no display line for them), totals, sort marks and
+// the statement the engine builds for display.
+TEST_F(QueryDesignerRunTest, AQueryWrittenByCodeShowsItsStepsFieldsFiltersAndStatements) {
+  const std::string file = InstallDir() + "/ECRITE.MQR";
+  {
+    TMxDataModel model;
+    model.LoadFromFileAs(InstallDir() + "/DEMO.MDD", "demo", "demo");
+    TMxQuery query;
+    query.SetDataModel(&model);
+    query.SetDomId(model.AccessibleSets().Items(0)->Id());
+    query.SetName("Ecrite par programme");
+    auto pick = [](TMxQueryStep& step, const std::string& table, const std::string& column) {
+      for (TMxTable* candidate : *step.DataModel()->Tables)
+        if (candidate->GetName() == table) {
+          step.AddToStep(candidate->Entities->Items(0), candidate->Fields->FindByName(column));
+          return step.AllFields().Last();
+        }
+      throw std::runtime_error("no table " + table);
+    };
+    TMxQueryStep* products = query.AddStep();
+    products->SetName("Produits chers");
+    pick(*products, "PRODUCT", "LABEL");
+    TMxQueryField* price = pick(*products, "PRODUCT", "PRICE");
+    AddItem(*price->FormulaList, foSup);
+    AddItem(*price->FormulaList, foConst, "100", 'N');
+    price->SortRange = 0;
+    price->SortOrder = sfDescending;
+    TMxQueryStep* lyon = query.AddStep();
+    lyon->SetName("Clients de Lyon");
+    pick(*lyon, "CUSTOMER", "NAME");
+    TMxQueryField* city = pick(*lyon, "CUSTOMER", "CITY");
+    AddItem(*city->FormulaList, foEqual);
+    AddItem(*city->FormulaList, foConst, "Lyon", 'A');
+    pick(*lyon, "ORDERS", "AMOUNT")->SetTotal("sum");
+    query.SaveToFile(file);
+  }
+  TMxQuery& expected = LoadQuery(file);
+  expected.GenerateSQL(true);
+
+  ASSERT_TRUE(window_->OpenQuery(file)) << window_->LastError().toStdString();
+  EXPECT_TRUE(window_->windowTitle().startsWith("Ecrite par programme (conception) - "))
+      << window_->windowTitle().toStdString();
+  auto& steps = Control<QListWidget>("lbSteps");
+  ASSERT_EQ(steps.count(), 2);
+  EXPECT_EQ(steps.item(0)->text(), "Produits chers");
+  EXPECT_EQ(steps.item(1)->text(), "Clients de Lyon");
+
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Produit", "Prix unitaire"}));
+  QString filter = Header("Prix unitaire").FilterLabel().text();
+  EXPECT_TRUE(filter.contains("100")) << filter.toStdString();
+  EXPECT_TRUE(Header("Prix unitaire").FilterLabel().isEnabled());
+  EXPECT_TRUE(Header("Produit").FilterLabel().text().trimmed().isEmpty());
+  EXPECT_EQ(Header("Prix unitaire").SortLabel().text(), QString::fromUtf8("1\u25BC"));
+  EXPECT_EQ(SqlShown(), Lines(expected.Steps().Items(0)->SQL));
+  EXPECT_TRUE(Control<QPlainTextEdit>("moSQL").toPlainText().contains("100"));
+
+  QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
+                    steps.visualItemRect(steps.item(1)).center());
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Client", "Ville", "Montant"}));
+  filter = Header("Ville").FilterLabel().text();
+  EXPECT_TRUE(filter.contains("Lyon")) << filter.toStdString();
+  EXPECT_EQ(Header("Montant").TotalLabel().text(), QString::fromUtf8("\u2211"));
+  EXPECT_TRUE(Header("Ville").toolTip().contains("Lyon"))
+      << Header("Ville").toolTip().toStdString();
+  EXPECT_EQ(SqlShown(), Lines(expected.Steps().Items(1)->SQL));
+  EXPECT_TRUE(Control<QPlainTextEdit>("moSQL").toPlainText().contains("'Lyon'"));
+  EXPECT_FALSE(window_->Query()->Modified()) << "showing a query changes nothing in it";
+}
+
+// A run over rows that never end soon, cancelled from the status line while the text file
+// is being written, and again while the engine works on a statement that gives no row
+// for minutes: the run ends, the previous file is there byte for byte, and nothing else
+// is left in its directory.
+TEST_F(QueryDesignerRunTest, ACancelledRunLeavesThePreviousFileAndNothingElse) {
+  const std::string database = InstallDir() + "/data/DEMO.DB";
+  const std::string out = InstallDir() + "/sorties";
+  std::filesystem::create_directories(out);
+  const std::string previous = "\"ID\";\"NAME\"\r\n\"1\";\"the previous export\"\r\n";
+  WriteBytes(out + "/LIGNES.TXT", previous);
+  const std::string file = InstallDir() + "/LIGNES.MQR";
+  {
+    TMxDataModel model;
+    AddTestTable(model, 1, "BIG", "DEMO", {{"ID", "ID", 'N'}, {"NAME", "NAME"}});
+    TMxDatabaseItem* demo = model.Databases->Add();
+    demo->SetName("DEMO");
+    demo->DriverName = "SQLITE";
+    AddTestEntity(*model.Tables->Items(0), 1, "Lignes", {"ID", "NAME"});
+    TMxUser* user = model.Users->Add();
+    user->SetName("demo");
+    user->SetPassword("demo");
+    model.Groups->Items(0)->Users->Add()->SetName("demo");
+    model.RebuildAllFields();
+    model.SetCurrentSet(model.MainSet());
+    model.SaveToFile(InstallDir() + "/LIGNES.MDD");
+    model.SetFileName(InstallDir() + "/LIGNES.MDD");
+    TMxQuery query;
+    query.SetDataModel(&model);
+    query.SetDomId(model.MainSet()->Id());
+    TMxQueryStep* step = query.AddStep();
+    TMxDataModel& copy = *step->DataModel();
+    for (int column = 0; column < 2; ++column)
+      step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                      copy.Tables->Items(0)->Fields->Items(column));
+    step->Destinations->FindByName("Ascii")->FileName = out + "/LIGNES";
+    query.SaveToFile(file);
+  }
+
+  // rows counted as the run reports them; Cancel clicked once `ready` says so
+  struct TRowsSeen : TQtMessageHandler {
+    void ShowRowsWritten(long long rows) override {
+      TQtMessageHandler::ShowRowsWritten(rows);
+      Rows = rows;
+    }
+    void ShowStatus(const std::string& text) override {
+      TQtMessageHandler::ShowStatus(text);
+      if (text.find("phase 1") != std::string::npos) Started = true;
+    }
+    std::atomic<long long> Rows{0};
+    std::atomic<bool> Started{false};
+  } seen;
+  services_->MessageHandler = &seen;
+  auto cancelWhen = [this](std::function<bool()> ready) {
+    auto* poll = new QTimer(window_.get());
+    QObject::connect(poll, &QTimer::timeout, [this, poll, ready] {
+      QPushButton* cancel = window_->StatusLine()->CancelButton();
+      if (!ready() || !cancel->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll->start(20);
+  };
+  auto leftInOut = [&out] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  struct TCase {
+    const char* What;
+    const char* View;
+    bool WhileWriting;  // else: before the first row
+  };
+  const TCase cases[] = {
+      {"while writing",
+       "CREATE VIEW BIG AS WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N LIMIT "
+       "20000000) SELECT I AS ID, 'row number ' || I AS NAME FROM N",
+       true},
+      {"before the first row",
+       "CREATE VIEW BIG AS WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N LIMIT "
+       "2000000000) SELECT count(*) AS ID, 'all' AS NAME FROM N",
+       false},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    ExecFile(database, std::string("DROP VIEW IF EXISTS BIG;") + test.View);
+    {
+      ModalWatch none = ModalWatch::NoneExpected();
+      ASSERT_TRUE(window_->OpenQuery(file)) << window_->LastError().toStdString();
+    }
+    seen.Rows = 0;
+    seen.Started = false;
+    if (test.WhileWriting)
+      cancelWhen([&seen] { return seen.Rows > 0; });
+    else
+      cancelWhen([&seen] { return seen.Started.load(); });
+    {
+      ModalWatch none = ModalWatch::NoneExpected();
+      EXPECT_EQ(window_->RunQuery(), TWorkEnd::weInterrupted);
+    }
+    EXPECT_EQ(window_->StatusLine()->Text(), "Interrompu.");
+    EXPECT_FALSE(window_->StatusLine()->CancelButton()->isVisible());
+    if (test.WhileWriting) {
+      EXPECT_GT(seen.Rows.load(), 0);
+    }
+    EXPECT_EQ(leftInOut(), std::vector<std::string>{"LIGNES.TXT"});
+    EXPECT_EQ(ReadBytes(out + "/LIGNES.TXT"), previous);
+    EXPECT_TRUE(window_->findChild<QAction*>("fbRun")->isEnabled()) << "the window works again";
+  }
 }
 
 TEST_F(QueryDesignerRunTest, ASecondRunReplacesTheRowsShownAndClosingLetsGoOfThem) {
