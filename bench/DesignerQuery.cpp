@@ -63,7 +63,7 @@ std::string WriteDesignerQuery(const std::string& directory) {
   query.SetDataModel(model.get());
   query.SetDomId(model->MainSet()->Id());
   for (int s = 0; s < kDesignerSteps; ++s) BuildStep(query, *query.AddStep(), s);
-  const std::string queryFile = (fs::path(directory) / "BIG.MQR").string();
+  std::string queryFile = (fs::path(directory) / "BIG.MQR").string();
   query.SaveToFile(queryFile);
   return queryFile;
 }
