@@ -59,6 +59,7 @@ bench:
 	@cmake --build build/release -j $(JOBS) --target benchmarks Sorb32 QD32LIST QD32ODBC reference_files
 	@bash bench/run-benchmarks.sh build/release
 	@bash bench/batch-run-benchmark.sh build/release
+	@bash bench/designer-open-benchmark.sh build/release
 	@bash bench/odbc-export-benchmark.sh build/release
 
 format:

@@ -14,9 +14,7 @@
 // main set shows 1,000 entities and the 20,000 fields again under "Tous les champs"
 // (BM_OutlineGeneratedModel). Goal 100 ms each.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -32,6 +30,7 @@
 #include <vector>
 
 #include "bench/ModelGenerator.h"
+#include "bench/PeakMemory.h"
 #include "bench/ReferenceDatabase.h"
 #include "designer/EntityOutline.h"
 #include "designer/MxGrid.h"
@@ -40,8 +39,6 @@
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
-
-extern char** environ;
 
 using namespace sorbelin;
 using sorbelin::bench::ReferenceDatabase;
@@ -175,27 +172,12 @@ void BM_GridReadThroughDataset(benchmark::State& state) {
 }
 BENCHMARK(BM_GridReadThroughDataset)->Unit(benchmark::kMillisecond);
 
-// Peak memory of a fresh process (the benchmark program started again with
-// kPeakOnceFlag), which reports its own high-water mark (VmHWM).
+// Peak memory of a fresh process: the benchmark program started again with
+// kPeakOnceFlag (bench/PeakMemory.h).
 void BM_GridPeakMemory(benchmark::State& state) {
   const std::string& database = ReferenceDatabase();
-  std::string program = ProgramFileName();
-  std::string report =
-      std::filesystem::temp_directory_path() / ("sorbelin-grid-peak-" + std::to_string(::getpid()));
-  for (auto _ : state) {
-    std::vector<char*> argv{program.data(), const_cast<char*>(kPeakOnceFlag),
-                            const_cast<char*>(database.c_str()), report.data(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-      std::abort();
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      std::abort();
-    double kib = 0;
-    std::ifstream(report) >> kib;
-    state.counters["peak_MB"] = kib / 1024.0;
-  }
-  std::filesystem::remove(report);
+  for (auto _ : state)
+    state.counters["peak_MB"] = bench::ChildPeakMegabytes({kPeakOnceFlag, database});
 }
 BENCHMARK(BM_GridPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -217,10 +199,7 @@ int PeakOnce(const std::string& database, const std::string& report) {
     driver.FreeDataset(dataset);
   }
   DestroyDrivers();
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) std::ofstream(report) << std::stol(line.substr(6)) << "\n";
+  bench::WritePeakMemory(report);
   return lastRow == bench::kReferenceOrders - 1 ? 0 : 1;
 }
 

@@ -5,9 +5,7 @@
 //
 // The database is the benchmarks' reference database (bench/ReferenceDatabase.h).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,14 +15,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/PeakMemory.h"
 #include "bench/ReferenceDatabase.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "drivers/sqlite/BdeSession.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
-
-extern char** environ;
 
 using namespace sorbelin;
 using sorbelin::bench::ReferenceDatabase;
@@ -119,40 +116,20 @@ void BM_EngineStreamJoinCApiTuned(benchmark::State& state) {
 BENCHMARK(BM_EngineStreamJoinCApiTuned)->Unit(benchmark::kMillisecond);
 
 // Peak memory of a fresh process that streams the join once through the dataset: the
-// benchmark program started again with kStreamOnceFlag. The child reports its own
-// high-water mark (VmHWM): the getrusage figure of a spawned child also holds the memory
-// of the parent it was cloned from before it started the program.
+// benchmark program started again with kStreamOnceFlag (bench/PeakMemory.h).
 void BM_EngineStreamPeakMemory(benchmark::State& state) {
   const std::string& database = ReferenceDatabase();
-  std::string program = ProgramFileName();
-  std::string report = std::filesystem::temp_directory_path() /
-                       ("sorbelin-engine-peak-" + std::to_string(::getpid()));
-  for (auto _ : state) {
-    std::vector<char*> argv{program.data(), const_cast<char*>(kStreamOnceFlag),
-                            const_cast<char*>(database.c_str()), report.data(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-      std::abort();
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      std::abort();
-    double kib = 0;
-    std::ifstream(report) >> kib;
-    state.counters["peak_MB"] = kib / 1024.0;
-  }
-  std::filesystem::remove(report);
+  for (auto _ : state)
+    state.counters["peak_MB"] = bench::ChildPeakMegabytes({kStreamOnceFlag, database});
 }
 BENCHMARK(BM_EngineStreamPeakMemory)->Unit(benchmark::kMillisecond);
 
-// The child's side: stream once, then write the high-water mark of resident memory (kB).
+// The child's side: stream once, then report the peak.
 int StreamOnce(const std::string& database, const std::string& report) {
   InstallEngine(database);
   size_t bytes = StreamDataset(EnsureDriver());
   DestroyDrivers();
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) std::ofstream(report) << std::stol(line.substr(6)) << "\n";
+  bench::WritePeakMemory(report);
   return bytes > 0 ? 0 : 1;
 }
 

@@ -12,7 +12,7 @@ for program in "$build_dir"/sorbelin/bench_*; do
     --benchmark_report_aggregates_only=true > "$results.$(basename "$program")" 2> /dev/null
 done
 python3 - "$root/bench/goals.txt" "$results".bench_* <<'PY'
-import json, sys
+import json, re, sys
 # A goal is a time in ms, a ratio to another benchmark's time ("x1.1:BM_OTHER"), or a peak
 # memory in MB ("64MB", read from the benchmark's peak_MB counter).
 goals = {}
@@ -21,6 +21,9 @@ for line in open(sys.argv[1]):
         name, goal, *_ = line.split()
         goals[name] = goal
 every = [run for path in sys.argv[2:] for run in json.load(open(path))['benchmarks']]
+# a benchmark with a fixed iteration count is reported as "NAME/iterations:N"
+for run in every:
+    run['run_name'] = re.sub(r'/iterations:\d+$', '', run['run_name'])
 runs = [run for run in every if run.get('aggregate_name') == 'median']
 # a benchmark that failed its own check (SkipWithError) has no figure to compare
 failed = {run['run_name']: run.get('error_message', '') for run in every
