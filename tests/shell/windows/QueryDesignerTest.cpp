@@ -36,6 +36,7 @@
 #include "framework/Tricks.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
+#include "shell/F_Server.h"
 #include "shell/windows/QtMessages.h"
 #include "shell/windows/QueryProgram.h"
 #include "tests/shell/windows/WindowProgramTestSupport.h"
@@ -116,7 +117,8 @@ class TStatusSpy : public TQtMessageHandler {
 };
 
 // The query program started on a copy of the demo installation; the user "demo" logs in,
-// keeps the proposed answers of the prompt, and chooses files as the test says.
+// the prompt takes the values stored with it (the demo's city: Paris), and the user
+// chooses files as the test says.
 class QueryDesignerTest : public WindowProgramTest {
  protected:
   void SetUp() override {
@@ -129,9 +131,7 @@ class QueryDesignerTest : public WindowProgramTest {
       password = "demo";
       return true;
     };
-    Services().Prompt = [](TMxDataModel*, const std::string&, TMxParamControlList&, bool) {
-      return true;
-    };
+    Services().Prompt = StoredValuesPrompt();  // as the program does until the prompt dialog
     InstallDesignerEntryPoints();
     TfmQueryDesigner::EntryPoints().ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
     TfmQueryDesigner::EntryPoints().ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
@@ -319,6 +319,7 @@ TEST_F(QueryDesignerTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
   EXPECT_FALSE(spy.shown.back().gauge);
   EXPECT_FALSE(window->StatusLine()->CancelButton()->isVisible());
   EXPECT_TRUE(window->menuBar()->isEnabled());
+  SaveScreenshot(*window, "query-designer-run");
 }
 
 TEST_F(QueryDesignerTest, AWindowDoesNotCloseWhileItsWorkRuns) {
