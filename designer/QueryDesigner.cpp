@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
@@ -83,6 +85,13 @@ std::string WithQueryExtension(const std::string& fileName) {
   return fileName + ".mqr";
 }
 
+// The designer windows of the process in the order they were made: the next and previous
+// window commands go round it.
+std::vector<TfmQueryDesigner*>& DesignerWindows() {
+  static std::vector<TfmQueryDesigner*> windows;
+  return windows;
+}
+
 }  // namespace
 
 TfmQueryDesigner::TEntryPoints& TfmQueryDesigner::EntryPoints() {
@@ -93,6 +102,7 @@ TfmQueryDesigner::TEntryPoints& TfmQueryDesigner::EntryPoints() {
 TfmQueryDesigner::TfmQueryDesigner(QWidget* parent)
     : QMainWindow(parent), statusLine_(new TStatusLine(this)), editor_(new TMxQueryEditor(this)) {
   setObjectName(QStringLiteral("fmQueryDesigner"));
+  DesignerWindows().push_back(this);
   setStatusBar(statusLine_);
   BuildControls();
   BuildToolBar();
@@ -121,6 +131,7 @@ TfmQueryDesigner::TfmQueryDesigner(QWidget* parent)
 
 TfmQueryDesigner::~TfmQueryDesigner() {
   destroying_ = true;
+  std::erase(DesignerWindows(), this);
   editor_->OnChange = nullptr;
   editor_->OnSQLChange = nullptr;
   // the controls let go of the query before it goes
@@ -347,6 +358,18 @@ void TfmQueryDesigner::BuildMenus() {
   miSmallIcons_ = action(miOptions, "miSmallIcons", "|Afficher de petites &icônes",
                          [this] { SetLargeIcons(!miSmallIcons_->isChecked()); });
   miSmallIcons_->setCheckable(true);
+
+  QMenu* miWindows = menu(nullptr, "miWindows", "|&Fenêtres");
+  QAction* next = action(miWindows, "miNextWindow", "|&Suivante", [this] { ActivateNeighbour(1); });
+  next->setShortcut(QKeySequence::NextChild);
+  QAction* previous =
+      action(miWindows, "miPreviousWindow", "|&Précédente", [this] { ActivateNeighbour(-1); });
+  previous->setShortcut(QKeySequence::PreviousChild);
+  connect(miWindows, &QMenu::aboutToShow, this, [next, previous] {
+    const bool others = DesignerWindows().size() > 1;
+    next->setEnabled(others);
+    previous->setEnabled(others);
+  });
 
   QMenu* miHelp = menu(nullptr, "miHelp", "|&Aide");
   action(miHelp, "miAbout", "|A &propos...", [this] {
@@ -836,6 +859,18 @@ void TfmQueryDesigner::RenameField(std::string& name) {
     return;
   name = value;
   if (query_) query_->SetModified(true);
+}
+
+void TfmQueryDesigner::ActivateNeighbour(int direction) {
+  std::vector<TfmQueryDesigner*>& windows = DesignerWindows();
+  auto at = std::find(windows.begin(), windows.end(), this);
+  if (windows.size() < 2 || at == windows.end()) return;
+  const auto count = static_cast<std::ptrdiff_t>(windows.size());
+  const std::ptrdiff_t index = ((at - windows.begin()) + direction % count + count) % count;
+  TfmQueryDesigner* target = windows[static_cast<size_t>(index)];
+  if (target->isMinimized()) target->showNormal();
+  target->raise();
+  target->activateWindow();
 }
 
 }  // namespace sorbelin

@@ -120,6 +120,9 @@ class TfmQueryDesigner : public QMainWindow {
   void DeleteField();
   void RenameField(std::string& name);
   void SetLargeIcons(bool large);
+  // Activates the designer window made after this one (`direction` 1) or before it (-1),
+  // going round.
+  void ActivateNeighbour(int direction);
 
   TStatusLine* statusLine_;
   TMxQueryEditor* editor_;

@@ -551,6 +551,36 @@ TEST_F(QueryDesignerTest, FieldRenameAndDeletion) {
   }
 }
 
+// Three windows: Next goes from each to the one made after it and from the last to the
+// first, Previous the other way; with one window both are disabled.
+TEST_F(QueryDesignerTest, NextAndPreviousWindowsGoRound) {
+  TfmQueryDesigner* first = NewQueryDesigner();
+  QMenu& windows = Menu(*first, "miWindows");
+  emit windows.aboutToShow();
+  EXPECT_FALSE(Command(*first, "miNextWindow").isEnabled()) << "no other window";
+  TfmQueryDesigner* second = NewQueryDesigner();
+  TfmQueryDesigner* third = NewQueryDesigner();
+  for (TfmQueryDesigner* window : {first, second, third})
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  emit windows.aboutToShow();
+  EXPECT_TRUE(Command(*first, "miNextWindow").isEnabled());
+  EXPECT_TRUE(Command(*first, "miPreviousWindow").isEnabled());
+
+  auto activated = [](TfmQueryDesigner* window) {
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000);
+  };
+  first->activateWindow();
+  ASSERT_TRUE(activated(first));
+  Command(*first, "miNextWindow").trigger();
+  EXPECT_TRUE(activated(second));
+  Command(*second, "miNextWindow").trigger();
+  EXPECT_TRUE(activated(third));
+  Command(*third, "miNextWindow").trigger();
+  EXPECT_TRUE(activated(first)) << "from the last to the first";
+  Command(*first, "miPreviousWindow").trigger();
+  EXPECT_TRUE(activated(third));
+}
+
 // New windows from the menu; Quit closes one window; the program ends with the last.
 TEST_F(QueryDesignerTest, ClosingTheLastWindowEndsTheProgram) {
   TfmQueryDesigner* first = NewQueryDesigner();
