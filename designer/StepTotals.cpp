@@ -67,7 +67,7 @@ std::string FieldFilterLine(const TMxQueryField& field, const TFormulaContext& c
 }
 
 std::string FieldHint(const TMxQueryField& field, const TFormulaContext& context) {
-  const std::string name = field.FullName();
+  const std::string& name = field.FullName();
   const std::string line = FieldFilterLine(field, context);
   const std::string filter = "    " + line;
   const bool filtered = !line.empty();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -401,6 +402,12 @@ TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
   EXPECT_TRUE(sql->isReadOnly());
   EXPECT_EQ(Lines(*sql), Lines(first->SQL));
   EXPECT_TRUE(sql->toPlainText().contains("SELECT")) << sql->toPlainText().toStdString();
+  // the statement can be copied as a user does: Ctrl+A, Ctrl+C in the view
+  QApplication::clipboard()->clear();
+  sql->setFocus();
+  QTest::keyClick(sql, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(sql, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), sql->toPlainText());
   EXPECT_FALSE(Command(*window, "miDeleteStep").isEnabled());
   EXPECT_TRUE(Command(*window, "fbRun").isEnabled());
   EXPECT_FALSE(window->findChild<QComboBox*>("cobSets")->isEnabled()) << "the demo has fields";
