@@ -121,8 +121,6 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     // Enter in the constant entry inserts the constant instead of closing the window
     btOk_->setDefault(now != me_);
-    if (now == lbOperator_ || now == olFields_ || now == plbParams_ || now == me_)
-      lastChoice_ = now;
   });
   lbOperator_->setFocus();
 }
@@ -277,6 +275,10 @@ void TfmFormula::BuildControls() {
   for (QWidget* watched :
        std::initializer_list<QWidget*>{lbFormula_, lbOperator_, olFields_, plbParams_, me_})
     watched->installEventFilter(this);
+  // a click in a list reaches its viewport
+  for (QAbstractItemView* view :
+       std::initializer_list<QAbstractItemView*>{lbOperator_, olFields_, plbParams_})
+    view->viewport()->installEventFilter(this);
 }
 
 void TfmFormula::FillOperators() {
@@ -442,8 +444,19 @@ void TfmFormula::EditParams() {
   RefreshFormula(lbFormula_->currentRow());
 }
 
+void TfmFormula::NoteChoice(QObject* watched) {
+  // sbInsert acts for the choice control the user was last in: focused, clicked or typed in
+  for (QAbstractItemView* view :
+       std::initializer_list<QAbstractItemView*>{lbOperator_, olFields_, plbParams_})
+    if (watched == view || watched == view->viewport()) lastChoice_ = view;
+  if (watched == me_) lastChoice_ = me_;
+}
+
 bool TfmFormula::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::FocusIn || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)
+    NoteChoice(watched);
+  if (type != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   try {
     if (watched == me_) {

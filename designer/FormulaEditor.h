@@ -74,6 +74,7 @@ class TfmFormula : public QDialog {
   void InsertConstant();
   // sbInsert: for the last of the four choice controls that had the focus.
   void InsertFromFocus();
+  void NoteChoice(QObject* watched);
   void AfterInsert(int select);
   // A character typed outside the constant entry that is the text of an operator row.
   bool InsertTypedOperator(const QString& text);

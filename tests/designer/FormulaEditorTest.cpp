@@ -19,11 +19,14 @@
 #include "designer/EntityOutline.h"
 #include "designer/FormulaEditor.h"
 #include "query/MxQuery.h"
+#include "tests/designer/FormulaEditorTestSupport.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
+
+using namespace formula_window;
 
 class FormulaEditorTest : public DemoTest {
  protected:
@@ -50,87 +53,6 @@ class FormulaEditorTest : public DemoTest {
     if (!field) throw std::runtime_error("no field " + fullName);
     return *field;
   }
-
-  template <typename T>
-  static T& Control(QWidget& window, const char* name) {
-    T* control = window.findChild<T*>(name);
-    if (!control) throw std::runtime_error(std::string("no control ") + name);
-    return *control;
-  }
-  static std::vector<std::string> Rows(QWidget& window) {
-    std::vector<std::string> rows;
-    auto& list = Control<QListWidget>(window, "lbFormula");
-    for (int row = 0; row < list.count(); ++row)
-      rows.push_back(list.item(row)->text().toStdString());
-    return rows;
-  }
-  static std::string Result(QWidget& window) {
-    return Control<QLabel>(window, "laResult").text().toStdString();
-  }
-  static bool OkEnabled(QWidget& window) {
-    return Control<QPushButton>(window, "btOk").isEnabled();
-  }
-  static void Click(QWidget& window, const char* name) {
-    QTest::mouseClick(&Control<QAbstractButton>(window, name), Qt::LeftButton);
-  }
-  // Double-clicks the operator row of that text.
-  static void DoubleClickOperator(QWidget& window, const QString& text) {
-    auto& operators = Control<QListWidget>(window, "lbOperator");
-    QList<QListWidgetItem*> found = operators.findItems(text, Qt::MatchExactly);
-    ASSERT_FALSE(found.isEmpty()) << "no operator " << text.toStdString();
-    DoubleClickLine(operators, operators.row(found.front()));
-  }
-  // The node of the field tree: an entity, or a field of it.
-  static QModelIndex TreeNode(QWidget& window, const QString& entity, const QString& field = {}) {
-    auto& tree = Control<TEntityOutline>(window, "olFields");
-    QAbstractItemModel& model = *tree.model();
-    for (int row = 0; row < model.rowCount(); ++row) {
-      QModelIndex root = model.index(row, 0);
-      if (root.data().toString() != entity) continue;
-      if (field.isEmpty()) return root;
-      for (int child = 0; child < model.rowCount(root); ++child)
-        if (model.index(child, 0, root).data().toString() == field)
-          return model.index(child, 0, root);
-    }
-    return {};
-  }
-  // The fields the tree offers, as "entity/field".
-  static std::vector<std::string> TreeFields(QWidget& window) {
-    std::vector<std::string> fields;
-    QAbstractItemModel& model = *Control<TEntityOutline>(window, "olFields").model();
-    for (int row = 0; row < model.rowCount(); ++row) {
-      QModelIndex root = model.index(row, 0);
-      for (int child = 0; child < model.rowCount(root); ++child)
-        fields.push_back(root.data().toString().toStdString() + "/" +
-                         model.index(child, 0, root).data().toString().toStdString());
-    }
-    return fields;
-  }
-  // Opens the entity and double-clicks the field in the tree.
-  static void DoubleClickField(QWidget& window, const QString& entity, const QString& field) {
-    auto& tree = Control<TEntityOutline>(window, "olFields");
-    QModelIndex root = TreeNode(window, entity);
-    ASSERT_TRUE(root.isValid()) << "no entity " << entity.toStdString();
-    tree.expand(root);
-    QModelIndex node = TreeNode(window, entity, field);
-    ASSERT_TRUE(node.isValid()) << "no field " << field.toStdString();
-    tree.scrollTo(node);
-    const QPoint center = tree.visualRect(node).center();
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, center);
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, center);
-    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, center);
-  }
-  // Types a constant into the constant entry and presses Enter there.
-  static void EnterConstant(QWidget& window, const QString& text) {
-    auto& entry = Control<QLineEdit>(window, "me");
-    entry.setFocus();
-    Retype(entry, text);
-    QTest::keyClick(&entry, Qt::Key_Return);
-  }
-  static void Empty(QWidget& window) {
-    auto& empty = Control<QPushButton>(window, "btEmpty");
-    if (empty.isEnabled()) QTest::mouseClick(&empty, Qt::LeftButton);
-  }
 };
 
 // ---------------------------------------------------------------- a field's filter
@@ -151,27 +73,27 @@ TEST_F(FormulaEditorTest, ANumericFieldsFilterIsBuiltFromNumbersOnly) {
                                   "Tous les champs/Prix unitaire", "Tous les champs/Quantité"}));
     EXPECT_FALSE(Control<QListWidget>(window, "plbParams").isVisibleTo(&window))
         << "no parameter editor: no parameters";
-    EXPECT_EQ(Rows(window), std::vector<std::string>{"--fin--"});
+    EXPECT_EQ(FormulaRows(window), std::vector<std::string>{"--fin--"});
     EXPECT_EQ(Result(window), "Le filtre est vide.");
     EXPECT_TRUE(OkEnabled(window));
 
     // a text is no number: refused with a warning, nothing inserted
     EnterConstant(window, "beaucoup");
     EXPECT_EQ(messages_.warnings, std::vector<std::string>{"La valeur est incorrecte"});
-    EXPECT_EQ(Rows(window), std::vector<std::string>{"--fin--"});
+    EXPECT_EQ(FormulaRows(window), std::vector<std::string>{"--fin--"});
 
     // ">" typed outside the constant entry is the operator of that row
     auto& formula = Control<QListWidget>(window, "lbFormula");
     formula.setFocus();
     QTest::keyClick(&formula, '>');
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{">", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{">", "--fin--"}));
     EXPECT_EQ(formula.currentRow(), 1) << "the row after the new item";
     EXPECT_EQ(Result(window), "Erreur: Opérande de fin de formule manquant.");
     EXPECT_FALSE(OkEnabled(window));
 
     EnterConstant(window, "1000");
     EXPECT_TRUE(window.isVisible()) << "Enter in the constant entry does not close the window";
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{">", "1000", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{">", "1000", "--fin--"}));
     EXPECT_EQ(Result(window), "Le filtre est correct.");
     EXPECT_EQ(Control<QLineEdit>(window, "edFormula").text(), "> 1000 ");
     EXPECT_TRUE(OkEnabled(window));
@@ -222,7 +144,7 @@ TEST_F(FormulaEditorTest, ACalculatedFieldDeclaresItsTypeAndCombinesFields) {
     operators.setFocus();
     QTest::keyClick(&operators, '*');
     EnterConstant(window, "2");
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Montant", "*", "2", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Montant", "*", "2", "--fin--"}));
     EXPECT_EQ(Control<QLineEdit>(window, "edFormula").text(), "Montant * 2 ");
     EXPECT_EQ(Result(window), "") << "a formula is taken as entered";
     EXPECT_TRUE(OkEnabled(window));
@@ -308,7 +230,7 @@ TEST_F(FormulaEditorTest, EachCheckMessageIsShownForItsFormula) {
         else
           DoubleClickField(window, QString::fromUtf8(step.Entity), QString::fromUtf8(step.Text));
       }
-      EXPECT_EQ(Rows(window).size(), c.Steps.size() + 1);
+      EXPECT_EQ(FormulaRows(window).size(), c.Steps.size() + 1);
       shown = Result(window);
       ok = OkEnabled(window);
       // OK on a refused formula does not close the window
@@ -356,7 +278,7 @@ TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
 
   auto edit = [this, &city](bool confirm) {
     WhenModal("fmFormula", [confirm](QWidget& window) {
-      EXPECT_EQ(Rows(window), (std::vector<std::string>{"=", "[Ville]", "--fin--"}));
+      EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"=", "[Ville]", "--fin--"}));
       auto& params = Control<QListWidget>(window, "plbParams");
       ASSERT_TRUE(params.isVisibleTo(&window));
       EXPECT_EQ(params.count(), 1);
@@ -364,11 +286,11 @@ TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
       ASSERT_EQ(params.count(), 2);
       EXPECT_EQ(params.item(1)->text(), "Quartier");
       Empty(window);
-      EXPECT_EQ(Rows(window), std::vector<std::string>{"--fin--"});
+      EXPECT_EQ(FormulaRows(window), std::vector<std::string>{"--fin--"});
       EXPECT_FALSE(Control<QPushButton>(window, "btEmpty").isEnabled());
       DoubleClickOperator(window, "=");
       DoubleClickLine(params, 1);
-      EXPECT_EQ(Rows(window), (std::vector<std::string>{"=", "[Quartier]", "--fin--"}));
+      EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"=", "[Quartier]", "--fin--"}));
       Click(window, confirm ? "btOk" : "btCancel");
     });
     return EditFieldFilter(*query_, FirstStep().Id(), city);
@@ -407,7 +329,7 @@ TEST_F(FormulaEditorTest, CancelLeavesTheStepCriterionAsItWas) {
   WhenModal("fmFormula", [](QWidget& window) {
     EXPECT_EQ(window.windowTitle(), "Critère de l'étape");
     EXPECT_TRUE(Control<QComboBox>(window, "cobFieldType").isHidden());
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Montant", ">", "100", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Montant", ">", "100", "--fin--"}));
     Empty(window);
     DoubleClickField(window, "Clients", "Ville");
     Click(window, "btCancel");
@@ -441,7 +363,7 @@ TEST_F(FormulaEditorTest, AnEntitysCriterionOffersEveryFieldOfTheModel) {
 
   WhenModal("fmFormula", [](QWidget& window) {
     EXPECT_EQ(window.windowTitle(), "Critère de l'ensemble");
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Ville", "=", "Paris", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Ville", "=", "Paris", "--fin--"}));
     Click(window, "btCancel");
   });
   EXPECT_FALSE(EditSetCriteria(criteria, model));
@@ -460,28 +382,28 @@ TEST_F(FormulaEditorTest, ItemsAreInsertedAtTheSelectedRowAndDeletedButNotTheEnd
     // before "=": the insertion goes at the selected row
     ClickLine(formula, 0);
     DoubleClickOperator(window, "<>");
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"<>", "=", "Martin", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"<>", "=", "Martin", "--fin--"}));
     EXPECT_EQ(formula.currentRow(), 1);
     EXPECT_EQ(Result(window), "Erreur: l'enchaînement '<> =' est incorrect");
     // the Delete key removes the selected item
     formula.setFocus();
     QTest::keyClick(&formula, Qt::Key_Delete);
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"<>", "Martin", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"<>", "Martin", "--fin--"}));
     ClickLine(formula, 2);
     EXPECT_FALSE(remove.isEnabled());
     QTest::keyClick(&formula, Qt::Key_Delete);
-    EXPECT_EQ(Rows(window).size(), 3u) << "nothing to delete on the end marker";
+    EXPECT_EQ(FormulaRows(window).size(), 3u) << "nothing to delete on the end marker";
     ClickLine(formula, 0);
     EXPECT_TRUE(remove.isEnabled());
     QTest::mouseClick(&remove, Qt::LeftButton);
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Martin", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Martin", "--fin--"}));
     // sbInsert acts for the choice control that had the focus last: the constant entry
     auto& entry = Control<QLineEdit>(window, "me");
     entry.setFocus();
     Retype(entry, "Durand");
     ClickLine(formula, 0);
     QTest::mouseClick(&Control<QToolButton>(window, "sbInsert"), Qt::LeftButton);
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Durand", "Martin", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Durand", "Martin", "--fin--"}));
     Click(window, "btCancel");
   });
   EXPECT_FALSE(EditFieldFilter(*query_, FirstStep().Id(), client));
@@ -511,7 +433,7 @@ TEST_F(FormulaEditorTest, AFunctionsRowExplainsItWhenTheDictionaryDoes) {
     EXPECT_EQ(operators.findItems("+", Qt::MatchExactly).front()->toolTip(), "");
     DoubleClickOperator(window, "Majuscules");
     DoubleClickField(window, "Clients", "Ville");
-    EXPECT_EQ(Rows(window), (std::vector<std::string>{"Majuscules", "Ville", "--fin--"}));
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Majuscules", "Ville", "--fin--"}));
     Click(window, "btOk");
   });
   ASSERT_TRUE(EditFieldFormula(query_.get(), FirstStep().Id(), query_->DataModel(), field));
