@@ -254,11 +254,11 @@ void TfmFormula::BuildControls() {
 
   // --- commands ---
   connect(lbOperator_, &QListWidget::itemDoubleClicked, this,
-          HandledCommand(lbOperator_, [this](QListWidgetItem* row) { InsertOperator(row); }));
+          HandledCommand(lbOperator_, [this] { InsertOperator(lbOperator_->currentItem()); }));
   connect(olFields_, &QAbstractItemView::doubleClicked, this,
           HandledCommand(olFields_, [this] { InsertField(); }));
   connect(plbParams_, &QListWidget::itemDoubleClicked, this,
-          HandledCommand(plbParams_, [this](QListWidgetItem* row) { InsertParameter(row); }));
+          HandledCommand(plbParams_, [this] { InsertParameter(plbParams_->currentItem()); }));
   connect(sbInsert_, &QToolButton::clicked, this,
           HandledCommand(sbInsert_, [this] { InsertFromFocus(); }));
   connect(sbDelete_, &QToolButton::clicked, this,
