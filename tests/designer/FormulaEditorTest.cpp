@@ -291,6 +291,7 @@ TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
       DoubleClickOperator(window, "=");
       DoubleClickLine(params, 1);
       EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"=", "[Quartier]", "--fin--"}));
+      if (confirm) SaveScreenshot(window, "formula_editor_filter_parameters");
       Click(window, confirm ? "btOk" : "btCancel");
     });
     return EditFieldFilter(*query_, FirstStep().Id(), city);
