@@ -101,7 +101,6 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
   btParams_->setEnabled(parameters && editing_->Query());
 
   FillOperators();
-  RefreshChoiceLists();
   const TFormulaType mode = editing_->Mode();
   if (mode == ftFormula) {
     gbFormula_->setTitle(WindowText("|&Formule"));
@@ -126,8 +125,8 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
 }
 
 TfmFormula::~TfmFormula() {
-  // the tree lets go of the model's entities before the editing, which may own nothing
-  // of them, goes
+  // the tree's field filter reads the editing, which goes before the tree: the tree lets
+  // go of the entities first
   olFields_->SetEntities(nullptr);
 }
 
