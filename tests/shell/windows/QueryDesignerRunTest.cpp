@@ -285,7 +285,7 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
 
   const std::string saved = InstallDir() + "/MA_DEMO.MQR";
   TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
-    return saved;
+    return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
   ASSERT_TRUE(std::filesystem::exists(saved));
@@ -401,7 +401,7 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
   // --- saved, reopened ---
   const std::string saved = InstallDir() + "/FORMULES.MQR";
   TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
-    return saved;
+    return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
   ASSERT_TRUE(std::filesystem::exists(saved));
@@ -573,7 +573,7 @@ TEST_F(QueryDesignerRunTest, ACancelledRunLeavesThePreviousFileAndNothingElse) {
     std::atomic<bool> Started{false};
   } seen;
   services_->MessageHandler = &seen;
-  auto cancelWhen = [this](std::function<bool()> ready) {
+  auto cancelWhen = [this](const std::function<bool()>& ready) {
     auto* poll = new QTimer(window_.get());
     QObject::connect(poll, &QTimer::timeout, [this, poll, ready] {
       QPushButton* cancel = window_->StatusLine()->CancelButton();
