@@ -95,6 +95,9 @@ class TMxDataModel : public TMxFile {
   // --- derived ---
   TMxDomain* MainSet() const { return Domains->Count() ? Domains->Items(0) : nullptr; }
   TMxUser* CurrentUser() const { return currentUser_; }
+  // The user the accessible sets are computed for (the administration program browses a
+  // model as its first user); ComputeAccessibleSets follows only when called.
+  void SetCurrentUser(TMxUser* user) { currentUser_ = user; }
   TMxDomain* CurrentSet() const { return currentSet_; }
   TMxDomainList& AccessibleSets() const { return *accessibleSets_; }
   TMxEntityList& CurrentEntities() const { return *currentEntities_; }

@@ -122,6 +122,13 @@ TfmQueryDesigner::TfmQueryDesigner(QWidget* parent)
   };
   stepEditor_->OnFieldSelect = [this](TMxStepEditor&) { UpdateCommands(); };
   stepEditor_->OnFieldRename = [this](TMxStepEditor&, std::string& name) { RenameField(name); };
+  stepEditor_->OnFormulaChange = [this](TMxStepEditor&) {
+    try {
+      EditFieldFormula();
+    } catch (const std::exception& error) {
+      HandleException("TfmQueryDesigner", error);
+    }
+  };
   // room for the property panel, the steps beside the step editor and the statement
   QFontMetrics metrics = fontMetrics();
   resize(metrics.averageCharWidth() * 130, metrics.height() * 44);
@@ -263,16 +270,16 @@ void TfmQueryDesigner::BuildToolBar() {
   fbRun_ =
       button("fbRun", QStyle::SP_MediaPlay, "|Exécuter l'étape|*Executer", [this] { RunQuery(); });
   tbMain_->addSeparator();
-  // parameters, filters, formulas and destinations wait for their editors
+  // parameters and destinations wait for their editors
   fbParams_ = button("fbParams", QStyle::SP_FileDialogDetailedView, "|Paramètres|*Param.", [] {});
-  fbFilter_ =
-      button("fbFilter", QStyle::SP_FileDialogContentsView, "|Filtres de l'étape|*Filtre", [] {});
+  fbFilter_ = button("fbFilter", QStyle::SP_FileDialogContentsView, "|Filtres de l'étape|*Filtre",
+                     [this] { FilterStep(); });
   fbCalc_ = button("fbCalc", QStyle::SP_FileDialogNewFolder, "|Création d'un champ calculé|*Calc.",
-                   [] {});
+                   [this] { NewCalculatedField(); });
   fbSort_ = button("fbSort", QStyle::SP_ArrowDown, "|Tri de l'étape|*Tri", [this] { SortStep(); });
   fbResults_ =
       button("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats", [] {});
-  for (QAction* waiting : {fbParams_, fbFilter_, fbCalc_, fbResults_}) waiting->setVisible(false);
+  for (QAction* waiting : {fbParams_, fbResults_}) waiting->setVisible(false);
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   tbMain_->addWidget(spacer);
@@ -845,6 +852,50 @@ void TfmQueryDesigner::SortStep() {
   TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
   if (!step || !EditStepSort(*step, this)) return;
   editor_->UpdateSQL();
+  query_->SetModified(true);
+}
+
+void TfmQueryDesigner::FilterStep() {
+  TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
+  const auto& edit = EntryPoints().EditStepCriteria;
+  if (!step || !edit || !edit(*this, *step)) return;
+  editor_->UpdateSQL();
+  query_->SetModified(true);
+}
+
+void TfmQueryDesigner::NewCalculatedField() {
+  TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
+  const auto& edit = EntryPoints().EditFieldFormula;
+  if (!step || !edit || !query_->DataModel() || !step->DataModel()) return;
+  // the field the editor fills; the step takes a copy of it when confirmed
+  TMxQueryField field(nullptr);
+  field.StepId = step->Id();
+  const std::string name = step->AllFields().NextFormulaName();
+  field.SetName(name);
+  field.SetFullName(name);
+  field.SetChecked(true);
+  field.Calculated = true;
+  field.SourceStepId = 0;
+  field.FieldType = ' ';  // no type until the editor declares one
+  // the step's statement is built on its own model copy, whose calculation table it is
+  field.SetTable(&step->DataModel()->CalcTable());
+  field.SetQueryTable(&step->DataModel()->CalcTable());
+  if (!edit(*this, *query_, step->Id(), *query_->DataModel(), field)) return;
+  step->AddToStep(nullptr, &field);
+  query_->SetModified(true);
+}
+
+void TfmQueryDesigner::EditFieldFormula() {
+  TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
+  TVField* selected = stepEditor_->SelectedField();
+  TMxQueryField* field = selected ? selected->Field() : nullptr;
+  if (!step || !field || !query_->DataModel()) return;
+  if (field->Calculated) {
+    if (const auto& edit = EntryPoints().EditFieldFormula)
+      edit(*this, *query_, step->Id(), *query_->DataModel(), *field);
+  } else if (const auto& edit = EntryPoints().EditFieldFilter) {
+    edit(*this, *query_, step->Id(), *field);
+  }
   query_->SetModified(true);
 }
 

@@ -29,6 +29,8 @@ class TEntityOutline;
 class TMxDataModel;
 class TMxQuery;
 class TMxQueryEditor;
+class TMxQueryField;
+class TMxQueryStep;
 class TMxStepEditor;
 class TRecentFileMenu;
 class TStatusLine;
@@ -52,6 +54,15 @@ class TfmQueryDesigner : public QMainWindow {
     std::function<void(QWidget& parent)> EditOptions;
     // Another empty designer window, made a working window by the window start.
     std::function<void()> NewWindow;
+    // The formula editor: a calculated field's formula (query, step Id, the query's model,
+    // the field), a data field's filter (query, step Id, field) and a step's criterion;
+    // each answers true when confirmed.
+    std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxDataModel& model,
+                       TMxQueryField& field)>
+        EditFieldFormula;
+    std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxQueryField& field)>
+        EditFieldFilter;
+    std::function<bool(QWidget& parent, TMxQueryStep& step)> EditStepCriteria;
   };
   static TEntryPoints& EntryPoints();
 
@@ -117,6 +128,11 @@ class TfmQueryDesigner : public QMainWindow {
   void RenameStep();
   void DeleteStep();
   void SortStep();
+  // The shown step's criterion, a new calculated field in it, and the formula or filter
+  // of the field selected in the step editor, through the formula editor's entry points.
+  void FilterStep();
+  void NewCalculatedField();
+  void EditFieldFormula();
   void DeleteField();
   void RenameField(std::string& name);
   void SetLargeIcons(bool large);

@@ -52,7 +52,10 @@ TMxParam* FindFormulaParam(const TMxFormula& item, const TFormulaContext& contex
   const TMxParamList* params = nullptr;
   if (item.DomId != 0) {
     TMxDomain* set = context.Model ? context.Model->CurrentSet() : nullptr;
-    if (set) params = set->Variables.get();
+    if (context.SetVariables)
+      params = context.SetVariables;
+    else if (set)
+      params = set->Variables.get();
   } else {
     params = context.QueryParams;
   }

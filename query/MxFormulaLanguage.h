@@ -35,10 +35,13 @@ bool IsArithmeticOperator(TOperator op);  // + - * /
 
 // Where the parameters and fields of a formula are looked up: the parameters of the
 // query (DomId 0), the variables of the model's current set (DomId not 0) and the
-// model's all-fields list. Either may be missing; nothing then resolves there.
+// model's all-fields list. Either may be missing; nothing then resolves there. The
+// formula editor, which works on copies of the set's variables, names its copy in
+// SetVariables; the set's own list is used when it is none.
 struct TFormulaContext {
   const TMxParamList* QueryParams = nullptr;
   const TMxDataModel* Model = nullptr;
+  const TMxParamList* SetVariables = nullptr;
 };
 
 // The parameter a parameter item names, or nullptr.

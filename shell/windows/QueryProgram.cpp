@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "designer/FormulaEditor.h"
 #include "designer/QueryDesigner.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
@@ -26,6 +27,17 @@ void InstallDesignerEntryPoints() {
   entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
   entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
   entryPoints.NewWindow = [] { NewQueryDesigner(); };
+  entryPoints.EditFieldFormula = [](QWidget& parent, TMxQuery& query, int stepId,
+                                    TMxDataModel& model, TMxQueryField& field) {
+    return EditFieldFormula(&query, stepId, &model, field, &parent);
+  };
+  entryPoints.EditFieldFilter = [](QWidget& parent, TMxQuery& query, int stepId,
+                                   TMxQueryField& field) {
+    return EditFieldFilter(query, stepId, field, &parent);
+  };
+  entryPoints.EditStepCriteria = [](QWidget& parent, TMxQueryStep& step) {
+    return EditStepCriteria(step, &parent);
+  };
 }
 
 TfmQueryDesigner* NewQueryDesigner() {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -31,9 +32,12 @@
 #include "query/MxQuery.h"
 #include "shell/F_Server.h"
 #include "shell/windows/QtMessages.h"
+#include "shell/windows/QueryProgram.h"
 #include "tests/datamodel/ModelBuilding.h"
+#include "tests/designer/FormulaEditorTestSupport.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/drivers/EngineTestSupport.h"
+#include "tests/framework/StreamTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -281,7 +285,7 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
 
   const std::string saved = InstallDir() + "/MA_DEMO.MQR";
   TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
-    return saved;
+    return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
   ASSERT_TRUE(std::filesystem::exists(saved));
@@ -309,6 +313,142 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
   ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR"));
   ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
   EXPECT_EQ(GridRows(), shown);
+}
+
+// The formula editor from the designer, as the program installs it: Cancel from the tool
+// bar's calculated-field and step-filter buttons and from a field's filter button
+// changes nothing; a calculated field (the city with a suffix) and a step criterion
+// (amounts over 100) are written through it in the demo query's first step, saved,
+// reopened and run, and the rows are those of the same statement written by hand.
+TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFormulaEditor) {
+  using namespace formula_window;
+  InstallDesignerEntryPoints();
+  ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR")) << window_->LastError().toStdString();
+  TMxQuery* query = window_->Query();
+  auto* calc = window_->findChild<QAction*>("fbCalc");
+  auto* filter = window_->findChild<QAction*>("fbFilter");
+  ASSERT_NE(calc, nullptr);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(calc->isVisible() && calc->isEnabled());
+  EXPECT_TRUE(filter->isVisible() && filter->isEnabled());
+  const std::vector<std::string> sqlBefore = SqlShown();
+  const std::vector<std::string> names = {"Client", "Ville", "Montant"};
+  ASSERT_EQ(FieldNames(), names);
+
+  // --- Cancel, from each door ---
+  {
+    ModalWatch cancel("fmFormula", [](QWidget& window) {
+      EXPECT_EQ(window.windowTitle(), "Formule du champ Formule 1");
+      DoubleClickField(window, "Clients", "Ville");
+      Click(window, "btCancel");
+    });
+    calc->trigger();
+  }
+  EXPECT_EQ(FieldNames(), names) << "no field added";
+  {
+    ModalWatch cancel("fmFormula", [](QWidget& window) {
+      EXPECT_EQ(window.windowTitle(), "Critère de l'étape");
+      DoubleClickField(window, "Commandes", "Montant");
+      Click(window, "btCancel");
+    });
+    filter->trigger();
+  }
+  EXPECT_EQ(query->Steps().Items(0)->StepCriteria->Count(), 0);
+  TMxQueryField& city = *window_->StepEditor().FindField("Ville")->Field();
+  const std::vector<uint8_t> cityFilter = StreamBytes(*city.FormulaList);
+  {
+    ModalWatch cancel("fmFormula", [](QWidget& window) {
+      EXPECT_EQ(window.windowTitle(), "Filtre du champ CITY");
+      EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"=", "[Ville]", "--fin--"}));
+      Empty(window);
+      Click(window, "btCancel");
+    });
+    QTest::mouseClick(&Header("Ville").FilterButton(), Qt::LeftButton);
+  }
+  EXPECT_EQ(StreamBytes(*city.FormulaList), cityFilter);
+  EXPECT_EQ(SqlShown(), sqlBefore);
+
+  // --- a calculated field: Ville + "-Est" ---
+  {
+    ModalWatch formula("fmFormula", [](QWidget& window) {
+      DoubleClickField(window, "Clients", "Ville");
+      DoubleClickOperator(window, "+");
+      EnterConstant(window, "-Est");
+      EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Ville", "+", "-Est", "--fin--"}));
+      Click(window, "btOk");
+    });
+    calc->trigger();
+  }
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Client", "Ville", "Montant", "Formule 1"}));
+  EXPECT_TRUE(query->Modified());
+  EXPECT_TRUE(Control<QPlainTextEdit>("moSQL").toPlainText().contains("'-Est'"))
+      << Control<QPlainTextEdit>("moSQL").toPlainText().toStdString();
+
+  // --- the step's criterion: Montant > 100 ---
+  {
+    ModalWatch criterion("fmFormula", [](QWidget& window) {
+      DoubleClickField(window, "Commandes", "Montant");
+      DoubleClickOperator(window, ">");
+      EnterConstant(window, "100");
+      EXPECT_EQ(Result(window), "");
+      Click(window, "btOk");
+    });
+    filter->trigger();
+  }
+  EXPECT_EQ(query->Steps().Items(0)->StepCriteria->Line, "Montant > 100 ");
+  EXPECT_TRUE(Control<QPlainTextEdit>("moSQL").toPlainText().contains("100"));
+
+  // --- saved, reopened ---
+  const std::string saved = InstallDir() + "/FORMULES.MQR";
+  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+    return std::string(saved);
+  };
+  window_->findChild<QAction*>("miSaveAs")->trigger();
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  const std::vector<std::string> sqlSaved = SqlShown();
+  ASSERT_TRUE(window_->CloseQuery());
+  ASSERT_TRUE(window_->OpenQuery(saved)) << window_->LastError().toStdString();
+  EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Client", "Ville", "Montant", "Formule 1"}));
+  EXPECT_EQ(SqlShown(), sqlSaved);
+  const TMxQueryField& calculated = *window_->StepEditor().FindField("Formule 1")->Field();
+  EXPECT_TRUE(calculated.Calculated);
+  EXPECT_EQ(calculated.FieldType, 'A');
+  EXPECT_EQ(calculated.FormulaList->Line, "Ville + -Est ");
+  {
+    // the criterion shows again in the editor
+    ModalWatch reopened("fmFormula", [](QWidget& window) {
+      EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"Montant", ">", "100", "--fin--"}));
+      Click(window, "btCancel");
+    });
+    filter->trigger();
+  }
+
+  // --- run: the rows of the statement written by hand ---
+  window_->findChild<QAction*>("fbRun")->trigger();
+  ASSERT_NE(window_->Query()->Steps().Items(0)->Answer(), nullptr);
+  std::vector<std::vector<std::string>> shown = GridRows();
+  std::vector<std::vector<std::string>> rows;
+  {
+    std::vector<uint8_t> sql = SqlBuffer(
+        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT), C.CITY || '-Est' FROM CUSTOMER C, ORDERS O "
+        "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Paris' AND O.AMOUNT > 100 "
+        "GROUP BY C.NAME, C.CITY");
+    TDatasetHolder expected(EnsureDriver(),
+                            EnsureDriver().OpenQuery(sql.data(), sql.size(), "DEMO", {}, {}, {}));
+    ASSERT_TRUE(expected);
+    rows = AnswerRows(*expected.get());
+  }
+  // the engine's session keeps this test's database: the next test has its own
+  ASSERT_TRUE(window_->CloseQuery());
+  DropEngineDriver();
+  ASSERT_GT(rows.size(), 3u);
+  std::sort(shown.begin(), shown.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(shown, rows);
+  for (const auto& row : shown) {
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[3], row[1] + "-Est");
+  }
 }
 
 // A query written by code, never by the designer: each step opens with its fields, the
@@ -433,7 +573,7 @@ TEST_F(QueryDesignerRunTest, ACancelledRunLeavesThePreviousFileAndNothingElse) {
     std::atomic<bool> Started{false};
   } seen;
   services_->MessageHandler = &seen;
-  auto cancelWhen = [this](std::function<bool()> ready) {
+  auto cancelWhen = [this](const std::function<bool()>& ready) {
     auto* poll = new QTimer(window_.get());
     QObject::connect(poll, &QTimer::timeout, [this, poll, ready] {
       QPushButton* cancel = window_->StatusLine()->CancelButton();
