@@ -117,7 +117,7 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
   RefreshChoiceLists();
   if (!editing_->Caption().empty()) setWindowTitle(ToQString(editing_->Caption()));
 
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     // Enter in the constant entry inserts the constant instead of closing the window
     btOk_->setDefault(now != me_);
   });
@@ -125,6 +125,8 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
 }
 
 TfmFormula::~TfmFormula() {
+  // the focus moves while the widget part is destroyed, after this part is gone
+  disconnect(focusWatch_);
   // the tree's field filter reads the editing, which goes before the tree: the tree lets
   // go of the entities first
   olFields_->SetEntities(nullptr);

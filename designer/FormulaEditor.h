@@ -94,6 +94,7 @@ class TfmFormula : public QDialog {
   QLabel* laFieldType_ = nullptr;
   QComboBox* cobFieldType_ = nullptr;
   QLineEdit* me_ = nullptr;
+  QMetaObject::Connection focusWatch_;
   QListWidget* lbOperator_ = nullptr;
   QLabel* laFields_ = nullptr;
   TEntityOutline* olFields_ = nullptr;
