@@ -63,6 +63,25 @@ class TIMxDestDriver : public TObject {
   virtual void FreeProperties(TIMxDestProperties* properties) { delete properties; }
 };
 
+// --- the text file destination's properties window ---
+
+// The character set of a text file: code page 1252 (the files of earlier versions),
+// UTF-8, or UTF-8 opened by a byte order mark (spreadsheet programs need it to read
+// accented letters).
+MX_ENUM(TTextEncoding, teCp1252, teUtf8, teUtf8Bom);
+
+// What the text file destination's properties window edits. The window belongs to the
+// programs with windows (Services().EditTextFile), so that the library stays free of Qt
+// and loads in batch runs and the automation library too. Delimiter and separator are
+// UTF-8 texts of one character as typed, empty while the box is empty.
+struct TTextFileChoice {
+  bool FixedWidth = false;
+  std::string Delimiter = "\"";
+  std::string Separator = ";";
+  bool FieldNames = true;
+  TTextEncoding Encoding = teCp1252;
+};
+
 // --- drivers compiled into the program ---
 
 // A new driver for the destination, owned by the caller, or nullptr: the getters of the

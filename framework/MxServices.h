@@ -29,6 +29,13 @@ class TMxDataModel;
 class TMxFile;
 class TMxParamControlList;
 class TTranslationComponent;
+struct TTextFileChoice;
+
+// The first lines of a text file as its destination would write them with these choices
+// (UTF-8, without line ends), at most `lines` of them; raises EMxException with the
+// reason when the rows cannot be written so.
+using TTextFilePreview =
+    std::function<std::vector<std::string>(const TTextFileChoice& choice, size_t lines)>;
 
 // A driver class compiled into the program (the embedded engine), found by engine name
 // before any engine library is loaded.
@@ -66,6 +73,11 @@ struct TMxServices {
   // with the file system's error; a query asks its own files anyway (beside the query,
   // then here).
   std::function<bool(TMxFile& file, std::string& path)> RelocateFile;
+  // The text file destination's properties window: false when the user cancels, else
+  // `choice` holds the new settings. `sampleRows`: the preview shows made-up rows, the
+  // step having no result yet. Empty: the destination says there is no window to show.
+  std::function<bool(TTextFileChoice& choice, const TTextFilePreview& preview, bool sampleRows)>
+      EditTextFile;
   // Messages, errors and status texts (not owned). nullptr: standard error, never waiting.
   TMessageHandler* MessageHandler = nullptr;
 

@@ -1,5 +1,6 @@
 #include "designer/dialogs/DialogServices.h"
 
+#include "designer/dialogs/AsciiProperties.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Password.h"
 #include "framework/MxServices.h"
@@ -9,6 +10,7 @@ namespace sorbelin {
 void InstallDialogServices(TMxServices& services) {
   services.Login = AskLogin;
   services.RelocateFile = RelocateMissingFile;
+  services.EditTextFile = EditTextFileProperties;
 }
 
 }  // namespace sorbelin

@@ -1,6 +1,7 @@
 #include "DestAsci.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxSafeWrite.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -27,6 +29,7 @@ MX_PUBLISH(TMxAsciiProperties) {
   p.Property("Delimitor", &TMxAsciiProperties::Delimitor);
   p.Property("Separator", &TMxAsciiProperties::Separator);
   p.Property("FieldsTitle", &TMxAsciiProperties::FieldsTitle);
+  p.Property("Encoding", &TMxAsciiProperties::Encoding).DefaultValue(teCp1252);
 }
 
 TIMxDestProperties* TMxAsciiProperties::Clone() const {
@@ -45,92 +48,82 @@ namespace {
 
 // ================================================================ the rows
 
-// A column as the dump needs it, read once before the rows.
+// A column as the lines need it, read once before the rows.
 struct TAsciiColumn {
   std::string Name;
   size_t Width = 0;
   bool LeftAligned = false;
 };
 
-class TAsciiDump {
+// The settings as the lines are built from them: delimiter and separator as UTF-8 texts.
+struct TAsciiLayout {
+  bool Delimited = true;
+  std::string Delimiter;
+  std::string Separator;
+  bool FieldsTitle = true;
+  TTextEncoding Encoding = teCp1252;
+};
+
+std::string Cp1252Char(char byte) { return Cp1252ToUtf8(std::string_view(&byte, 1)); }
+
+TAsciiLayout LayoutOf(const TMxAsciiProperties& settings) {
+  return {settings.AsciiFormat == afDelimited, Cp1252Char(settings.Delimitor),
+          Cp1252Char(settings.Separator), settings.FieldsTitle, settings.Encoding};
+}
+
+// The preview draws an empty box as a space, as the window shows it.
+TAsciiLayout LayoutOf(const TTextFileChoice& choice) {
+  auto firstChar = [](const std::string& text) {
+    return text.empty() ? std::string(" ") : text.substr(0, Utf8CharLength(text, 0));
+  };
+  return {!choice.FixedWidth, firstChar(choice.Delimiter), firstChar(choice.Separator),
+          choice.FieldNames, choice.Encoding};
+}
+
+// Builds the lines of a file, in UTF-8, one value after the other; the dump and the
+// properties window's preview share it, so that the preview is what the file holds.
+class TAsciiLines {
  public:
-  TAsciiDump(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplacingFile& file)
-      : settings_(settings), dataset_(dataset), file_(file) {}
+  TAsciiLines(TAsciiLayout layout, std::vector<TAsciiColumn> columns)
+      : layout_(std::move(layout)), columns_(std::move(columns)) {}
 
-  void Run() {
-    ReadColumns();
-    dataset_.First();
-    bool delimited = settings_.AsciiFormat == afDelimited;
-    if (delimited && settings_.FieldsTitle) WriteTitles();
-    // Rows are read one by one to the end: the result may be far larger than memory, and
-    // not every engine knows its count before reaching the end.
-    TRowsWritten written;
-    for (long long row = 1; !dataset_.Eof(); ++row) {
-      line_.clear();
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        const std::string& text = Cp1252Value(i, row);
-        if (delimited)
-          AddDelimited(text, i + 1 == columns_.size());
-        else
-          AddFixed(text, columns_[i]);
-      }
-      EndLine();
-      written.Add();
-      dataset_.Next();
-    }
-    written.Done();
-  }
+  bool HasTitles() const { return layout_.Delimited && layout_.FieldsTitle; }
 
- private:
-  void ReadColumns() {
-    int count = dataset_.FieldCount();
-    columns_.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      int index = static_cast<int>(i);
-      columns_[i].Name = dataset_.FieldName(index);
-      int width = dataset_.FieldDisplayWidth(index);
-      columns_[i].Width = width > 0 ? static_cast<size_t>(width) : 0;
-      columns_[i].LeftAligned = dataset_.FieldTypeName(index) == "ALPHA";
-    }
-  }
-
-  void WriteTitles() {
+  const std::string& Titles() {
     line_.clear();
     for (size_t i = 0; i < columns_.size(); ++i) {
       const std::string& name = columns_[i].Name;
-      if (!ToCp1252(name)) {
+      if (layout_.Encoding == teCp1252 && !FitsCp1252(name)) {
         throw EMxException(TranslateFormat(
             "The name of the column %s holds a character that code page 1252 cannot store (U+%04X)",
             name, static_cast<long long>(Offending(name))));
       }
-      AddDelimited(text_, i + 1 == columns_.size());
+      AddDelimited(name, i + 1 == columns_.size());
     }
-    EndLine();
+    return line_;
   }
 
-  const std::string& Cp1252Value(size_t column, long long row) {
-    std::string value = dataset_.FieldValue(static_cast<int>(column));
-    if (!ToCp1252(value)) {
+  void BeginRow() { line_.clear(); }
+
+  void AddValue(size_t column, const std::string& value, long long row) {
+    if (layout_.Encoding == teCp1252 && !FitsCp1252(value)) {
       throw EMxException(TranslateFormat(
           "The column %s holds a character that code page 1252 cannot store (U+%04X, row %d)",
           columns_[column].Name, static_cast<long long>(Offending(value)), row));
     }
-    return text_;
+    if (layout_.Delimited)
+      AddDelimited(value, column + 1 == columns_.size());
+    else
+      AddFixed(value, columns_[column]);
   }
 
-  // Converts into text_, whose storage serves every value of the dump.
-  bool ToCp1252(std::string_view utf8) {
-    bool ascii = true;
+  const std::string& Row() const { return line_; }
+
+ private:
+  static bool FitsCp1252(std::string_view utf8) {
     for (char c : utf8)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ascii = false;
-        break;
-      }
-    if (ascii) {
-      text_.assign(utf8);
-      return true;
-    }
-    return Utf8ToCp1252(utf8, text_);
+      if (static_cast<unsigned char>(c) >= 0x80) return FirstNonCp1252Char(utf8) < 0;
+    return true;
   }
 
   static char32_t Offending(std::string_view utf8) {
@@ -142,23 +135,26 @@ class TAsciiDump {
   // The delimiter inside a value is doubled, so that a reader takes the value back whole
   // instead of ending it there.
   void AddDelimited(const std::string& text, bool last) {
-    char delimiter = settings_.Delimitor;
+    const std::string& delimiter = layout_.Delimiter;
     line_ += delimiter;
-    if (text.find(delimiter) == std::string::npos) {
-      line_ += text;
-    } else {
-      for (char c : text) {
-        if (c == delimiter) line_ += delimiter;
-        line_ += c;
-      }
+    size_t from = 0;
+    for (size_t at = text.find(delimiter); at != std::string::npos;
+         at = text.find(delimiter, from)) {
+      line_.append(text, from, at + delimiter.size() - from);
+      line_ += delimiter;
+      from = at + delimiter.size();
     }
+    line_.append(text, from);
     line_ += delimiter;
-    if (!last) line_ += settings_.Separator;
+    if (!last) line_ += layout_.Separator;
   }
 
-  // A value longer than its width is written whole: cutting it would lose data silently.
+  // Widths count characters, not bytes, so that UTF-8 files line up as code page 1252
+  // files do. A value longer than its width is written whole: cutting it would lose data
+  // silently.
   void AddFixed(const std::string& text, const TAsciiColumn& column) {
-    size_t padding = column.Width > text.size() ? column.Width - text.size() : 0;
+    size_t length = Utf8Length(text);
+    size_t padding = column.Width > length ? column.Width - length : 0;
     if (column.LeftAligned) {
       line_ += text;
       line_.append(padding, ' ');
@@ -168,18 +164,118 @@ class TAsciiDump {
     }
   }
 
-  void EndLine() {
-    line_ += "\r\n";
-    file_.Append(line_);
-  }
-
-  const TMxAsciiProperties& settings_;
-  TIMxDataset& dataset_;
-  TReplacingFile& file_;
+  TAsciiLayout layout_;
   std::vector<TAsciiColumn> columns_;
   std::string line_;  // the line being built, written whole
-  std::string text_;  // the current value in code page 1252
 };
+
+std::vector<TAsciiColumn> ReadColumns(TIMxDataset& dataset) {
+  int count = dataset.FieldCount();
+  std::vector<TAsciiColumn> columns(count > 0 ? static_cast<size_t>(count) : 0);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int index = static_cast<int>(i);
+    columns[i].Name = dataset.FieldName(index);
+    int width = dataset.FieldDisplayWidth(index);
+    columns[i].Width = width > 0 ? static_cast<size_t>(width) : 0;
+    columns[i].LeftAligned = dataset.FieldTypeName(index) == "ALPHA";
+  }
+  return columns;
+}
+
+// Walks the dataset from its first row, handing every line to `line`: all of them for a
+// dump, the first few for a preview.
+template <typename LineSink>
+void WriteLines(TAsciiLines& lines, TIMxDataset& dataset, size_t columnCount, long long maxRows,
+                LineSink&& line) {
+  dataset.First();
+  if (lines.HasTitles()) line(lines.Titles());
+  // Rows are read one by one to the end: the result may be far larger than memory, and
+  // not every engine knows its count before reaching the end.
+  for (long long row = 1; row <= maxRows && !dataset.Eof(); ++row) {
+    lines.BeginRow();
+    for (size_t i = 0; i < columnCount; ++i)
+      lines.AddValue(i, dataset.FieldValue(static_cast<int>(i)), row);
+    line(lines.Row());
+    dataset.Next();
+  }
+}
+
+void DumpFile(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplacingFile& file) {
+  std::vector<TAsciiColumn> columns = ReadColumns(dataset);
+  size_t count = columns.size();
+  TAsciiLines lines(LayoutOf(settings), std::move(columns));
+  if (settings.Encoding == teUtf8Bom) file.Append("\xEF\xBB\xBF");
+  std::string bytes;
+  TRowsWritten written;
+  bool titles = lines.HasTitles();
+  WriteLines(lines, dataset, count, std::numeric_limits<long long>::max(),
+             [&](const std::string& line) {
+               const std::string* out = &line;
+               if (settings.Encoding == teCp1252) {
+                 // The values were checked on their way in: only the delimiter or the
+                 // separator, both code page 1252 bytes, can be outside ASCII here.
+                 if (!Utf8ToCp1252(line, bytes))
+                   throw EMxException(Translate("Unknown error"));
+                 out = &bytes;
+               }
+               file.Append(*out);
+               file.Append("\r\n");
+               if (titles)
+                 titles = false;
+               else
+                 written.Add();
+             });
+  written.Done();
+}
+
+// Made-up rows for the preview of a step that has no result yet: a text, a number and a
+// date column, with accented letters so that the encoding shows.
+std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines) {
+  std::vector<TAsciiColumn> columns = {
+      {"NOM", 12, true}, {"QUANTITE", 8, false}, {"DATE", 10, false}};
+  const std::vector<std::vector<std::string>> rows = {
+      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e", "3", "12/03/1998"},
+      {"Caf\xC3\xA9", "12", "01/10/1998"},
+      {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
+  TAsciiLines lines(layout, columns);
+  std::vector<std::string> out;
+  if (lines.HasTitles()) out.push_back(lines.Titles());
+  for (size_t r = 0; r < rows.size() && out.size() < maxLines; ++r) {
+    lines.BeginRow();
+    for (size_t i = 0; i < columns.size(); ++i)
+      lines.AddValue(i, rows[r][i], static_cast<long long>(r + 1));
+    out.push_back(lines.Row());
+  }
+  return out;
+}
+
+std::vector<std::string> PreviewLines(const TAsciiLayout& layout, TIMxDataset& dataset,
+                                      size_t maxLines) {
+  std::vector<TAsciiColumn> columns = ReadColumns(dataset);
+  size_t count = columns.size();
+  TAsciiLines lines(layout, std::move(columns));
+  std::vector<std::string> out;
+  long long rows = static_cast<long long>(maxLines) - (lines.HasTitles() ? 1 : 0);
+  WriteLines(lines, dataset, count, rows, [&](const std::string& line) { out.push_back(line); });
+  return out;
+}
+
+void ApplyChoice(const TTextFileChoice& choice, TMxAsciiProperties& settings) {
+  settings.AsciiFormat = choice.FixedWidth ? afFixedSize : afDelimited;
+  // The window refuses characters outside code page 1252; under the fixed layout an
+  // empty box keeps the character the properties had.
+  auto byteOf = [](const std::string& text, char kept) {
+    std::string bytes;
+    if (text.empty() || !Utf8ToCp1252(text.substr(0, Utf8CharLength(text, 0)), bytes) ||
+        bytes.empty())
+      return kept;
+    return bytes[0];
+  };
+  settings.Separator = byteOf(choice.Separator, settings.Separator);
+  settings.Delimitor = byteOf(choice.Delimiter, settings.Delimitor);
+  settings.FieldsTitle = choice.FieldNames;
+  settings.Encoding = choice.Encoding;
+}
 
 // Drivers report their own failures: the program goes on with its other destinations.
 void ReportFailure(std::string_view procedure, const std::exception& error) {
@@ -199,8 +295,25 @@ void TMxAsciiDestDriver::Print(TIMxDestProperties*, const std::string&, TIMxData
 void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&, TIMxDataset*) {
   try {
     if (!properties) throw EMxException("AProperties=NIL");
-    Messages().ShowWarning(
-        Translate("The properties window of the Ascii destination is not available in this build"));
+    auto* settings = dynamic_cast<TMxAsciiProperties*>(properties);
+    if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
+    if (!Services().EditTextFile) {
+      Messages().ShowWarning(
+          Translate("The properties window of the Ascii destination needs a program with windows"));
+      return;
+    }
+    TTextFileChoice choice;
+    choice.FixedWidth = settings->AsciiFormat == afFixedSize;
+    choice.Delimiter = Cp1252Char(settings->Delimitor);
+    choice.Separator = Cp1252Char(settings->Separator);
+    choice.FieldNames = settings->FieldsTitle;
+    choice.Encoding = settings->Encoding;
+    bool sample = !dataset || !dataset->Active();
+    TTextFilePreview preview = [dataset, sample](const TTextFileChoice& shown, size_t lines) {
+      if (sample) return SampleLines(LayoutOf(shown), lines);
+      return PreviewLines(LayoutOf(shown), *dataset, lines);
+    };
+    if (Services().EditTextFile(choice, preview, sample)) ApplyChoice(choice, *settings);
   } catch (const std::exception& error) {
     ReportFailure("Edit", error);
   }
@@ -222,7 +335,7 @@ void TMxAsciiDestDriver::Dump(TIMxDestProperties* properties, const std::string&
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
     TReplacingFile file(fileName);
-    TAsciiDump(*settings, *dataset, file).Run();
+    DumpFile(*settings, *dataset, file);
     file.Commit();
   } catch (const std::exception& error) {
     ReportFailure("Dump", error);

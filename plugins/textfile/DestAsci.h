@@ -1,7 +1,7 @@
 // The text file destination "Ascii" of the library QD32LIST: the rows of a step as a
 // delimited file (values between delimiters, separated, with an optional title line) or
 // as a fixed-size file (each value padded to its field's display width). Files are
-// written in code page 1252 with CR LF line ends.
+// written with CR LF line ends in code page 1252 unless the user chose UTF-8.
 //
 // The library is loaded by the program at run time and uses the program's own classes:
 // it is built from headers only and links no framework library.
@@ -28,6 +28,9 @@ class TMxAsciiProperties : public TIMxDestProperties {
   char Delimitor = '"';     // a code page 1252 byte around every delimited value
   char Separator = ';';     // a code page 1252 byte between two delimited values
   bool FieldsTitle = true;  // delimited files open with a line of field names
+  // Stored only when not code page 1252, so that query files written before the choice
+  // existed, and those that keep the default, stay as they were.
+  TTextEncoding Encoding = teCp1252;
 };
 
 class TMxAsciiDestDriver : public TIMxDestDriver {
@@ -35,6 +38,9 @@ class TMxAsciiDestDriver : public TIMxDestDriver {
   const char* ClassName() const override { return "TMxAsciiDestDriver"; }
   void Print(TIMxDestProperties* properties, const std::string& fileName,
              TIMxDataset* dataset) override;
+  // The programs' properties window (Services().EditTextFile) on the properties, its
+  // preview written by the dump's own code from the first rows of the dataset (made-up
+  // rows when the step has no result yet); a warning when the program has no windows.
   void Edit(TIMxDestProperties* properties, const std::string& fileName,
             TIMxDataset* dataset) override;
   void View(TIMxDestProperties* properties, const std::string& fileName,
