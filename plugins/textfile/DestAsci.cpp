@@ -234,7 +234,7 @@ std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines
   std::vector<TAsciiColumn> columns = {
       {"NOM", 12, true}, {"QUANTITE", 8, false}, {"DATE", 10, false}};
   const std::vector<std::vector<std::string>> rows = {
-      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9e", "3", "12/03/1998"},
+      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "3", "12/03/1998"},
       {"Caf\xC3\xA9", "12", "01/10/1998"},
       {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
   TAsciiLines lines(layout, columns);
@@ -292,7 +292,8 @@ void ReportFailure(std::string_view procedure, const std::exception& error) {
 
 void TMxAsciiDestDriver::Print(TIMxDestProperties*, const std::string&, TIMxDataset*) {}
 
-void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&, TIMxDataset*) {
+void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&,
+                              TIMxDataset* dataset) {
   try {
     if (!properties) throw EMxException("AProperties=NIL");
     auto* settings = dynamic_cast<TMxAsciiProperties*>(properties);

@@ -18,6 +18,7 @@
 #include "framework/MxPaths.h"
 #include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "tests/framework/StreamTestSupport.h"
 
@@ -97,6 +98,10 @@ std::unique_ptr<GeneratedDataset> Rows(std::vector<Column> columns,
       std::move(columns), count,
       [rows = std::move(rows)](long long row, int column) { return rows.at(row).at(column); });
 }
+
+// The "BinProp" block of the default properties, as written before files could name their
+// character set: queries that keep the default must stay byte for byte the same.
+const std::string kDefaultPropertiesBlock = "PLACEHOLDER";
 
 const std::vector<Column> kNameQty = {{"NAME", "ALPHA", 5}, {"QTY", "NUMBER", 5}};
 
@@ -569,11 +574,13 @@ TEST_F(AsciiDestinationTest, ALargeResultStreamsToTheFile) {
 
 // ---------------------------------------------------------------- the other operations
 
-TEST_F(AsciiDestinationTest, EditHasNoWindowYet) {
+TEST_F(AsciiDestinationTest, EditWithoutWindowsSaysSo) {
+  TServicesScope services;
+  services->EditTextFile = nullptr;
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_NE(messages_.warnings[0].find("not available"), std::string::npos);
+  EXPECT_NE(messages_.warnings[0].find("needs a program with windows"), std::string::npos);
   EXPECT_TRUE(messages_.errors.empty());
 
   driver_->Edit(nullptr, Path("out.TXT"), dataset.get());
@@ -581,6 +588,156 @@ TEST_F(AsciiDestinationTest, EditHasNoWindowYet) {
   EXPECT_NE(messages_.errors[0].find("Edit"), std::string::npos) << messages_.errors[0];
   EXPECT_NE(messages_.errors[0].find("AProperties=NIL"), std::string::npos) << messages_.errors[0];
   EXPECT_TRUE(DirectoryEntries().empty()) << "editing writes nothing";
+}
+
+TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheWindow) {
+  TServicesScope services;
+  std::vector<std::vector<std::string>> previews;
+  bool sampleSeen = true;
+  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
+                               bool sampleRows) {
+    sampleSeen = sampleRows;
+    EXPECT_FALSE(choice.FixedWidth);
+    EXPECT_EQ(choice.Delimiter, "\"");
+    EXPECT_EQ(choice.Separator, ";");
+    EXPECT_TRUE(choice.FieldNames);
+    EXPECT_EQ(choice.Encoding, teCp1252);
+    previews.push_back(preview(choice, 7));
+    choice.Separator = "|";
+    choice.Delimiter = "";  // an empty box shows as a space
+    choice.FieldNames = false;
+    previews.push_back(preview(choice, 2));
+    choice.FixedWidth = true;
+    choice.Encoding = teUtf8Bom;
+    previews.push_back(preview(choice, 7));
+    choice.Delimiter = "'";
+    return true;
+  };
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}, {"Agn\xC3\xA8s", "12"}, {"Beno\xC3\xAEt", "7"}});
+  driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
+  EXPECT_FALSE(sampleSeen) << "the step has a result";
+  ASSERT_EQ(previews.size(), 3u);
+  EXPECT_EQ(previews[0], (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"Smith\";\"3\"",
+                                                   "\"Agn\xC3\xA8s\";\"12\"",
+                                                   "\"Beno\xC3\xAEt\";\"7\""}));
+  EXPECT_EQ(previews[1], (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
+  EXPECT_EQ(previews[2], (std::vector<std::string>{"Smith      3", "Agn\xC3\xA8s     12",
+                                                   "Beno\xC3\xAEt     7"}));
+  EXPECT_TRUE(messages_.errors.empty());
+  EXPECT_TRUE(DirectoryEntries().empty()) << "the preview writes nothing";
+
+  EXPECT_EQ(Get(*properties_, "AsciiFormat"), 1);
+  EXPECT_EQ(Get(*properties_, "Separator"), '|');
+  EXPECT_EQ(Get(*properties_, "Delimitor"), '\'');
+  EXPECT_EQ(Get(*properties_, "FieldsTitle"), 0);
+  EXPECT_EQ(Get(*properties_, "Encoding"), teUtf8Bom);
+}
+
+TEST_F(AsciiDestinationTest, APreviewOfRowsCodePage1252CannotHoldGivesTheReason) {
+  TServicesScope services;
+  std::string reason;
+  std::vector<std::string> utf8Lines;
+  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview, bool) {
+    try {
+      preview(choice, 7);
+    } catch (const EMxException& error) {
+      reason = error.what();
+    }
+    choice.Encoding = teUtf8;
+    utf8Lines = preview(choice, 7);
+    return false;
+  };
+  auto dataset = Rows(kNameQty, {{"\xE6\xBC\xA2", "4"}});
+  driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
+  EXPECT_NE(reason.find("U+6F22"), std::string::npos) << reason;
+  EXPECT_EQ(utf8Lines, (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"\xE6\xBC\xA2\";\"4\""}));
+  EXPECT_EQ(Get(*properties_, "Encoding"), teCp1252) << "cancelled: nothing changes";
+}
+
+TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
+  TServicesScope services;
+  bool sampleSeen = false;
+  std::vector<std::string> lines;
+  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
+                               bool sampleRows) {
+    sampleSeen = sampleRows;
+    lines = preview(choice, 7);
+    choice.Separator = ",";
+    return false;
+  };
+  driver_->Edit(properties_.get(), Path("out.TXT"), nullptr);
+  EXPECT_TRUE(sampleSeen);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "\"NOM\";\"QUANTITE\";\"DATE\"");
+  EXPECT_EQ(Get(*properties_, "Separator"), ';') << "cancelled: nothing changes";
+}
+
+// ---------------------------------------------------------------- character sets
+
+// Names of the demo data, in each character set the user may choose.
+TEST_F(AsciiDestinationTest, EachCharacterSetGivesItsBytes) {
+  const std::vector<Column> columns = {{"PR\xC3\x89NOM", "ALPHA", 8}, {"VILLE", "ALPHA", 8}};
+  const std::vector<std::vector<std::string>> rows = {{"Agn\xC3\xA8s", "B\xC3\xA9ziers"},
+                                                      {"Beno\xC3\xAEt", "Besan\xC3\xA7on"}};
+  struct Case {
+    TTextEncoding Encoding;
+    std::string Bytes;
+  };
+  const std::string utf8 =
+      "\"PR\xC3\x89NOM\";\"VILLE\"\r\n\"Agn\xC3\xA8s\";\"B\xC3\xA9ziers\"\r\n"
+      "\"Beno\xC3\xAEt\";\"Besan\xC3\xA7on\"\r\n";
+  for (const Case& c : {Case{teCp1252,
+                             "\"PR\xC9NOM\";\"VILLE\"\r\n\"Agn\xE8s\";\"B\xE9ziers\"\r\n"
+                             "\"Beno\xEEt\";\"Besan\xE7on\"\r\n"},
+                        Case{teUtf8, utf8}, Case{teUtf8Bom, "\xEF\xBB\xBF" + utf8}}) {
+    Set(*properties_, "Encoding", c.Encoding);
+    auto dataset = Rows(columns, rows);
+    EXPECT_EQ(DumpToText(*dataset), c.Bytes) << "encoding " << c.Encoding;
+  }
+  EXPECT_TRUE(messages_.errors.empty());
+}
+
+TEST_F(AsciiDestinationTest, UTF8FixedWidthCountsCharactersNotBytes) {
+  UseFixed();
+  Set(*properties_, "Encoding", teUtf8);
+  auto dataset = Rows({{"VILLE", "ALPHA", 8}, {"N", "NUMBER", 3}},
+                      {{"B\xC3\xA9ziers", "7"}, {"\xE6\xBC\xA2", "12"}});
+  EXPECT_EQ(DumpToText(*dataset), "B\xC3\xA9ziers   7\r\n\xE6\xBC\xA2        12\r\n")
+      << "UTF-8 also takes what code page 1252 cannot hold";
+}
+
+TEST_F(AsciiDestinationTest, TheDefaultCharacterSetIsNotStored) {
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  properties_->SaveToBuffer(buffer, size);
+  ASSERT_NE(buffer, nullptr);
+  std::string defaults(reinterpret_cast<const char*>(buffer), size);
+  properties_->FreeBuffer(buffer, size);
+  // The block of the default properties as versions without the character set choice wrote
+  // it: the class name, the four properties, the end markers.
+  EXPECT_EQ(defaults, kDefaultPropertiesBlock);
+  EXPECT_EQ(defaults.find("Encoding"), std::string::npos);
+}
+
+TEST_F(AsciiDestinationTest, AnotherCharacterSetIsStoredAndReadBack) {
+  for (TTextEncoding encoding : {teUtf8, teUtf8Bom}) {
+    Set(*properties_, "Encoding", encoding);
+    uint8_t* buffer = nullptr;
+    size_t size = 0;
+    properties_->SaveToBuffer(buffer, size);
+    ASSERT_NE(buffer, nullptr);
+    std::string block(reinterpret_cast<const char*>(buffer), size);
+    std::unique_ptr<TIMxDestProperties> loaded(driver_->CreateProperties());
+    loaded->LoadFromBuffer(buffer, size);
+    properties_->FreeBuffer(buffer, size);
+    EXPECT_NE(block.find("Encoding"), std::string::npos);
+    EXPECT_EQ(Get(*loaded, "Encoding"), encoding);
+    EXPECT_EQ(Get(*loaded, "Separator"), ';');
+    std::unique_ptr<TIMxDestProperties> clone(properties_->Clone());
+    EXPECT_EQ(Get(*clone, "Encoding"), encoding);
+    driver_->FreeProperties(loaded.release());
+    driver_->FreeProperties(clone.release());
+  }
 }
 
 TEST_F(AsciiDestinationTest, PrintDoesNothing) {
