@@ -101,7 +101,11 @@ std::unique_ptr<GeneratedDataset> Rows(std::vector<Column> columns,
 
 // The "BinProp" block of the default properties, as written before files could name their
 // character set: queries that keep the default must stay byte for byte the same.
-const std::string kDefaultPropertiesBlock = "PLACEHOLDER";
+const std::string kDefaultPropertiesBlock(
+    "\xFF\n\0TMXASCIIPROPERTIES\0\x30\x10Z\0\0\0TPF0\x12TMxAsciiProperties\0"
+    "\vAsciiFormat\a\vafDelimited\tDelimitor\x06\x01\"\tSeparator\x06\x01;"
+    "\vFieldsTitle\t\0\0",
+    0x76);
 
 const std::vector<Column> kNameQty = {{"NAME", "ALPHA", 5}, {"QTY", "NUMBER", 5}};
 
@@ -232,11 +236,12 @@ TEST_F(AsciiDestinationTest, PropertiesArePublishedInOrderWithTheirDefaults) {
   EXPECT_TRUE(properties_->InheritsFrom(TIMxDestProperties::StaticClass()));
 
   const auto& all = properties_->ClassType().Properties();
-  ASSERT_GE(all.size(), 4u);
-  std::vector<std::string> lastFour;
-  for (size_t i = all.size() - 4; i < all.size(); ++i) lastFour.push_back(all[i]->Name);
-  EXPECT_EQ(lastFour,
-            (std::vector<std::string>{"AsciiFormat", "Delimitor", "Separator", "FieldsTitle"}));
+  ASSERT_GE(all.size(), 5u);
+  std::vector<std::string> lastFive;
+  for (size_t i = all.size() - 5; i < all.size(); ++i) lastFive.push_back(all[i]->Name);
+  EXPECT_EQ(lastFive, (std::vector<std::string>{"AsciiFormat", "Delimitor", "Separator",
+                                                "FieldsTitle", "Encoding"}));
+  EXPECT_EQ(Prop(*properties_, "Encoding").Type->TypeName(), "TTextEncoding");
   EXPECT_EQ(Prop(*properties_, "AsciiFormat").Type->TypeName(), "TAsciiFormat");
   EXPECT_EQ(Prop(*properties_, "AsciiFormat").Type->NameOf(0), "afDelimited");
   EXPECT_EQ(Prop(*properties_, "AsciiFormat").Type->NameOf(1), "afFixedSize");
@@ -621,8 +626,9 @@ TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheW
                                                    "\"Agn\xC3\xA8s\";\"12\"",
                                                    "\"Beno\xC3\xAEt\";\"7\""}));
   EXPECT_EQ(previews[1], (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
-  EXPECT_EQ(previews[2], (std::vector<std::string>{"Smith      3", "Agn\xC3\xA8s     12",
-                                                   "Beno\xC3\xAEt     7"}));
+  // Widths count characters: "Agnès" fills its 5 like "Smith".
+  EXPECT_EQ(previews[2], (std::vector<std::string>{"Smith    3", "Agn\xC3\xA8s   12",
+                                                   "Beno\xC3\xAEt    7"}));
   EXPECT_TRUE(messages_.errors.empty());
   EXPECT_TRUE(DirectoryEntries().empty()) << "the preview writes nothing";
 
