@@ -124,9 +124,8 @@ TfmAsciiProperties::TfmAsciiProperties(const TTextFileChoice& choice, TTextFileP
   propertiesLayout->addWidget(nbProperties_);
   propertiesLayout->addLayout(encodingLayout);
 
-  auto* laPreview = new QLabel(sampleRows ? "|Aperçu (exemple : l'étape n'a pas encore de résultat)"
-                                          : "|Aperçu",
-                               this);
+  auto* laPreview = new QLabel(
+      sampleRows ? "|Aperçu (exemple : l'étape n'a pas encore de résultat)" : "|Aperçu", this);
   laPreview->setObjectName("laPreview");
   grdPreview_ = new QTableWidget(kPreviewRows, 1, this);
   grdPreview_->setObjectName("grdPreview");

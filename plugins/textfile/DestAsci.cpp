@@ -214,8 +214,7 @@ void DumpFile(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplaci
                if (settings.Encoding == teCp1252) {
                  // The values were checked on their way in: only the delimiter or the
                  // separator, both code page 1252 bytes, can be outside ASCII here.
-                 if (!Utf8ToCp1252(line, bytes))
-                   throw EMxException(Translate("Unknown error"));
+                 if (!Utf8ToCp1252(line, bytes)) throw EMxException(Translate("Unknown error"));
                  out = &bytes;
                }
                file.Append(*out);
@@ -233,10 +232,11 @@ void DumpFile(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplaci
 std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines) {
   std::vector<TAsciiColumn> columns = {
       {"NOM", 12, true}, {"QUANTITE", 8, false}, {"DATE", 10, false}};
-  const std::vector<std::vector<std::string>> rows = {
-      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "3", "12/03/1998"},
-      {"Caf\xC3\xA9", "12", "01/10/1998"},
-      {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
+  const std::vector<std::vector<std::string>> rows = {{"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                                       "e",
+                                                       "3", "12/03/1998"},
+                                                      {"Caf\xC3\xA9", "12", "01/10/1998"},
+                                                      {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
   TAsciiLines lines(layout, columns);
   std::vector<std::string> out;
   if (lines.HasTitles()) out.push_back(lines.Titles());

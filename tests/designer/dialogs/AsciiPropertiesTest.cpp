@@ -2,8 +2,8 @@
 // library QD32LIST asked to Edit its properties, the window coming through the services
 // the window start installs, the preview written by the library from the step's rows.
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,8 +103,8 @@ TEST_F(AsciiPropertiesTest, OpensOnTheSettingsAndPreviewsTheStepsRows) {
     EXPECT_EQ(Control<QComboBox>(window, "cbDelimitor").currentText(), "\"");
     EXPECT_TRUE(Control<QCheckBox>(window, "chkFieldsTitle").isChecked());
     EXPECT_EQ(Control<QComboBox>(window, "cbEncoding").currentIndex(), 0);
-    EXPECT_EQ(PreviewLines(window), (QStringList{"\"NOM\";\"QTE\"", "\"Agnès\";\"3\"",
-                                                 "\"Benoît\";\"12\""}));
+    EXPECT_EQ(PreviewLines(window),
+              (QStringList{"\"NOM\";\"QTE\"", "\"Agnès\";\"3\"", "\"Benoît\";\"12\""}));
     // "Autre" opens the box; what is typed there redraws the preview.
     auto& cbSeparator = Control<QComboBox>(window, "cbSeparator");
     cbSeparator.setCurrentIndex(cbSeparator.count() - 1);
@@ -148,7 +148,7 @@ TEST_F(AsciiPropertiesTest, AnEmptySeparatorOrDelimiterIsRefused) {
     EXPECT_EQ(messages_.warnings,
               std::vector<std::string>{Translate("Separator char can not be empty.")});
     EXPECT_TRUE(edSeparator.hasFocus());
-    Retype(edSeparator, "\t");
+    Retype(edSeparator, "#");
     auto& cbDelimitor = Control<QComboBox>(window, "cbDelimitor");
     cbDelimitor.setCurrentIndex(cbDelimitor.count() - 1);
     auto& edDelimitor = Control<QLineEdit>(window, "edDelimitor");
@@ -168,7 +168,7 @@ TEST_F(AsciiPropertiesTest, AnEmptySeparatorOrDelimiterIsRefused) {
   });
   driver_->Edit(properties_.get(), "/tmp/out.TXT", &rows_);
   EXPECT_EQ(Get(*properties_, "Delimitor"), '\'');
-  EXPECT_EQ(Get(*properties_, "Separator"), '\t');
+  EXPECT_EQ(Get(*properties_, "Separator"), '#');
 }
 
 TEST_F(AsciiPropertiesTest, CancelChangesNothing) {

@@ -622,13 +622,13 @@ TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheW
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   EXPECT_FALSE(sampleSeen) << "the step has a result";
   ASSERT_EQ(previews.size(), 3u);
-  EXPECT_EQ(previews[0], (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"Smith\";\"3\"",
-                                                   "\"Agn\xC3\xA8s\";\"12\"",
-                                                   "\"Beno\xC3\xAEt\";\"7\""}));
+  EXPECT_EQ(previews[0],
+            (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"Smith\";\"3\"",
+                                      "\"Agn\xC3\xA8s\";\"12\"", "\"Beno\xC3\xAEt\";\"7\""}));
   EXPECT_EQ(previews[1], (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
   // Widths count characters: "Agnès" fills its 5 like "Smith".
-  EXPECT_EQ(previews[2], (std::vector<std::string>{"Smith    3", "Agn\xC3\xA8s   12",
-                                                   "Beno\xC3\xAEt    7"}));
+  EXPECT_EQ(previews[2],
+            (std::vector<std::string>{"Smith    3", "Agn\xC3\xA8s   12", "Beno\xC3\xAEt    7"}));
   EXPECT_TRUE(messages_.errors.empty());
   EXPECT_TRUE(DirectoryEntries().empty()) << "the preview writes nothing";
 
