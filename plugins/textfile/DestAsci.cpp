@@ -243,7 +243,7 @@ std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines
   for (size_t r = 0; r < rows.size() && out.size() < maxLines; ++r) {
     lines.BeginRow();
     for (size_t i = 0; i < columns.size(); ++i)
-      lines.AddValue(i, rows[r][i], static_cast<long long>(r + 1));
+      lines.AddValue(i, rows[r][i], static_cast<long long>(r) + 1);
     out.push_back(lines.Row());
   }
   return out;
