@@ -80,49 +80,80 @@ TAsciiLayout LayoutOf(const TTextFileChoice& choice) {
           choice.FieldNames, choice.Encoding};
 }
 
-// Builds the lines of a file, in UTF-8, one value after the other; the dump and the
-// properties window's preview share it, so that the preview is what the file holds.
+// Builds the lines of a file in the file's own bytes (code page 1252 or UTF-8), one value
+// after the other; the dump and the properties window's preview share it, so that the
+// preview is what the file holds. Values are converted one by one as they come, so that
+// the usual code page 1252 file costs no second pass over its lines.
 class TAsciiLines {
  public:
-  TAsciiLines(TAsciiLayout layout, std::vector<TAsciiColumn> columns)
-      : layout_(std::move(layout)), columns_(std::move(columns)) {}
+  // `lineEnd` closes every line the dump writes; the preview's lines have none.
+  TAsciiLines(const TAsciiLayout& layout, std::vector<TAsciiColumn> columns,
+              std::string lineEnd = {})
+      : delimited_(layout.Delimited),
+        fieldsTitle_(layout.FieldsTitle),
+        cp1252_(layout.Encoding == teCp1252),
+        delimiter_(FileBytes(layout.Delimiter)),
+        separator_(FileBytes(layout.Separator)),
+        lineEnd_(std::move(lineEnd)),
+        columns_(std::move(columns)) {}
 
-  bool HasTitles() const { return layout_.Delimited && layout_.FieldsTitle; }
+  bool HasTitles() const { return delimited_ && fieldsTitle_; }
+  bool Cp1252() const { return cp1252_; }
 
   const std::string& Titles() {
     line_.clear();
     for (size_t i = 0; i < columns_.size(); ++i) {
       const std::string& name = columns_[i].Name;
-      if (layout_.Encoding == teCp1252 && !FitsCp1252(name)) {
+      if (!ToFileBytes(name)) {
         throw EMxException(TranslateFormat(
             "The name of the column %s holds a character that code page 1252 cannot store (U+%04X)",
             name, static_cast<long long>(Offending(name))));
       }
-      AddDelimited(name, i + 1 == columns_.size());
+      AddDelimited(*text_, i + 1 == columns_.size());
     }
+    line_ += lineEnd_;
     return line_;
   }
 
   void BeginRow() { line_.clear(); }
 
   void AddValue(size_t column, const std::string& value, long long row) {
-    if (layout_.Encoding == teCp1252 && !FitsCp1252(value)) {
+    if (!ToFileBytes(value)) {
       throw EMxException(TranslateFormat(
           "The column %s holds a character that code page 1252 cannot store (U+%04X, row %d)",
           columns_[column].Name, static_cast<long long>(Offending(value)), row));
     }
-    if (layout_.Delimited)
-      AddDelimited(value, column + 1 == columns_.size());
+    if (delimited_)
+      AddDelimited(*text_, column + 1 == columns_.size());
     else
-      AddFixed(value, columns_[column]);
+      AddFixed(*text_, columns_[column]);
   }
 
-  const std::string& Row() const { return line_; }
+  const std::string& EndRow() {
+    line_ += lineEnd_;
+    return line_;
+  }
 
  private:
-  static bool FitsCp1252(std::string_view utf8) {
+  // The delimiter and the separator in the file's bytes; the properties keep code page
+  // 1252 characters and the window refuses others, so the conversion holds.
+  std::string FileBytes(const std::string& utf8) const {
+    if (!cp1252_) return utf8;
+    std::string bytes;
+    if (!Utf8ToCp1252(utf8, bytes)) throw EMxException(Translate("Unknown error"));
+    return bytes;
+  }
+
+  // Points text_ at the value in the file's bytes: the value itself when it needs no
+  // conversion (UTF-8 files, ASCII values), else its code page 1252 copy.
+  bool ToFileBytes(const std::string& utf8) {
+    text_ = &utf8;
+    if (!cp1252_) return true;
     for (char c : utf8)
-      if (static_cast<unsigned char>(c) >= 0x80) return FirstNonCp1252Char(utf8) < 0;
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        text_ = &converted_;
+        return Utf8ToCp1252(utf8, converted_);
+      }
     return true;
   }
 
@@ -135,25 +166,26 @@ class TAsciiLines {
   // The delimiter inside a value is doubled, so that a reader takes the value back whole
   // instead of ending it there.
   void AddDelimited(const std::string& text, bool last) {
-    const std::string& delimiter = layout_.Delimiter;
-    line_ += delimiter;
+    line_ += delimiter_;
     size_t from = 0;
-    for (size_t at = text.find(delimiter); at != std::string::npos;
-         at = text.find(delimiter, from)) {
-      line_.append(text, from, at + delimiter.size() - from);
-      line_ += delimiter;
-      from = at + delimiter.size();
+    if (!delimiter_.empty()) {
+      for (size_t at = text.find(delimiter_); at != std::string::npos;
+           at = text.find(delimiter_, from)) {
+        line_.append(text, from, at + delimiter_.size() - from);
+        line_ += delimiter_;
+        from = at + delimiter_.size();
+      }
     }
     line_.append(text, from);
-    line_ += delimiter;
-    if (!last) line_ += layout_.Separator;
+    line_ += delimiter_;
+    if (!last) line_ += separator_;
   }
 
   // Widths count characters, not bytes, so that UTF-8 files line up as code page 1252
   // files do. A value longer than its width is written whole: cutting it would lose data
   // silently.
   void AddFixed(const std::string& text, const TAsciiColumn& column) {
-    size_t length = Utf8Length(text);
+    size_t length = cp1252_ ? text.size() : Utf8Length(text);
     size_t padding = column.Width > length ? column.Width - length : 0;
     if (column.LeftAligned) {
       line_ += text;
@@ -164,10 +196,22 @@ class TAsciiLines {
     }
   }
 
-  TAsciiLayout layout_;
+  bool delimited_;
+  bool fieldsTitle_;
+  bool cp1252_;
+  std::string delimiter_;
+  std::string separator_;
+  std::string lineEnd_;
   std::vector<TAsciiColumn> columns_;
-  std::string line_;  // the line being built, written whole
+  const std::string* text_ = nullptr;  // the value being added, in the file's bytes
+  std::string converted_;              // storage of converted values, reused
+  std::string line_;                   // the line being built, written whole
 };
+
+// A preview line as the window shows it: in UTF-8 whatever the file's encoding.
+std::string ShownLine(const TAsciiLines& lines, const std::string& line) {
+  return lines.Cp1252() ? Cp1252ToUtf8(line) : line;
+}
 
 std::vector<TAsciiColumn> ReadColumns(TIMxDataset& dataset) {
   int count = dataset.FieldCount();
@@ -195,7 +239,7 @@ void WriteLines(TAsciiLines& lines, TIMxDataset& dataset, size_t columnCount, lo
     lines.BeginRow();
     for (size_t i = 0; i < columnCount; ++i)
       lines.AddValue(i, dataset.FieldValue(static_cast<int>(i)), row);
-    line(lines.Row());
+    line(lines.EndRow());
     dataset.Next();
   }
 }
@@ -203,22 +247,13 @@ void WriteLines(TAsciiLines& lines, TIMxDataset& dataset, size_t columnCount, lo
 void DumpFile(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplacingFile& file) {
   std::vector<TAsciiColumn> columns = ReadColumns(dataset);
   size_t count = columns.size();
-  TAsciiLines lines(LayoutOf(settings), std::move(columns));
+  TAsciiLines lines(LayoutOf(settings), std::move(columns), "\r\n");
   if (settings.Encoding == teUtf8Bom) file.Append("\xEF\xBB\xBF");
-  std::string bytes;
   TRowsWritten written;
   bool titles = lines.HasTitles();
   WriteLines(lines, dataset, count, std::numeric_limits<long long>::max(),
              [&](const std::string& line) {
-               const std::string* out = &line;
-               if (settings.Encoding == teCp1252) {
-                 // The values were checked on their way in: only the delimiter or the
-                 // separator, both code page 1252 bytes, can be outside ASCII here.
-                 if (!Utf8ToCp1252(line, bytes)) throw EMxException(Translate("Unknown error"));
-                 out = &bytes;
-               }
-               file.Append(*out);
-               file.Append("\r\n");
+               file.Append(line);
                if (titles)
                  titles = false;
                else
@@ -239,12 +274,12 @@ std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines
                                                       {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
   TAsciiLines lines(layout, columns);
   std::vector<std::string> out;
-  if (lines.HasTitles()) out.push_back(lines.Titles());
+  if (lines.HasTitles()) out.push_back(ShownLine(lines, lines.Titles()));
   for (size_t r = 0; r < rows.size() && out.size() < maxLines; ++r) {
     lines.BeginRow();
     for (size_t i = 0; i < columns.size(); ++i)
       lines.AddValue(i, rows[r][i], static_cast<long long>(r) + 1);
-    out.push_back(lines.Row());
+    out.push_back(ShownLine(lines, lines.EndRow()));
   }
   return out;
 }
@@ -256,7 +291,8 @@ std::vector<std::string> PreviewLines(const TAsciiLayout& layout, TIMxDataset& d
   TAsciiLines lines(layout, std::move(columns));
   std::vector<std::string> out;
   long long rows = static_cast<long long>(maxLines) - (lines.HasTitles() ? 1 : 0);
-  WriteLines(lines, dataset, count, rows, [&](const std::string& line) { out.push_back(line); });
+  WriteLines(lines, dataset, count, rows,
+             [&](const std::string& line) { out.push_back(ShownLine(lines, line)); });
   return out;
 }
 
