@@ -147,7 +147,9 @@ TEST_F(AsciiPropertiesTest, AnEmptySeparatorOrDelimiterIsRefused) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(messages_.warnings,
               std::vector<std::string>{Translate("Separator char can not be empty.")});
-    EXPECT_TRUE(edSeparator.hasFocus());
+    // the box the user must fill is the window's focus (whether or not the window is the
+    // active one while the tests run side by side)
+    EXPECT_EQ(window.focusWidget(), &edSeparator);
     Retype(edSeparator, "#");
     auto& cbDelimitor = Control<QComboBox>(window, "cbDelimitor");
     cbDelimitor.setCurrentIndex(cbDelimitor.count() - 1);
@@ -157,7 +159,7 @@ TEST_F(AsciiPropertiesTest, AnEmptySeparatorOrDelimiterIsRefused) {
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(messages_.warnings.size(), 2u);
     EXPECT_EQ(messages_.warnings[1], Translate("Delimitor char can not be empty."));
-    EXPECT_TRUE(edDelimitor.hasFocus());
+    EXPECT_EQ(window.focusWidget(), &edDelimitor);
     // A character code page 1252 has no byte for.
     TypeText(edDelimitor, "→");
     QTest::mouseClick(&ok, Qt::LeftButton);
