@@ -32,12 +32,7 @@ class FormulaEditorTest : public DemoTest {
  protected:
   void SetUp() override {
     DemoTest::SetUp();
-    const std::string built = SORBELIN_TEST_INSTALL_DIR;
-    for (const char* name : {"FILCHECK.MXF", "FORCHECK.MXF", "OPER.MXF", "FLDTYPES.MXF"})
-      std::filesystem::copy_file(built + "/" + name, InstallDir() + "/" + name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
-    QueryGlobal()->LoadReferenceTables();
+    LoadQueryReferenceTables();
     LoadDemoQuery();
   }
   void TearDown() override {

@@ -113,13 +113,7 @@ class StepEditorTest : public DemoTest {
   void SetUp() override {
     DemoTest::SetUp();
     if (HasFatalFailure()) return;
-    // the reference tables of the installation: totals, operators, field types
-    const std::string built = SORBELIN_TEST_INSTALL_DIR;
-    for (const char* name : {"FILCHECK.MXF", "FORCHECK.MXF", "OPER.MXF", "FLDTYPES.MXF"})
-      std::filesystem::copy_file(built + "/" + name, InstallDir() + "/" + name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
-    QueryGlobal()->LoadReferenceTables();
+    LoadQueryReferenceTables();
 
     window_ = std::make_unique<QWidget>();
     window_->setObjectName("fmStepEditorTest");

@@ -48,6 +48,17 @@ class DemoTest : public SettingsTest {
   }
   TMxQuery& LoadDemoQuery() { return LoadQuery(InstallDir() + "/DEMO.MQR"); }
 
+  // The reference tables of the installation (totals, operators, field types) copied in
+  // and loaded by a query global of the test's own; the test sets it to none at the end.
+  void LoadQueryReferenceTables() {
+    const std::string built = SORBELIN_TEST_INSTALL_DIR;
+    for (const char* name : {"FILCHECK.MXF", "FORCHECK.MXF", "OPER.MXF", "FLDTYPES.MXF"})
+      std::filesystem::copy_file(built + "/" + name, InstallDir() + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
+    QueryGlobal()->LoadReferenceTables();
+  }
+
   std::unique_ptr<TMxQuery> query_;
 };
 

@@ -50,12 +50,7 @@ class QueryDesignerRunTest : public DemoTest {
     std::filesystem::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/QD32LIST.so",
                                InstallDir() + "/QD32LIST.so");
     RegisterBdeDriver();
-    const std::string built = SORBELIN_TEST_INSTALL_DIR;
-    for (const char* name : {"FILCHECK.MXF", "FORCHECK.MXF", "OPER.MXF", "FLDTYPES.MXF"})
-      std::filesystem::copy_file(built + "/" + name, InstallDir() + "/" + name,
-                                 std::filesystem::copy_options::overwrite_existing);
-    SetQueryGlobal(std::make_unique<TMxQueryGlobal>(nullptr, "BDEDST32.MXF", "BDEDRIV.MXF"));
-    QueryGlobal()->LoadReferenceTables();
+    LoadQueryReferenceTables();
     StartSettings();
     services_->Login = [](const std::string&, std::string& user, std::string& password) {
       user = "demo";
