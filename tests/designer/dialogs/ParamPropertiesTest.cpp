@@ -311,7 +311,6 @@ TEST_F(ParamPropertiesTest, ChoosingAFieldAppliesAtOnceAndThePreviewReadsTenValu
     for (const std::string& value : preview) EXPECT_EQ(cities.count(value), 1u) << value;
     Click(dialog, "chkMultiSelect");
     EXPECT_TRUE(control.AllowMultiSelect()) << "applied at once";
-    SaveScreenshot(dialog, "TfmParamProp");
     Click(dialog, "btCancel");
   }));
   EXPECT_EQ(control.FieldFullName(), "Ville") << "kept after Cancel";
@@ -331,6 +330,30 @@ TEST_F(ParamPropertiesTest, ChoosingAFieldAppliesAtOnceAndThePreviewReadsTenValu
   EXPECT_EQ(control.FieldName(), "");
   EXPECT_EQ(control.TableId(), -1);
   EXPECT_TRUE(ValuesOf(control).empty()) << "the list showed no values";
+}
+
+TEST_F(ParamPropertiesTest, AComboReadingAFieldShowsTheFieldAndItsPreview) {
+  TMxParamControl& control = NewControl(ckCombo);
+  control.SetCaption("Ville des clients");
+  TMxQueryField* city = model_->FindAllField("Ville");
+  ASSERT_NE(city, nullptr);
+  control.SetFieldFullName(city->FullName());
+  control.SetFieldName(city->GetName());
+  control.SetTableId(city->TableId());
+  const std::set<std::string> cities = DistinctValues("CUSTOMER", "CITY");
+  EXPECT_FALSE(Edit(control, [&cities](QWidget& dialog) {
+    EXPECT_EQ(Child<QComboBox>(dialog, "cbKind").currentText(), WindowText("|Combo"));
+    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbField").isChecked());
+    EXPECT_EQ(Child<QComboBox>(dialog, "cbValue").currentText(), "Ville");
+    EXPECT_FALSE(Child<QCheckBox>(dialog, "chkMultiSelect").isVisible()) << "list boxes only";
+    EXPECT_FALSE(Child<QPushButton>(dialog, "btFont").isEnabled());
+    Click(dialog, "chkPreview");
+    const std::vector<std::string> preview = Lines(Child<QListWidget>(dialog, "lbValues"));
+    EXPECT_EQ(preview.size(), std::min<size_t>(10, cities.size()));
+    for (const std::string& value : preview) EXPECT_EQ(cities.count(value), 1u) << value;
+    SaveScreenshot(dialog, "TfmParamProp");
+    Click(dialog, "btCancel");
+  }));
 }
 
 TEST_F(ParamPropertiesTest, TheFieldsOfferedFollowTheKind) {
