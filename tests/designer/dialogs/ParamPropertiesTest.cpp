@@ -411,6 +411,8 @@ TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheType
   control.SetParamName("");
   const int before = params_.Count();
   EXPECT_TRUE(Edit(control, [this, before](QWidget& dialog) {
+    // focus moves, and leaves the combo, only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto& param = Child<QComboBox>(dialog, "cbParam");
     param.setFocus();
     TypeText(*param.lineEdit(), "Remise");
@@ -437,6 +439,8 @@ TEST_F(ParamPropertiesTest, CancellingTheTypeDialogFreesTheNewParameter) {
   TMxParamControl& control = NewControl(ckEdit);
   const int before = params_.Count();
   EXPECT_FALSE(Edit(control, [this, before](QWidget& dialog) {
+    // focus moves, and leaves the combo, only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto& param = Child<QComboBox>(dialog, "cbParam");
     param.setFocus();
     Retype(*param.lineEdit(), "Inconnu");
