@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -404,6 +405,14 @@ bool TfmParamProp::EnsureParameter() {
 }
 
 bool TfmParamProp::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the typed value adds it, rather than closing the dialog without it.
+  if (event->type() == QEvent::KeyPress && watched == cbValue_->lineEdit() && TypedValues()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && btAdd_->isEnabled()) {
+      AddLine();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusOut &&
       (watched == cbParam_ || watched == cbParam_->lineEdit())) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -458,6 +467,7 @@ void TfmParamProp::SourceChanged() {
     cbValue_->clear();
     cbValue_->setEditable(true);
     cbValue_->setInsertPolicy(QComboBox::NoInsert);
+    cbValue_->lineEdit()->installEventFilter(this);  // a new line edit each time
     cbValue_->setEditText({});
     SetListLines(typedLines_);
   } else {

@@ -261,10 +261,12 @@ TEST_F(ParamPropertiesTest, TypedListButtonsFollowWhatIsPossible) {
     EXPECT_TRUE(Lines(list).empty());
     text.lineEdit()->clear();
     EXPECT_EQ(enabled(), "0000000");
-    for (const char* city : {"Caen", "Albi"}) {
-      TypeText(*text.lineEdit(), city);
-      Click(dialog, "btAdd");
-    }
+    TypeText(*text.lineEdit(), "Caen");
+    Click(dialog, "btAdd");
+    TypeText(*text.lineEdit(), "Albi");
+    QTest::keyClick(text.lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << "Enter in the text adds it";
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"Caen", "Albi"}));
     Click(dialog, "btOk");
   }));
   EXPECT_EQ(ValuesOf(control), (std::vector<std::string>{"Caen", "Albi"}));
