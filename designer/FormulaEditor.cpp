@@ -438,8 +438,8 @@ void TfmFormula::EmptyFormula() {
 void TfmFormula::EditParams() {
   const auto& edit = FormulaEditorEntryPoints().EditParams;
   if (!edit || !editing_->Query()) return;
-  edit(*this, Translate("Paramètres"), editing_->StepName(), editing_->WorkingControls(),
-       editing_->WorkingParams());
+  edit(*this, Translate("Paramètres"), editing_->StepName(), editing_->Model(),
+       editing_->WorkingControls(), editing_->WorkingParams());
   RefreshChoiceLists();
   // a renamed parameter shows its new name
   RefreshFormula(lbFormula_->currentRow());

@@ -33,9 +33,9 @@ class TMxParamControlList;
 // command.
 struct TFormulaEditorEntryPoints {
   // The parameter editor on the editor's working copies: caption, the step's name, the
-  // prompt controls and the parameters; true on OK.
+  // model the prompt's lists read, the prompt controls and the parameters; true on OK.
   std::function<bool(QWidget& parent, const std::string& caption, const std::string& stepName,
-                     TMxParamControlList& controls, TMxParamList& params)>
+                     TMxDataModel* model, TMxParamControlList& controls, TMxParamList& params)>
       EditParams;
 };
 TFormulaEditorEntryPoints& FormulaEditorEntryPoints();

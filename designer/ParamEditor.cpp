@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -13,7 +14,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -254,10 +254,6 @@ void TfmParamEditor::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menuBar);
   layout->addWidget(spParams_);
-
-  // the controls of the surface go with the Delete key wherever the focus is
-  auto* deleteKey = new QShortcut(QKeySequence::Delete, this);
-  connect(deleteKey, &QShortcut::activated, this, [this] { builder_->DeleteSelected(); });
 }
 
 void TfmParamEditor::RefreshParams(const TMxParam* select) {
@@ -371,6 +367,16 @@ void TfmParamEditor::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+void TfmParamEditor::keyPressEvent(QKeyEvent* event) {
+  // the surface's selected controls go with the Delete key, wherever the focus is (no
+  // control of the window takes that key for itself)
+  if (event->matches(QKeySequence::Delete)) {
+    builder_->DeleteSelected();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TfmParamEditor::WriteBack(TMxParamControlList& controls, TMxParamList& params) const {

@@ -270,8 +270,8 @@ void TfmQueryDesigner::BuildToolBar() {
   fbRun_ =
       button("fbRun", QStyle::SP_MediaPlay, "|Exécuter l'étape|*Executer", [this] { RunQuery(); });
   tbMain_->addSeparator();
-  // parameters and destinations wait for their editors
-  fbParams_ = button("fbParams", QStyle::SP_FileDialogDetailedView, "|Paramètres|*Param.", [] {});
+  fbParams_ = button("fbParams", QStyle::SP_FileDialogDetailedView, "|Paramètres|*Param.",
+                     [this] { EditParams(); });
   fbFilter_ = button("fbFilter", QStyle::SP_FileDialogContentsView, "|Filtres de l'étape|*Filtre",
                      [this] { FilterStep(); });
   fbCalc_ = button("fbCalc", QStyle::SP_FileDialogNewFolder, "|Création d'un champ calculé|*Calc.",
@@ -279,7 +279,7 @@ void TfmQueryDesigner::BuildToolBar() {
   fbSort_ = button("fbSort", QStyle::SP_ArrowDown, "|Tri de l'étape|*Tri", [this] { SortStep(); });
   fbResults_ =
       button("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats", [] {});
-  for (QAction* waiting : {fbParams_, fbResults_}) waiting->setVisible(false);
+  fbResults_->setVisible(false);  // until the destinations window is there
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   tbMain_->addWidget(spacer);
@@ -343,11 +343,12 @@ void TfmQueryDesigner::BuildMenus() {
   QAction* renameStep = action(miStep_, "miRenameStep", "|&Renommer...", [this] { RenameStep(); });
   miDeleteStep_ = action(miStep_, "miDeleteStep", "|&Supprimer", [this] { DeleteStep(); });
   miStep_->addSeparator();
+  miParams_ = action(miStep_, "miParams", "|&Paramètres...", [this] { EditParams(); });
   QAction* sortStep = action(miStep_, "miSortStep", "|&Ordre de tri...", [this] { SortStep(); });
   // the list's menu offers the same commands
   pmSteps_->addActions({newStep, renameStep, miDeleteStep_});
   pmSteps_->addSeparator();
-  pmSteps_->addAction(sortStep);
+  pmSteps_->addActions({miParams_, sortStep});
 
   QMenu* miOptions = menu(nullptr, "miOptions", "|&Options");
   action(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
@@ -739,6 +740,7 @@ void TfmQueryDesigner::UpdateCommands() {
   miSaveAs_->setEnabled(q);
   miClose_->setEnabled(q);
   fbParams_->setEnabled(q);
+  miParams_->setEnabled(q);
   for (QAction* action : {fbFilter_, fbCalc_, fbSort_, fbResults_}) action->setEnabled(s);
   for (QWidget* control :
        std::initializer_list<QWidget*>{edQuery_, cbPrintAuto_, cbDumpTables_, moInformations_})
@@ -845,6 +847,20 @@ void TfmQueryDesigner::DeleteStep() {
   if (box.exec() != QMessageBox::Yes) return;
   editor_->SetStep(query_->Steps().Items(index - 1));
   step->Free();
+  query_->SetModified(true);
+}
+
+void TfmQueryDesigner::EditParams() {
+  const auto& edit = EntryPoints().EditParams;
+  if (!query_ || !edit) return;
+  // the data model of the step shown, which the controls read their values from
+  TMxQueryStep* step = editor_->Step();
+  TMxDataModel* model = step && step->DataModel() ? step->DataModel() : DataModel();
+  if (!edit(*this, Translate("Paramètres de la requête"), model, *query_->ParamControls,
+            *query_->Params))
+    return;
+  // formulas name the parameters: a renamed one shows its new name
+  editor_->UpdateSQL();
   query_->SetModified(true);
 }
 

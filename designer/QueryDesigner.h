@@ -27,6 +27,8 @@ namespace sorbelin {
 
 class TEntityOutline;
 class TMxDataModel;
+class TMxParamControlList;
+class TMxParamList;
 class TMxQuery;
 class TMxQueryEditor;
 class TMxQueryField;
@@ -63,6 +65,11 @@ class TfmQueryDesigner : public QMainWindow {
     std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxQueryField& field)>
         EditFieldFilter;
     std::function<bool(QWidget& parent, TMxQueryStep& step)> EditStepCriteria;
+    // The parameter editor (caption, the model its lists read, the query's prompt
+    // controls and parameters): true when confirmed, the lists then edited.
+    std::function<bool(QWidget& parent, const std::string& caption, TMxDataModel* model,
+                       TMxParamControlList& controls, TMxParamList& params)>
+        EditParams;
   };
   static TEntryPoints& EntryPoints();
 
@@ -127,6 +134,7 @@ class TfmQueryDesigner : public QMainWindow {
   void NewStep();
   void RenameStep();
   void DeleteStep();
+  void EditParams();
   void SortStep();
   // The shown step's criterion, a new calculated field in it, and the formula or filter
   // of the field selected in the step editor, through the formula editor's entry points.
@@ -168,6 +176,7 @@ class TfmQueryDesigner : public QMainWindow {
   QAction* miDeleteStep_ = nullptr;
   QAction* fbRun_ = nullptr;
   QAction* fbParams_ = nullptr;
+  QAction* miParams_ = nullptr;
   QAction* fbFilter_ = nullptr;
   QAction* fbCalc_ = nullptr;
   QAction* fbSort_ = nullptr;

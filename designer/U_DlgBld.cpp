@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 
 #include "controls/WindowTexts.h"
 #include "datamodel/MxParamKinds.h"
+#include "designer/dialogs/ParamProperties.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -36,17 +36,11 @@ namespace {
 constexpr int kPromptValueCount = 2500;
 
 QFont ControlFont(const TMxFont& font) {
-  QFont result = QApplication::font();
-  if (QFontDatabase::hasFamily(QString::fromStdString(font.Name)))
-    result.setFamily(QString::fromStdString(font.Name));
+  QFont result = ToQFont(font);
   // Positions and sizes are stored in pixels: the text keeps the pixel height it was
   // laid out with, whatever the screen's resolution.
   const int pixels = font.Height < 0 ? -font.Height : font.Height * 4 / 5;
   if (pixels > 0) result.setPixelSize(pixels);
-  result.setBold(font.Style.Contains(fsBold));
-  result.setItalic(font.Style.Contains(fsItalic));
-  result.setUnderline(font.Style.Contains(fsUnderline));
-  result.setStrikeOut(font.Style.Contains(fsStrikeOut));
   return result;
 }
 

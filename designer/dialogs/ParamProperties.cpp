@@ -51,16 +51,6 @@ bool LessWithoutCase(const QString& a, const QString& b) {
   return AnsiCompareText(ToStdString(a), ToStdString(b)) < 0;
 }
 
-QFont ToQFont(const TMxFont& font) {
-  QFont qfont(ToQString(font.Name));
-  qfont.setPointSize(std::max(1, font.Size()));
-  qfont.setBold(font.Style.Contains(fsBold));
-  qfont.setItalic(font.Style.Contains(fsItalic));
-  qfont.setUnderline(font.Style.Contains(fsUnderline));
-  qfont.setStrikeOut(font.Style.Contains(fsStrikeOut));
-  return qfont;
-}
-
 // The face, size and styles chosen; the character set, colour and pitch stay as they were.
 void FromQFont(const QFont& qfont, TMxFont& font) {
   font.Name = ToStdString(qfont.family());
@@ -94,6 +84,16 @@ QLineEdit* MakeEdit(const char* name, QWidget* parent) {
 }
 
 }  // namespace
+
+QFont ToQFont(const TMxFont& font) {
+  QFont qfont(ToQString(font.Name));
+  qfont.setPointSize(std::max(1, font.Size()));
+  qfont.setBold(font.Style.Contains(fsBold));
+  qfont.setItalic(font.Style.Contains(fsItalic));
+  qfont.setUnderline(font.Style.Contains(fsUnderline));
+  qfont.setStrikeOut(font.Style.Contains(fsStrikeOut));
+  return qfont;
+}
 
 TMxPicture PictureFromImageFile(const QByteArray& bytes) {
   TMxPicture picture;

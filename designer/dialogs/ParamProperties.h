@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QStringList>
 #include <string>
 
@@ -96,6 +97,9 @@ class TfmParamProp : public QDialog {
 // The properties dialog of a control; true on OK.
 bool EditParamControlProperties(TMxParamControl& control, TMxParamList& params, TMxDataModel* model,
                                 QWidget* parent = nullptr);
+
+// A prompt control's font as Qt's, its size in points.
+QFont ToQFont(const TMxFont& font);
 
 // The picture stored for an image file's bytes: bitmaps as TBitmap, icons as TIcon, PNG
 // as TPngImage, and JPEG converted to PNG (stored files know only TBitmap, TIcon,

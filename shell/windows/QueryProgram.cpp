@@ -4,10 +4,15 @@
 #include <system_error>
 
 #include "designer/FormulaEditor.h"
+#include "designer/ParamEditor.h"
+#include "designer/ParamPrompter.h"
 #include "designer/QueryDesigner.h"
+#include "designer/U_DlgBld.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Options.h"
+#include "designer/dialogs/ParamProperties.h"
+#include "designer/dialogs/ParamType.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
 #include "framework/Tricks.h"
@@ -37,6 +42,23 @@ void InstallDesignerEntryPoints() {
   };
   entryPoints.EditStepCriteria = [](QWidget& parent, TMxQueryStep& step) {
     return EditStepCriteria(step, &parent);
+  };
+  entryPoints.EditParams = [](QWidget& parent, const std::string& /*caption*/, TMxDataModel* model,
+                              TMxParamControlList& controls, TMxParamList& params) {
+    return EditParameters(&parent, model, controls, params);
+  };
+  FormulaEditorEntryPoints().EditParams = [](QWidget& parent, const std::string& /*caption*/,
+                                             const std::string& /*stepName*/, TMxDataModel* model,
+                                             TMxParamControlList& controls, TMxParamList& params) {
+    return EditParameters(&parent, model, controls, params);
+  };
+  TParamDesignEntryPoints& paramDesign = ParamDesignEntryPoints();
+  paramDesign.EditControlProperties = [](QWidget& parent, TMxParamControl& control,
+                                         TMxParamList& params, TMxDataModel* model) {
+    return EditParamControlProperties(control, params, model, &parent);
+  };
+  paramDesign.EditParamType = [](QWidget& parent, std::string& name, TParamType& type) {
+    return EditParamType(name, type, &parent);
   };
 }
 
@@ -73,9 +95,8 @@ int RunQueryProgramWindows(int& argc, char** argv) {
   program.Title = kQueryProgramTitle;
   program.OpenFirstWindow = [document] {
     InstallDesignerEntryPoints();
-    // a run answers its prompt with the values stored in the query until the prompt
-    // dialog is part of the windows
-    if (!Services().Prompt) Services().Prompt = StoredValuesPrompt();
+    // a run asks its parameters in the dialog its author drew
+    if (!Services().Prompt) Services().Prompt = PromptParamControls;
     TfmQueryDesigner* window = NewQueryDesigner();
     // started as a server, or without splash: the first window waits minimised
     if (IsSilentStart()) window->showMinimized();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QTabBar>
@@ -48,6 +49,20 @@ void DoubleClickLine(QListWidget& list, int row) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, center);
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, center);
   QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, center);
+}
+
+void ChooseLine(QComboBox& combo, int row) {
+  combo.setFocus();
+  combo.showPopup();
+  QAbstractItemView* view = combo.view();
+  view->setCurrentIndex(combo.model()->index(row, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+}
+
+void ChooseText(QComboBox& combo, const QString& text) {
+  const int row = combo.findText(text);
+  ASSERT_GE(row, 0) << text.toStdString();
+  ChooseLine(combo, row);
 }
 
 void ClickTab(QTabWidget& pages, int index) {

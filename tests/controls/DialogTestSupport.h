@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QString>
@@ -104,6 +105,10 @@ void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {})
 void DoubleClickLine(QListWidget& list, int row);
 // Clicks the tab of a page.
 void ClickTab(QTabWidget& pages, int index);
+// Chooses a line of a drop-down list as the keyboard does: open it, go to the line, Enter
+// (the combo box's `activated` follows, as for a user).
+void ChooseLine(QComboBox& combo, int row);
+void ChooseText(QComboBox& combo, const QString& text);
 
 // --- Qt's file dialogs ---
 

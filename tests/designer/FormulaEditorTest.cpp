@@ -255,7 +255,8 @@ TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
   int editorCalls = 0;
   FormulaEditorEntryPoints().EditParams =
       [&editorCalls](QWidget&, const std::string& caption, const std::string& stepName,
-                     TMxParamControlList& controls, TMxParamList& params) {
+                     TMxDataModel* model, TMxParamControlList& controls, TMxParamList& params) {
+        EXPECT_NE(model, nullptr);
         ++editorCalls;
         EXPECT_EQ(caption, "Paramètres");
         EXPECT_EQ(stepName, "Ventes par client");

@@ -41,20 +41,6 @@ void Click(QWidget& window, const char* name) {
   QTest::mouseClick(&button, Qt::LeftButton);
 }
 
-// Chooses a line of a drop-down list as the keyboard does: open it, go to the line, Enter.
-void ChooseLine(QComboBox& combo, int row) {
-  combo.setFocus();
-  combo.showPopup();
-  QAbstractItemView* view = combo.view();
-  view->setCurrentIndex(combo.model()->index(row, 0));
-  QTest::keyClick(view, Qt::Key_Return);
-}
-void ChooseText(QComboBox& combo, const QString& text) {
-  const int row = combo.findText(text);
-  ASSERT_GE(row, 0) << text.toStdString();
-  ChooseLine(combo, row);
-}
-
 std::vector<std::string> Lines(const QListWidget& list) {
   std::vector<std::string> lines;
   for (int row = 0; row < list.count(); ++row) lines.push_back(ToStdString(list.item(row)->text()));

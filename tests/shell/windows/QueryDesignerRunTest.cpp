@@ -5,6 +5,8 @@
 // the rows shown; a query written by code opens with its steps, fields, filters and
 // statements; a run cancelled from the status line leaves the previous file as it was.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
@@ -24,8 +27,11 @@
 #include "datamodel/MxGlob.h"
 #include "designer/EntityOutline.h"
 #include "designer/MxGrid.h"
+#include "designer/ParamEditor.h"
+#include "designer/ParamPrompter.h"
 #include "designer/QueryDesigner.h"
 #include "designer/StepEditor.h"
+#include "designer/U_DlgBld.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "query/MxFormulaLanguage.h"
@@ -444,6 +450,145 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[3], row[1] + "-Est");
   }
+}
+
+// The prompt of a query drawn in the parameter editor: a combo box of the cities the
+// database holds and a check box for a threshold that a step criterion reads; saved,
+// reopened as it was laid out, and run with the answers chosen in the prompt window.
+TEST_F(QueryDesignerRunTest, APromptDesignedInTheEditorAsksTheRunsValues) {
+  using namespace formula_window;
+  InstallDesignerEntryPoints();
+  services_->Prompt = PromptParamControls;
+  ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR")) << window_->LastError().toStdString();
+  auto* params = window_->findChild<QAction*>("fbParams");
+  ASSERT_NE(params, nullptr);
+  EXPECT_TRUE(params->isVisible() && params->isEnabled());
+
+  auto place = [](TfmParamEditor& editor, int paramRow, const char* tool, QPoint at,
+                  TModalAction properties) {
+    ClickLine(formula_window::Control<QListWidget>(editor, "lbParams"), paramRow);
+    for (QAction* action : formula_window::Control<QToolBar>(editor, "tbTools").actions())
+      if (action->objectName() == tool) action->trigger();
+    WhenModal("fmParamProp", std::move(properties));
+    QTest::mouseClick(editor.Builder().Surface(), Qt::LeftButton, {}, at);
+  };
+  {
+    ModalWatch design("fmParamEditor", [&place](QWidget& window) {
+      auto& editor = dynamic_cast<TfmParamEditor&>(window);
+      // the demo's entry goes; a combo box of the database's cities takes its place
+      QWidget& entry = *editor.Builder().Visuals()[0];
+      QTest::mouseClick(&entry, Qt::LeftButton, {}, entry.rect().center());
+      QTest::keyClick(&formula_window::Control<QListWidget>(editor, "lbParams"), Qt::Key_Delete);
+      ASSERT_EQ(editor.Builder().Controls().Count(), 0);
+      WhenModal("fmParamType", [](QWidget& type) {
+        Retype(formula_window::Control<QLineEdit>(type, "edName"), "Seuil");
+        ChooseText(formula_window::Control<QComboBox>(type, "cbType"), "Numérique");
+        Click(type, "btOk");
+      });
+      Click(window, "btNew");
+      place(editor, 0, "sbCombo", {150, 21}, [](QWidget& dialog) {
+        Retype(formula_window::Control<QLineEdit>(dialog, "edCaption"), "Ville :");
+        Click(dialog, "rbField");
+        ChooseText(formula_window::Control<QComboBox>(dialog, "cbValue"), "Ville");
+        Click(dialog, "btOk");
+      });
+      place(editor, 1, "sbCheck", {150, 66}, [](QWidget& dialog) {
+        Retype(formula_window::Control<QLineEdit>(dialog, "edCaption"), "Commandes de 500 et plus");
+        Retype(formula_window::Control<QLineEdit>(dialog, "edUnchecked"), "0");
+        Retype(formula_window::Control<QLineEdit>(dialog, "edChecked"), "500");
+        Click(dialog, "btOk");
+      });
+      Click(window, "btOk");
+    });
+    params->trigger();
+  }
+  TMxQuery* query = window_->Query();
+  EXPECT_TRUE(query->Modified());
+  ASSERT_EQ(query->Params->Count(), 2);
+  EXPECT_EQ(query->Params->Items(1)->GetName(), "Seuil");
+  EXPECT_EQ(query->Params->Items(1)->ParamType, ptNumeric);
+  ASSERT_EQ(query->ParamControls->Count(), 2);
+  const TMxParamControl& combo = *query->ParamControls->Items(0);
+  EXPECT_EQ(combo.Kind(), ckCombo);
+  EXPECT_EQ(combo.ParamName(), "Ville");
+  EXPECT_EQ(combo.FieldName(), "CITY");
+  EXPECT_EQ(combo.DesignX(), 150);
+  EXPECT_EQ(combo.DesignY(), 18);
+  const TMxParamControl& check = *query->ParamControls->Items(1);
+  EXPECT_EQ(check.Kind(), ckCheck);
+  EXPECT_EQ(check.ParamName(), "Seuil");
+  EXPECT_EQ(Lines(check.Values()), (std::vector<std::string>{"0", "500"}));
+
+  // the step's criterion reads the threshold: Montant >= [Seuil]
+  {
+    ModalWatch criterion("fmFormula", [](QWidget& window) {
+      DoubleClickField(window, "Commandes", "Montant");
+      DoubleClickOperator(window, ">=");
+      auto& offered = formula_window::Control<QListWidget>(window, "plbParams");
+      ASSERT_TRUE(offered.isVisibleTo(&window));
+      const QList<QListWidgetItem*> seuil = offered.findItems("Seuil", Qt::MatchExactly);
+      ASSERT_EQ(seuil.size(), 1);
+      DoubleClickLine(offered, offered.row(seuil[0]));
+      EXPECT_EQ(Result(window), "");
+      Click(window, "btOk");
+    });
+    window_->findChild<QAction*>("fbFilter")->trigger();
+  }
+
+  // saved and reopened: the controls stand where they were drawn
+  const std::string saved = InstallDir() + "/INVITE.MQR";
+  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+    return std::string(saved);
+  };
+  window_->findChild<QAction*>("miSaveAs")->trigger();
+  const std::vector<uint8_t> designed = StreamBytes(*query->ParamControls);
+  ASSERT_TRUE(window_->CloseQuery());
+  ASSERT_TRUE(window_->OpenQuery(saved)) << window_->LastError().toStdString();
+  query = window_->Query();
+  EXPECT_EQ(StreamBytes(*query->ParamControls), designed);
+
+  // run: Lyon chosen among the database's cities, the box checked
+  std::vector<std::string> offered;
+  {
+    ModalWatch prompt("fmParamPrompter", [&offered](QWidget& window) {
+      EXPECT_EQ(window.windowTitle(), "Ventes par ville");
+      auto& cities = *window.findChild<QComboBox*>();
+      for (int i = 0; i < cities.count(); ++i) offered.push_back(cities.itemText(i).toStdString());
+      cities.setCurrentIndex(cities.findText("Lyon"));
+      QTest::mouseClick(window.findChild<QCheckBox*>(), Qt::LeftButton);
+      SaveScreenshot(window, "TfmParamPrompter_demo");
+      Click(window, "btOk");
+    });
+    window_->findChild<QAction*>("fbRun")->trigger();
+  }
+  ASSERT_NE(query->Steps().Items(0)->Answer(), nullptr);
+  std::vector<std::vector<std::string>> shown = GridRows();
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> cities;
+  {
+    std::vector<uint8_t> sql = SqlBuffer(
+        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
+        "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Lyon' AND O.AMOUNT >= 500 "
+        "GROUP BY C.NAME, C.CITY");
+    TDatasetHolder expected(EnsureDriver(),
+                            EnsureDriver().OpenQuery(sql.data(), sql.size(), "DEMO", {}, {}, {}));
+    ASSERT_TRUE(expected);
+    rows = AnswerRows(*expected.get());
+    sql = SqlBuffer("SELECT DISTINCT CITY FROM CUSTOMER");
+    TDatasetHolder distinct(EnsureDriver(),
+                            EnsureDriver().OpenQuery(sql.data(), sql.size(), "DEMO", {}, {}, {}));
+    ASSERT_TRUE(distinct);
+    for (const auto& row : AnswerRows(*distinct.get())) cities.push_back(row[0]);
+  }
+  ASSERT_TRUE(window_->CloseQuery());
+  DropEngineDriver();
+  std::sort(offered.begin(), offered.end());
+  std::sort(cities.begin(), cities.end());
+  EXPECT_EQ(offered, cities) << "the combo box offers the database's cities";
+  ASSERT_FALSE(rows.empty());
+  std::sort(shown.begin(), shown.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(shown, rows);
 }
 
 // A query written by code, never by the designer: each step opens with its fields, the
