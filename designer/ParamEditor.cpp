@@ -224,10 +224,13 @@ void TfmParamEditor::BuildControls() {
   designLayout->addWidget(toolBar);
   builder_ = new TDialogBuilder(designPanel);
   builder_->CanDropParam = [this] { return tool_ != 0 && SelectedParam(); };
-  connect(builder_, &TDialogBuilder::SurfaceClicked, this,
-          HandledCommand(builder_, [this](int x, int y) { SurfaceClicked(x, y); }));
-  connect(builder_, &TDialogBuilder::ParamDropped, this,
-          HandledCommand(builder_, [this](int x, int y) { ParamDropped(x, y); }));
+  // a command's error reaches the error handler naming the surface
+  connect(builder_, &TDialogBuilder::SurfaceClicked, this, [this](int x, int y) {
+    HandledCommand(builder_, [this, x, y] { SurfaceClicked(x, y); })();
+  });
+  connect(builder_, &TDialogBuilder::ParamDropped, this, [this](int x, int y) {
+    HandledCommand(builder_, [this, x, y] { ParamDropped(x, y); })();
+  });
   designLayout->addWidget(builder_, 1);
   auto* commands = new QHBoxLayout;
   commands->addStretch(1);
