@@ -339,10 +339,11 @@ void TfmParamEditor::SurfaceClicked(int x, int y) {
     return;
   }
   const TMxParam* param = SelectedParam();
-  builder_->PlaceControl(x, y, static_cast<TDlgControlKind>(tool_),
-                         param ? param->GetName() : std::string());
+  TVParamControl* placed = builder_->PlaceControl(x, y, static_cast<TDlgControlKind>(tool_),
+                                                  param ? param->GetName() : std::string());
   ChooseTool(0);
-  builder_->EditSelected();
+  // placed at the size of an empty caption: the one given now shows whole
+  if (builder_->EditSelected() && placed) placed->GrowToCaption();
   RefreshParams();  // the properties may have added a parameter
 }
 

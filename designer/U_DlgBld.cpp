@@ -285,6 +285,16 @@ void TVParamControl::PlaceBounds(const TDesignRect& bounds) {
   builder_.FitSurface();
 }
 
+void TVParamControl::GrowToCaption() {
+  const TDlgControlKind kind = control_->Kind();
+  if (!real_ || (kind != ckLabel && kind != ckCheck && kind != ckRadio)) return;
+  const QSize natural = real_->sizeHint();
+  TDesignRect frame = Frame();
+  frame.Width = std::max(frame.Width, natural.width() + 2 * kDesignGrid);
+  frame.Height = std::max(frame.Height, natural.height() + 2 * kDesignGrid);
+  PlaceBounds(frame);
+}
+
 void TVParamControl::CollectAnswers() {
   TStringList& answers = control_->Answers;
   answers.Clear();

@@ -56,6 +56,9 @@ class TVParamControl : public QWidget {
   // current one), the widget inside it and the caption beside it; in design mode the
   // control's Design* properties follow.
   void PlaceBounds(const TDesignRect& frame);
+  // Grows the frame of a text, check box or radio button to show its whole caption (one
+  // given after placing the control); other kinds keep their size.
+  void GrowToCaption();
   // Fills the control's answers from what the user entered or chose.
   void CollectAnswers();
 

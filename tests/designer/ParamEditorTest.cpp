@@ -364,7 +364,7 @@ TEST_F(ParamEditorTest, OpensOnTheQuerysParametersAndDialogAndOkKeepsThemAsTheyW
   ClickLine(params, 0);
   EXPECT_TRUE(Control<QPushButton>(*editor, "btDelete").isEnabled());
   ASSERT_EQ(editor->Builder().Visuals().size(), 1u);
-  EXPECT_EQ(Rect(Frame(*editor, 0).geometry()), (TDesignRect{16, 16, 200, 21}));
+  EXPECT_EQ(Rect(Frame(*editor, 0).geometry()), (TDesignRect{114, 12, 212, 33}));
   EXPECT_EQ(editor->Builder().viewport()->size(), QSize(400, 300))
       << "the surface opens at the dialog's size";
 
@@ -490,16 +490,16 @@ TEST_F(ParamEditorTest, SelectedControlsMoveTogetherAndResizeFromTheirBorders) {
   SendMouse(checkFrame, QEvent::MouseButtonRelease, checkFrame.rect().center(), Qt::NoButton);
   ASSERT_EQ(builder.SelectedVisuals().size(), 2u);
 
-  // the grabbed point follows the hand by whole squares of the grid: (116, 26) to
-  // (136, 39) is (114, 24) to (132, 36) on the grid
+  // the grabbed point follows the hand by whole squares of the grid: (214, 22) to
+  // (234, 35) is (210, 18) to (234, 30) on the grid, 24 across and 12 down
   const QPoint grabbed = editFrame.geometry().topLeft() + QPoint(100, 10);
-  ASSERT_EQ(grabbed, QPoint(116, 26));
+  ASSERT_EQ(grabbed, QPoint(214, 22));
   Drag(editFrame, grabbed, grabbed + QPoint(20, 13));
   EXPECT_EQ((TDesignRect{edit.DesignX(), edit.DesignY(), edit.DesignW(), edit.DesignH()}),
-            (TDesignRect{34, 28, 200, 21}));
-  EXPECT_EQ(check.DesignX(), 48);
+            (TDesignRect{138, 24, 212, 33}));
+  EXPECT_EQ(check.DesignX(), 54);
   EXPECT_EQ(check.DesignY(), 114);
-  EXPECT_EQ(Rect(checkFrame.geometry()).Left, 48);
+  EXPECT_EQ(Rect(checkFrame.geometry()).Left, 54);
 
   // from the left border's handle, the right border stays; a click on the empty surface
   // first, as a click on a control of the group keeps the group
@@ -510,10 +510,10 @@ TEST_F(ParamEditorTest, SelectedControlsMoveTogetherAndResizeFromTheirBorders) {
   const int right = edit.DesignX() + edit.DesignW();
   const QPoint handle = editFrame.geometry().topLeft() + QPoint(2, editFrame.height() / 2);
   Drag(editFrame, handle, handle - QPoint(12, 0));
-  EXPECT_EQ(edit.DesignX(), 22);
+  EXPECT_EQ(edit.DesignX(), 126);
   EXPECT_EQ(edit.DesignX() + edit.DesignW(), right);
   EXPECT_EQ(Rect(builder.Visuals()[0]->RealControl()->geometry()),
-            (TDesignRect{28, 34, edit.DesignW() - 12, 9}));
+            (TDesignRect{132, 30, edit.DesignW() - 12, 21}));
 
   // Delete takes the selected controls away, wherever the focus is
   editor->activateWindow();
@@ -565,10 +565,16 @@ TEST_F(ParamEditorTest, TheTestShowsTheDialogWithoutReadingTheDatabase) {
   for (const char* city : {"Paris", "Lyon", "Marseille", "Lille"})
     builder.Controls().Items(1)->EditValues().Add(city);
   builder.Controls().Items(1)->SetCaption("Villes :");
-  builder.PlaceControl(90, 168, ckCheck, "Ville")->Control().SetCaption("Clients fidèles");
-  builder.Controls().Items(2)->EditValues().Add("N");
-  builder.Controls().Items(2)->EditValues().Add("O");
-  builder.Controls().Items(2)->Changed();
+  TVParamControl& check = *builder.PlaceControl(90, 168, ckCheck, "Ville");
+  const int placedWidth = check.Control().DesignW();
+  check.Control().SetCaption("Clients fidèles");
+  check.Control().EditValues().Add("N");
+  check.Control().EditValues().Add("O");
+  check.Control().Changed();
+  EXPECT_EQ(check.Control().DesignW(), placedWidth) << "a caption given later keeps the size";
+  check.GrowToCaption();
+  EXPECT_GT(check.Control().DesignW(), placedWidth + 40) << "until it is grown to show it";
+  EXPECT_EQ(check.Control().DesignX(), 90);
   SaveScreenshot(*editor, "TfmParamEditor");
 }
 

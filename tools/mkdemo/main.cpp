@@ -169,10 +169,11 @@ void BuildQuery(TMxQuery& query) {
   control->SetCaption("Ville des clients");
   control->SetKind(ckEdit);
   control->EditValues().Add("Paris");  // proposed when the dialog opens
-  control->SetDesignX(16);
-  control->SetDesignY(16);
-  control->SetDesignW(200);
-  control->SetDesignH(21);
+  // the frame the designer draws 6 pixels around the entry; its caption at the left
+  control->SetDesignX(114);
+  control->SetDesignY(12);
+  control->SetDesignW(212);
+  control->SetDesignH(33);
 
   TMxQueryStep* first = query.AddStep();
   first->SetName("Ventes par client");
