@@ -74,23 +74,56 @@ class TDialogBuilder::TSurface : public QWidget {
   explicit TSurface(TDialogBuilder& builder) : builder_(builder) {
     setObjectName("pnSurface");
     setAcceptDrops(true);
+    setMouseTracking(true);
   }
 
  protected:
+  // The dialog's own area is drawn on the surface, with the grid in it: the surface may
+  // be larger (the editor's window, controls beyond it) without changing the dialog.
   void paintEvent(QPaintEvent* /*event*/) override {
-    if (!builder_.Designing() || !builder_.ShowFrames()) return;
+    if (!builder_.Designing()) return;
     QPainter painter(this);
-    painter.setPen(QColor(128, 128, 128));
-    QList<QPoint> dots;
-    for (int y = 0; y < height(); y += kDesignGrid)
-      for (int x = kDesignGrid; x < width(); x += kDesignGrid) dots << QPoint(x, y);
-    painter.drawPoints(dots.constData(), static_cast<int>(dots.size()));
+    const QSize design = builder_.DesignSize();
+    if (builder_.ShowFrames()) {
+      painter.setPen(QColor(128, 128, 128));
+      QList<QPoint> dots;
+      for (int y = 0; y < design.height(); y += kDesignGrid)
+        for (int x = kDesignGrid; x < design.width(); x += kDesignGrid) dots << QPoint(x, y);
+      painter.drawPoints(dots.constData(), static_cast<int>(dots.size()));
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(design.width(), 0, design.width(), design.height());
+    painter.drawLine(0, design.height(), design.width(), design.height());
+    painter.fillRect(QRect(design.width() - kDesignGrid + 1, design.height() - kDesignGrid + 1,
+                           kDesignGrid, kDesignGrid),
+                     palette().color(QPalette::Mid));
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!builder_.Designing() || event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
+    sizing_ = EdgesAt(point);
+    if (sizing_ != fbNone) return;
     emit builder_.SurfaceClicked(SnapToDesignGrid(point.x()), SnapToDesignGrid(point.y()));
   }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!builder_.Designing()) return;
+    const QPoint point = event->position().toPoint();
+    if (sizing_ == fbNone || !(event->buttons() & Qt::LeftButton)) {
+      const int edges = EdgesAt(point);
+      setCursor(edges == (fbRight | fbBottom) ? Qt::SizeFDiagCursor
+                : edges == fbRight            ? Qt::SizeHorCursor
+                : edges == fbBottom           ? Qt::SizeVerCursor
+                                              : Qt::ArrowCursor);
+      return;
+    }
+    // the dialog's size follows the hand on the grid, never below a square of six
+    constexpr int kSmallest = 6 * kDesignGrid;
+    QSize design = builder_.DesignSize();
+    if (sizing_ & fbRight) design.setWidth(std::max(kSmallest, SnapToDesignGrid(point.x())));
+    if (sizing_ & fbBottom) design.setHeight(std::max(kSmallest, SnapToDesignGrid(point.y())));
+    builder_.SetDesignSize(design);
+  }
+  void mouseReleaseEvent(QMouseEvent* /*event*/) override { sizing_ = fbNone; }
   void dragEnterEvent(QDragEnterEvent* event) override {
     if (Accepts(event->mimeData())) event->acceptProposedAction();
   }
@@ -109,7 +142,18 @@ class TDialogBuilder::TSurface : public QWidget {
     return builder_.Designing() && mime && mime->hasFormat(kParamMimeType) &&
            (!builder_.CanDropParam || builder_.CanDropParam());
   }
+  // The dialog area's right and bottom edges the point is on (within a square of the grid).
+  int EdgesAt(const QPoint& point) const {
+    const QSize design = builder_.DesignSize();
+    const bool besideRight = std::abs(point.x() - design.width()) < kDesignGrid;
+    const bool besideBottom = std::abs(point.y() - design.height()) < kDesignGrid;
+    int edges = fbNone;
+    if (besideRight && point.y() <= design.height() + kDesignGrid) edges |= fbRight;
+    if (besideBottom && point.x() <= design.width() + kDesignGrid) edges |= fbBottom;
+    return edges;
+  }
   TDialogBuilder& builder_;
+  int sizing_ = fbNone;
 };
 
 // ================================================================ one control
@@ -565,14 +609,20 @@ bool TDialogBuilder::CheckDesign() {
   return !said;
 }
 
+void TDialogBuilder::SetDesignSize(const QSize& size) {
+  designWidth_ = size.width();
+  designHeight_ = size.height();
+  FitSurface();
+  surface_->update();
+}
+
 void TDialogBuilder::StoreSize() {
-  const QSize room = Room();
-  controls_->DesignW = room.width();
-  controls_->DesignH = room.height();
+  controls_->DesignW = designWidth_;
+  controls_->DesignH = designHeight_;
 }
 
 QSize TDialogBuilder::sizeHint() const {
-  const int frame = 2 * frameWidth();
+  const int frame = 2 * frameWidth() + (designing_ ? 2 * kDesignGrid : 0);
   return {designWidth_ + frame, designHeight_ + frame};
 }
 
@@ -598,9 +648,11 @@ void TDialogBuilder::ShowPopup(TVParamControl& visual, const QPoint& globalPos) 
 }
 
 void TDialogBuilder::FitSurface() {
+  // in design mode with room for the dialog's edges to be dragged
   const QSize room = Room();
-  int right = designing_ ? room.width() : designWidth_;
-  int bottom = designing_ ? room.height() : designHeight_;
+  int right = designing_ ? std::max(room.width(), designWidth_ + 2 * kDesignGrid) : designWidth_;
+  int bottom =
+      designing_ ? std::max(room.height(), designHeight_ + 2 * kDesignGrid) : designHeight_;
   for (const TVParamControl* visual : visuals_) {
     right = std::max(right, visual->geometry().right() + 1);
     bottom = std::max(bottom, visual->geometry().bottom() + 1);

@@ -133,7 +133,11 @@ class TDialogBuilder : public QScrollArea {
   // Goes through the controls in order and says what is missing, offering the
   // properties of each control concerned; true when nothing had to be said. Cancel stops.
   bool CheckDesign();
-  // The room of the surface into DesignW and DesignH of the list.
+  // The size of the dialog being designed, which the author changes by dragging the
+  // right and bottom edges of its area on the surface.
+  QSize DesignSize() const { return {designWidth_, designHeight_}; }
+  void SetDesignSize(const QSize& size);
+  // The dialog's size into DesignW and DesignH of the list.
   void StoreSize();
   // Every control's answers from what the user entered.
   void CollectAnswers();
@@ -141,7 +145,7 @@ class TDialogBuilder : public QScrollArea {
   QWidget* Surface() const { return surface_; }
   // The dialog's size as laid out, with the scroll area's frame.
   QSize sizeHint() const override;
-  // The room the author gives the dialog: the area inside the frame, scroll bars or not.
+  // The area inside the frame, scroll bars or not.
   QSize Room() const { return maximumViewportSize(); }
 
  signals:

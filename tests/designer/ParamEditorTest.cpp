@@ -365,8 +365,11 @@ TEST_F(ParamEditorTest, OpensOnTheQuerysParametersAndDialogAndOkKeepsThemAsTheyW
   EXPECT_TRUE(Control<QPushButton>(*editor, "btDelete").isEnabled());
   ASSERT_EQ(editor->Builder().Visuals().size(), 1u);
   EXPECT_EQ(Rect(Frame(*editor, 0).geometry()), (TDesignRect{114, 12, 212, 33}));
-  EXPECT_EQ(editor->Builder().viewport()->size(), QSize(400, 300))
-      << "the surface opens at the dialog's size";
+  EXPECT_EQ(editor->Builder().DesignSize(), QSize(360, 60));
+  EXPECT_GE(editor->Builder().Room().width(), 360 + 12) << "room for the dialog and its edges";
+  EXPECT_GE(editor->Builder().Room().height(), 60 + 12);
+  // a larger window is no larger dialog
+  editor->resize(editor->size() + QSize(200, 150));
 
   ModalWatch none = ModalWatch::NoneExpected();
   Click(*editor, "btOk");
@@ -524,6 +527,22 @@ TEST_F(ParamEditorTest, SelectedControlsMoveTogetherAndResizeFromTheirBorders) {
   EXPECT_EQ(builder.Controls().Items(0), &check);
 }
 
+TEST_F(ParamEditorTest, TheDialogIsSizedByDraggingTheEdgesOfItsArea) {
+  auto editor = OpenEditor();
+  QWidget& surface = *editor->Builder().Surface();
+  // the corner, from (360, 60) to (301, 125): 300 by 120 on the grid
+  Drag(surface, surface.mapToParent(QPoint(361, 61)), surface.mapToParent(QPoint(301, 125)));
+  EXPECT_EQ(editor->Builder().DesignSize(), QSize(300, 120));
+  // the bottom edge alone; never below six squares
+  Drag(surface, surface.mapToParent(QPoint(100, 121)), surface.mapToParent(QPoint(100, 3)));
+  EXPECT_EQ(editor->Builder().DesignSize(), QSize(300, 36));
+  EXPECT_TRUE(editor->Builder().Controls().Count() == 1) << "no control placed by these drags";
+  Click(*editor, "btOk");
+  editor->WriteBack(*query_->ParamControls, *query_->Params);
+  EXPECT_EQ(query_->ParamControls->DesignW, 300);
+  EXPECT_EQ(query_->ParamControls->DesignH, 36);
+}
+
 TEST_F(ParamEditorTest, AParameterDroppedWithAControlToolPlacesThatControl) {
   auto editor = OpenEditor();
   QWidget& surface = *editor->Builder().Surface();
@@ -575,6 +594,7 @@ TEST_F(ParamEditorTest, TheTestShowsTheDialogWithoutReadingTheDatabase) {
   check.GrowToCaption();
   EXPECT_GT(check.Control().DesignW(), placedWidth + 40) << "until it is grown to show it";
   EXPECT_EQ(check.Control().DesignX(), 90);
+  builder.SetDesignSize(QSize(432, 216));
   SaveScreenshot(*editor, "TfmParamEditor");
 }
 

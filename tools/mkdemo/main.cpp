@@ -174,6 +174,9 @@ void BuildQuery(TMxQuery& query) {
   control->SetDesignY(12);
   control->SetDesignW(212);
   control->SetDesignH(33);
+  // a dialog wider than high: its buttons go under the entry
+  query.ParamControls->DesignW = 360;
+  query.ParamControls->DesignH = 60;
 
   TMxQueryStep* first = query.AddStep();
   first->SetName("Ventes par client");
