@@ -132,7 +132,7 @@ class QueryDesignerTest : public WindowProgramTest {
       password = "demo";
       return true;
     };
-    Services().Prompt = StoredValuesPrompt();  // as the program does until the prompt dialog
+    Services().Prompt = StoredValuesPrompt();  // runs answer without the prompt window
     InstallDesignerEntryPoints();
     TfmQueryDesigner::EntryPoints().ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
     TfmQueryDesigner::EntryPoints().ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
