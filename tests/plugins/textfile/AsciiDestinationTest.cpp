@@ -597,7 +597,7 @@ TEST_F(AsciiDestinationTest, EditWithoutWindowsSaysSo) {
 
 TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheWindow) {
   TServicesScope services;
-  std::vector<std::vector<std::string>> previews;
+  std::vector<TTextFilePreviewRows> previews;
   bool sampleSeen = true;
   services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
                                bool sampleRows) {
@@ -622,13 +622,17 @@ TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheW
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   EXPECT_FALSE(sampleSeen) << "the step has a result";
   ASSERT_EQ(previews.size(), 3u);
-  EXPECT_EQ(previews[0],
+  EXPECT_EQ(previews[0].Lines,
             (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"Smith\";\"3\"",
                                       "\"Agn\xC3\xA8s\";\"12\"", "\"Beno\xC3\xAEt\";\"7\""}));
-  EXPECT_EQ(previews[1], (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
-  // Widths count characters: "Agnès" fills its 5 like "Smith".
-  EXPECT_EQ(previews[2],
-            (std::vector<std::string>{"Smith    3", "Agn\xC3\xA8s   12", "Beno\xC3\xAEt    7"}));
+  EXPECT_TRUE(previews[0].Widths.empty());
+  EXPECT_EQ(previews[1].Lines, (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
+  // The fixed layout: the fields' widths and their values, the widths taking a line.
+  EXPECT_TRUE(previews[2].Lines.empty());
+  EXPECT_EQ(previews[2].Widths, (std::vector<int>{5, 5}));
+  EXPECT_EQ(previews[2].Values,
+            (std::vector<std::vector<std::string>>{
+                {"Smith", "3"}, {"Agn\xC3\xA8s", "12"}, {"Beno\xC3\xAEt", "7"}}));
   EXPECT_TRUE(messages_.errors.empty());
   EXPECT_TRUE(DirectoryEntries().empty()) << "the preview writes nothing";
 
@@ -649,8 +653,12 @@ TEST_F(AsciiDestinationTest, APreviewOfRowsCodePage1252CannotHoldGivesTheReason)
     } catch (const EMxException& error) {
       reason = error.what();
     }
+    // the fixed layout's values are refused alike, though shown apart
+    choice.FixedWidth = true;
+    EXPECT_THROW(preview(choice, 7), EMxException);
+    choice.FixedWidth = false;
     choice.Encoding = teUtf8;
-    utf8Lines = preview(choice, 7);
+    utf8Lines = preview(choice, 7).Lines;
     return false;
   };
   auto dataset = Rows(kNameQty, {{"\xE6\xBC\xA2", "4"}});
@@ -664,10 +672,13 @@ TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
   TServicesScope services;
   bool sampleSeen = false;
   std::vector<std::string> lines;
+  TTextFilePreviewRows fixed;
   services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
                                bool sampleRows) {
     sampleSeen = sampleRows;
-    lines = preview(choice, 7);
+    lines = preview(choice, 7).Lines;
+    choice.FixedWidth = true;
+    fixed = preview(choice, 3);
     choice.Separator = ",";
     return false;
   };
@@ -675,6 +686,9 @@ TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
   EXPECT_TRUE(sampleSeen);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "\"NOM\";\"QUANTITE\";\"DATE\"");
+  EXPECT_EQ(fixed.Widths, (std::vector<int>{12, 8, 10}));
+  ASSERT_EQ(fixed.Values.size(), 2u) << "three lines: the widths and two rows";
+  EXPECT_EQ(fixed.Values[1], (std::vector<std::string>{"Caf\xC3\xA9", "12", "01/10/1998"}));
   EXPECT_EQ(Get(*properties_, "Separator"), ';') << "cancelled: nothing changes";
 }
 
