@@ -32,6 +32,7 @@
 #include "designer/QueryEditor.h"
 #include "designer/StepEditor.h"
 #include "designer/dialogs/PromptString.h"
+#include "designer/dialogs/ResultOptions.h"
 #include "designer/dialogs/SortFields.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
@@ -277,9 +278,8 @@ void TfmQueryDesigner::BuildToolBar() {
   fbCalc_ = button("fbCalc", QStyle::SP_FileDialogNewFolder, "|Création d'un champ calculé|*Calc.",
                    [this] { NewCalculatedField(); });
   fbSort_ = button("fbSort", QStyle::SP_ArrowDown, "|Tri de l'étape|*Tri", [this] { SortStep(); });
-  fbResults_ =
-      button("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats", [] {});
-  fbResults_->setVisible(false);  // until the destinations window is there
+  fbResults_ = button("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats",
+                      [this] { ShowStepResults(); });
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   tbMain_->addWidget(spacer);
@@ -345,10 +345,12 @@ void TfmQueryDesigner::BuildMenus() {
   miStep_->addSeparator();
   miParams_ = action(miStep_, "miParams", "|&Paramètres...", [this] { EditParams(); });
   QAction* sortStep = action(miStep_, "miSortStep", "|&Ordre de tri...", [this] { SortStep(); });
+  action(miStep_, "miResults", "|&Results/Options...", [this] { ShowStepResults(); });
   // the list's menu offers the same commands
   pmSteps_->addActions({newStep, renameStep, miDeleteStep_});
   pmSteps_->addSeparator();
   pmSteps_->addActions({miParams_, sortStep});
+  action(pmSteps_, "miDestinations", "|&Destinations...", [this] { ShowStepResults(); });
 
   QMenu* miOptions = menu(nullptr, "miOptions", "|&Options");
   action(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
@@ -867,6 +869,13 @@ void TfmQueryDesigner::EditParams() {
 void TfmQueryDesigner::SortStep() {
   TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
   if (!step || !EditStepSort(*step, this)) return;
+  editor_->UpdateSQL();
+  query_->SetModified(true);
+}
+
+void TfmQueryDesigner::ShowStepResults() {
+  TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
+  if (!step || !EditStepResults(*step, this)) return;
   editor_->UpdateSQL();
   query_->SetModified(true);
 }

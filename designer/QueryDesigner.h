@@ -136,6 +136,8 @@ class TfmQueryDesigner : public QMainWindow {
   void DeleteStep();
   void EditParams();
   void SortStep();
+  // The shown step's result options window (destinations, outer joins, options).
+  void ShowStepResults();
   // The shown step's criterion, a new calculated field in it, and the formula or filter
   // of the field selected in the step editor, through the formula editor's entry points.
   void FilterStep();

@@ -19,6 +19,9 @@ class TMessageHandler {
   virtual ~TMessageHandler() = default;
   // A warning box with an OK button.
   virtual void ShowWarning(const std::string& text) = 0;
+  // An information box with an OK button (something the user must do first); a handler
+  // without one of its own shows it as a warning.
+  virtual void ShowInformation(const std::string& text) { ShowWarning(text); }
   // An error box (procedure errors of drivers and destinations).
   virtual void ShowError(const std::string& text) = 0;
   // The error window for an unexpected error: the user goes on or ends the program.

@@ -31,11 +31,20 @@ class TMxParamControlList;
 class TTranslationComponent;
 struct TTextFileChoice;
 
-// The first lines of a text file as its destination would write them with these choices
-// (UTF-8, without line ends), at most `lines` of them; raises EMxException with the
-// reason when the rows cannot be written so.
+// What the preview of a text file shows, in UTF-8. Delimited layout: the first lines as
+// the file holds them, without line ends. Fixed layout: no lines, but each field's width
+// and, row by row, the fields' values.
+struct TTextFilePreviewRows {
+  std::vector<std::string> Lines;
+  std::vector<int> Widths;
+  std::vector<std::vector<std::string>> Values;
+};
+
+// The preview of a text file with these choices, filling at most `lines` lines of a grid
+// (under the fixed layout the widths take the first of them); raises EMxException with
+// the reason when the rows cannot be written so.
 using TTextFilePreview =
-    std::function<std::vector<std::string>(const TTextFileChoice& choice, size_t lines)>;
+    std::function<TTextFilePreviewRows(const TTextFileChoice& choice, size_t lines)>;
 
 // A driver class compiled into the program (the embedded engine), found by engine name
 // before any engine library is loaded.

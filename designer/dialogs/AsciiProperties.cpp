@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "controls/DialogButtons.h"
@@ -130,16 +132,21 @@ TfmAsciiProperties::TfmAsciiProperties(const TTextFileChoice& choice, TTextFileP
   grdPreview_ = new QTableWidget(kPreviewRows, 1, this);
   grdPreview_->setObjectName("grdPreview");
   grdPreview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdPreview_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // the fixed layout's columns may be wider than the grid
+  grdPreview_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   grdPreview_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdPreview_->horizontalHeader()->hide();
   grdPreview_->verticalHeader()->hide();
   grdPreview_->horizontalHeader()->setStretchLastSection(true);
-  // A fixed-pitch font, so that the padding of fixed-width lines shows as in the file.
+  // A fixed-pitch font, so that the lines line up as in a text editor.
   grdPreview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   grdPreview_->setMinimumWidth(grdPreview_->fontMetrics().averageCharWidth() * 60);
+  // Seven lines, or the fixed layout's widths over six rows and room for a scroll bar.
   int rowHeight = grdPreview_->verticalHeader()->defaultSectionSize();
-  grdPreview_->setFixedHeight(rowHeight * kPreviewRows + 2 * grdPreview_->frameWidth());
+  int firstLine = std::max(rowHeight, grdPreview_->horizontalHeader()->sizeHint().height());
+  grdPreview_->setFixedHeight(firstLine + rowHeight * (kPreviewRows - 1) +
+                              grdPreview_->horizontalScrollBar()->sizeHint().height() +
+                              2 * grdPreview_->frameWidth());
 
   TOkCancelButtons footer = AddOkCancelButtons(*this);
   QPushButton* btHelp = footer.Box->addButton("|Aide", QDialogButtonBox::HelpRole);
@@ -211,17 +218,48 @@ void TfmAsciiProperties::ShowPage() {
 
 void TfmAsciiProperties::DrawPreview() {
   if (building_) return;
-  grdPreview_->clearContents();
-  std::vector<std::string> lines;
+  TTextFilePreviewRows preview;
   try {
-    lines = preview_(Choice(), kPreviewRows);
+    preview = preview_(Choice(), kPreviewRows);
   } catch (const std::exception& error) {
     // Rows that cannot be written so (a character outside code page 1252): the reason
     // takes the place of the lines, as the dump would stop there.
-    lines = {error.what()};
+    preview = {{error.what()}, {}, {}};
   }
-  for (size_t row = 0; row < lines.size() && row < static_cast<size_t>(kPreviewRows); ++row)
-    grdPreview_->setItem(static_cast<int>(row), 0, new QTableWidgetItem(ToQString(lines[row])));
+  grdPreview_->clear();
+  QHeaderView* header = grdPreview_->horizontalHeader();
+  if (preview.Widths.empty()) {
+    // The lines as the file holds them, in one column as wide as the grid.
+    grdPreview_->setColumnCount(1);
+    grdPreview_->setRowCount(kPreviewRows);
+    header->hide();
+    header->setStretchLastSection(true);
+    for (size_t row = 0; row < preview.Lines.size() && row < static_cast<size_t>(kPreviewRows);
+         ++row)
+      grdPreview_->setItem(static_cast<int>(row), 0,
+                           new QTableWidgetItem(ToQString(preview.Lines[row])));
+    return;
+  }
+  // One column per field under the field's width, as wide as its texts.
+  int columns = static_cast<int>(preview.Widths.size());
+  grdPreview_->setColumnCount(columns);
+  grdPreview_->setRowCount(kPreviewRows - 1);
+  header->setStretchLastSection(false);
+  header->show();
+  for (int column = 0; column < columns; ++column)
+    grdPreview_->setHorizontalHeaderItem(
+        column, new QTableWidgetItem(QString::number(preview.Widths[static_cast<size_t>(column)])));
+  for (size_t row = 0; row < preview.Values.size() && row + 1 < static_cast<size_t>(kPreviewRows);
+       ++row)
+    for (size_t column = 0; column < preview.Values[row].size() && column < preview.Widths.size();
+         ++column)
+      grdPreview_->setItem(static_cast<int>(row), static_cast<int>(column),
+                           new QTableWidgetItem(ToQString(preview.Values[row][column])));
+  grdPreview_->resizeColumnsToContents();
+  // a little air between the fields, so that where one ends shows
+  int margin = grdPreview_->fontMetrics().averageCharWidth() * 2;
+  for (int column = 0; column < columns; ++column)
+    grdPreview_->setColumnWidth(column, grdPreview_->columnWidth(column) + margin);
 }
 
 bool TfmAsciiProperties::CheckBox(QLineEdit& edit, const char* emptyMessage) {

@@ -1,7 +1,8 @@
 #include "DestAsci.h"
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -226,16 +227,14 @@ std::vector<TAsciiColumn> ReadColumns(TIMxDataset& dataset) {
   return columns;
 }
 
-// Walks the dataset from its first row, handing every line to `line`: all of them for a
-// dump, the first few for a preview.
+// Walks the dataset from its first row to its end, handing every line to `line`.
 template <typename LineSink>
-void WriteLines(TAsciiLines& lines, TIMxDataset& dataset, size_t columnCount, long long maxRows,
-                LineSink&& line) {
+void WriteLines(TAsciiLines& lines, TIMxDataset& dataset, size_t columnCount, LineSink&& line) {
   dataset.First();
   if (lines.HasTitles()) line(lines.Titles());
   // Rows are read one by one to the end: the result may be far larger than memory, and
   // not every engine knows its count before reaching the end.
-  for (long long row = 1; row <= maxRows && !dataset.Eof(); ++row) {
+  for (long long row = 1; !dataset.Eof(); ++row) {
     lines.BeginRow();
     for (size_t i = 0; i < columnCount; ++i)
       lines.AddValue(i, dataset.FieldValue(static_cast<int>(i)), row);
@@ -251,49 +250,82 @@ void DumpFile(const TMxAsciiProperties& settings, TIMxDataset& dataset, TReplaci
   if (settings.Encoding == teUtf8Bom) file.Append("\xEF\xBB\xBF");
   TRowsWritten written;
   bool titles = lines.HasTitles();
-  WriteLines(lines, dataset, count, std::numeric_limits<long long>::max(),
-             [&](const std::string& line) {
-               file.Append(line);
-               if (titles)
-                 titles = false;
-               else
-                 written.Add();
-             });
+  WriteLines(lines, dataset, count, [&](const std::string& line) {
+    file.Append(line);
+    if (titles)
+      titles = false;
+    else
+      written.Add();
+  });
   written.Done();
+}
+
+// The next row's values; false at the end.
+using TRowReader = std::function<bool(std::vector<std::string>& values)>;
+
+// The preview through the dump's own line builder, so that it refuses what the dump
+// refuses: the delimited layout's lines, or the fixed layout's widths and values.
+TTextFilePreviewRows PreviewRows(const TAsciiLayout& layout, std::vector<TAsciiColumn> columns,
+                                 const TRowReader& nextRow, size_t maxLines) {
+  TTextFilePreviewRows preview;
+  if (!layout.Delimited)
+    for (const TAsciiColumn& column : columns)
+      preview.Widths.push_back(static_cast<int>(column.Width));
+  size_t count = columns.size();
+  TAsciiLines lines(layout, std::move(columns));
+  if (lines.HasTitles() && maxLines > 0) preview.Lines.push_back(ShownLine(lines, lines.Titles()));
+  // under the fixed layout the widths take the grid's first line
+  size_t maxRows =
+      maxLines - std::min(maxLines, layout.Delimited ? preview.Lines.size() : size_t{1});
+  std::vector<std::string> values;
+  for (size_t row = 1; row <= maxRows && nextRow(values); ++row) {
+    lines.BeginRow();
+    for (size_t i = 0; i < count; ++i)
+      lines.AddValue(i, i < values.size() ? values[i] : std::string(), static_cast<long long>(row));
+    if (layout.Delimited)
+      preview.Lines.push_back(ShownLine(lines, lines.EndRow()));
+    else
+      preview.Values.push_back(values);
+  }
+  return preview;
 }
 
 // Made-up rows for the preview of a step that has no result yet: a text, a number and a
 // date column, with accented letters so that the encoding shows.
-std::vector<std::string> SampleLines(const TAsciiLayout& layout, size_t maxLines) {
-  std::vector<TAsciiColumn> columns = {
-      {"NOM", 12, true}, {"QUANTITE", 8, false}, {"DATE", 10, false}};
-  const std::vector<std::vector<std::string>> rows = {{"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
-                                                       "e",
-                                                       "3", "12/03/1998"},
-                                                      {"Caf\xC3\xA9", "12", "01/10/1998"},
-                                                      {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
-  TAsciiLines lines(layout, columns);
-  std::vector<std::string> out;
-  if (lines.HasTitles()) out.push_back(ShownLine(lines, lines.Titles()));
-  for (size_t r = 0; r < rows.size() && out.size() < maxLines; ++r) {
-    lines.BeginRow();
-    for (size_t i = 0; i < columns.size(); ++i)
-      lines.AddValue(i, rows[r][i], static_cast<long long>(r) + 1);
-    out.push_back(ShownLine(lines, lines.EndRow()));
-  }
-  return out;
+TTextFilePreviewRows SampleRows(const TAsciiLayout& layout, size_t maxLines) {
+  static const std::vector<std::vector<std::string>> kRows = {
+      {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+       "e",
+       "3", "12/03/1998"},
+      {"Caf\xC3\xA9", "12", "01/10/1998"},
+      {"Th\xC3\xA9 vert", "7", "24/12/1998"}};
+  size_t next = 0;
+  return PreviewRows(
+      layout, {{"NOM", 12, true}, {"QUANTITE", 8, false}, {"DATE", 10, false}},
+      [&next](std::vector<std::string>& values) {
+        if (next >= kRows.size()) return false;
+        values = kRows[next++];
+        return true;
+      },
+      maxLines);
 }
 
-std::vector<std::string> PreviewLines(const TAsciiLayout& layout, TIMxDataset& dataset,
-                                      size_t maxLines) {
+TTextFilePreviewRows DatasetRows(const TAsciiLayout& layout, TIMxDataset& dataset,
+                                 size_t maxLines) {
   std::vector<TAsciiColumn> columns = ReadColumns(dataset);
   size_t count = columns.size();
-  TAsciiLines lines(layout, std::move(columns));
-  std::vector<std::string> out;
-  long long rows = static_cast<long long>(maxLines) - (lines.HasTitles() ? 1 : 0);
-  WriteLines(lines, dataset, count, rows,
-             [&](const std::string& line) { out.push_back(ShownLine(lines, line)); });
-  return out;
+  dataset.First();
+  return PreviewRows(
+      layout, std::move(columns),
+      [&dataset, count](std::vector<std::string>& values) {
+        if (dataset.Eof()) return false;
+        values.clear();
+        for (size_t i = 0; i < count; ++i)
+          values.push_back(dataset.FieldValue(static_cast<int>(i)));
+        dataset.Next();
+        return true;
+      },
+      maxLines);
 }
 
 void ApplyChoice(const TTextFileChoice& choice, TMxAsciiProperties& settings) {
@@ -347,8 +379,8 @@ void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&
     choice.Encoding = settings->Encoding;
     bool sample = !dataset || !dataset->Active();
     TTextFilePreview preview = [dataset, sample](const TTextFileChoice& shown, size_t lines) {
-      if (sample) return SampleLines(LayoutOf(shown), lines);
-      return PreviewLines(LayoutOf(shown), *dataset, lines);
+      if (sample) return SampleRows(LayoutOf(shown), lines);
+      return DatasetRows(LayoutOf(shown), *dataset, lines);
     };
     if (Services().EditTextFile(choice, preview, sample)) ApplyChoice(choice, *settings);
   } catch (const std::exception& error) {

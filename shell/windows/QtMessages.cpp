@@ -33,6 +33,10 @@ void TQtMessageHandler::ShowWarning(const std::string& text) {
   RunOnGuiThread([&text] { ShowBox(QMessageBox::Warning, text); });
 }
 
+void TQtMessageHandler::ShowInformation(const std::string& text) {
+  RunOnGuiThread([&text] { ShowBox(QMessageBox::Information, text); });
+}
+
 void TQtMessageHandler::ShowError(const std::string& text) {
   RunOnGuiThread([&text] { ShowBox(QMessageBox::Critical, text); });
 }

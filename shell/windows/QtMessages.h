@@ -16,6 +16,7 @@ namespace sorbelin {
 class TQtMessageHandler : public TMessageHandler {
  public:
   void ShowWarning(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
   void ShowError(const std::string& text) override;
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
   void ShowStatus(const std::string& text) override;

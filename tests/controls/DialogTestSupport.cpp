@@ -39,16 +39,31 @@ void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(item).center());
 }
 
+namespace {
+
+void DoubleClickAt(QAbstractItemView& view, const QModelIndex& index) {
+  view.scrollTo(index);
+  QPoint center = view.visualRect(index).center();
+  // QTest's double click on a widget is the second press alone; a view that did not see
+  // the first press takes it for a single press.
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, center);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, center);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, center);
+}
+
+}  // namespace
+
 void DoubleClickLine(QListWidget& list, int row) {
   QListWidgetItem* item = list.item(row);
   ASSERT_NE(item, nullptr) << list.objectName().toStdString() << " has no line " << row;
-  list.scrollToItem(item);
-  QPoint center = list.visualItemRect(item).center();
-  // QTest's double click on a widget is the second press alone; a view that did not see
-  // the first press takes it for a single press.
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, center);
-  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, center);
-  QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, center);
+  DoubleClickAt(list, list.indexFromItem(item));
+}
+
+void DoubleClickCell(QTableWidget& table, int row, int column) {
+  QTableWidgetItem* item = table.item(row, column);
+  ASSERT_NE(item, nullptr) << table.objectName().toStdString() << " has no cell " << row << ", "
+                           << column;
+  DoubleClickAt(table, table.indexFromItem(item));
 }
 
 void ChooseLine(QComboBox& combo, int row) {

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QString>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
@@ -103,6 +104,8 @@ void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {})
 // Double-clicks the line of a list as a mouse does: press, release, the second press
 // that makes the double click, release.
 void DoubleClickLine(QListWidget& list, int row);
+// The same on a cell of a table.
+void DoubleClickCell(QTableWidget& table, int row, int column);
 // Clicks the tab of a page.
 void ClickTab(QTabWidget& pages, int index);
 // Chooses a line of a drop-down list as the keyboard does: open it, go to the line, Enter

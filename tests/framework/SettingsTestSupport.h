@@ -67,6 +67,7 @@ class RecordingHandler : public TMessageHandler {
   RecordingHandler() : previous_(Services().MessageHandler) { Services().MessageHandler = this; }
   ~RecordingHandler() override { Services().MessageHandler = previous_; }
   void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   TErrorChoice ShowErrorWindow(const std::string&, const std::string& detail) override {
     errors.push_back(detail);
@@ -78,7 +79,7 @@ class RecordingHandler : public TMessageHandler {
   void StartProgress(int max) override { progress.push_back("start " + std::to_string(max)); }
   void StepProgress() override { progress.emplace_back("step"); }
   void EndProgress() override { progress.emplace_back("end"); }
-  std::vector<std::string> warnings, errors, statuses;
+  std::vector<std::string> warnings, informations, errors, statuses;
   std::vector<std::string> progress;  // the busy cursor and the gauge, in order
 
  private:

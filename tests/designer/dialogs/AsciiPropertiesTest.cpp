@@ -3,6 +3,7 @@
 // the window start installs, the preview written by the library from the step's rows.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,13 @@ QStringList PreviewLines(QWidget& window) {
   return lines;
 }
 
+QStringList Cells(QTableWidget& grid, int row) {
+  QStringList cells;
+  for (int column = 0; column < grid.columnCount(); ++column)
+    cells << (grid.item(row, column) ? grid.item(row, column)->text() : QString());
+  return cells;
+}
+
 class AsciiPropertiesTest : public SettingsTest {
  protected:
   void SetUp() override {
@@ -125,11 +133,28 @@ TEST_F(AsciiPropertiesTest, OpensOnTheSettingsAndPreviewsTheStepsRows) {
   EXPECT_TRUE(messages_.warnings.empty());
 }
 
-TEST_F(AsciiPropertiesTest, TheFixedLayoutPreviewsPaddedLines) {
+TEST_F(AsciiPropertiesTest, TheFixedLayoutPreviewsOneColumnPerFieldUnderItsWidth) {
   WhenModal("fmAsciiProperties", [&](QWidget& window) {
     QTest::mouseClick(&Control<QRadioButton>(window, "rbFixedSize"), Qt::LeftButton);
     EXPECT_EQ(Control<QStackedWidget>(window, "nbProperties").currentIndex(), 1);
-    EXPECT_EQ(PreviewLines(window), (QStringList{"Agnès          3", "Benoît        12"}));
+    auto& grid = Control<QTableWidget>(window, "grdPreview");
+    ASSERT_EQ(grid.columnCount(), 2);
+    EXPECT_FALSE(grid.horizontalHeader()->isHidden()) << "the widths' row";
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "8");
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "8");
+    EXPECT_EQ(Cells(grid, 0), (QStringList{"Agnès", "3"}));
+    EXPECT_EQ(Cells(grid, 1), (QStringList{"Benoît", "12"}));
+    EXPECT_EQ(grid.item(2, 0), nullptr) << "two rows only";
+    // each column as wide as its texts
+    int nameWidth = grid.fontMetrics().horizontalAdvance("Benoît");
+    EXPECT_GE(grid.columnWidth(0), nameWidth);
+    SaveScreenshot(window, "TfmAsciiProperties_fixed");
+    // back to the delimited layout: the lines again, in one column
+    QTest::mouseClick(&Control<QRadioButton>(window, "rbDelimited"), Qt::LeftButton);
+    EXPECT_EQ(grid.columnCount(), 1);
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    EXPECT_EQ(PreviewLines(window).value(1), "\"Agnès\";\"3\"");
+    QTest::mouseClick(&Control<QRadioButton>(window, "rbFixedSize"), Qt::LeftButton);
     QTest::mouseClick(&Control<QPushButton>(window, "btOk"), Qt::LeftButton);
   });
   driver_->Edit(properties_.get(), "/tmp/out.TXT", &rows_);

@@ -2,11 +2,15 @@
 // directory, its properties reached through their published declarations, its files
 // written from small datasets held in memory (and one generated row by row).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -597,7 +601,7 @@ TEST_F(AsciiDestinationTest, EditWithoutWindowsSaysSo) {
 
 TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheWindow) {
   TServicesScope services;
-  std::vector<std::vector<std::string>> previews;
+  std::vector<TTextFilePreviewRows> previews;
   bool sampleSeen = true;
   services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
                                bool sampleRows) {
@@ -622,13 +626,17 @@ TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheW
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   EXPECT_FALSE(sampleSeen) << "the step has a result";
   ASSERT_EQ(previews.size(), 3u);
-  EXPECT_EQ(previews[0],
+  EXPECT_EQ(previews[0].Lines,
             (std::vector<std::string>{"\"NAME\";\"QTY\"", "\"Smith\";\"3\"",
                                       "\"Agn\xC3\xA8s\";\"12\"", "\"Beno\xC3\xAEt\";\"7\""}));
-  EXPECT_EQ(previews[1], (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
-  // Widths count characters: "Agnès" fills its 5 like "Smith".
-  EXPECT_EQ(previews[2],
-            (std::vector<std::string>{"Smith    3", "Agn\xC3\xA8s   12", "Beno\xC3\xAEt    7"}));
+  EXPECT_TRUE(previews[0].Widths.empty());
+  EXPECT_EQ(previews[1].Lines, (std::vector<std::string>{" Smith | 3 ", " Agn\xC3\xA8s | 12 "}));
+  // The fixed layout: the fields' widths and their values, the widths taking a line.
+  EXPECT_TRUE(previews[2].Lines.empty());
+  EXPECT_EQ(previews[2].Widths, (std::vector<int>{5, 5}));
+  EXPECT_EQ(previews[2].Values,
+            (std::vector<std::vector<std::string>>{
+                {"Smith", "3"}, {"Agn\xC3\xA8s", "12"}, {"Beno\xC3\xAEt", "7"}}));
   EXPECT_TRUE(messages_.errors.empty());
   EXPECT_TRUE(DirectoryEntries().empty()) << "the preview writes nothing";
 
@@ -649,8 +657,12 @@ TEST_F(AsciiDestinationTest, APreviewOfRowsCodePage1252CannotHoldGivesTheReason)
     } catch (const EMxException& error) {
       reason = error.what();
     }
+    // the fixed layout's values are refused alike, though shown apart
+    choice.FixedWidth = true;
+    EXPECT_THROW(preview(choice, 7), EMxException);
+    choice.FixedWidth = false;
     choice.Encoding = teUtf8;
-    utf8Lines = preview(choice, 7);
+    utf8Lines = preview(choice, 7).Lines;
     return false;
   };
   auto dataset = Rows(kNameQty, {{"\xE6\xBC\xA2", "4"}});
@@ -664,10 +676,13 @@ TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
   TServicesScope services;
   bool sampleSeen = false;
   std::vector<std::string> lines;
+  TTextFilePreviewRows fixed;
   services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
                                bool sampleRows) {
     sampleSeen = sampleRows;
-    lines = preview(choice, 7);
+    lines = preview(choice, 7).Lines;
+    choice.FixedWidth = true;
+    fixed = preview(choice, 3);
     choice.Separator = ",";
     return false;
   };
@@ -675,6 +690,9 @@ TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
   EXPECT_TRUE(sampleSeen);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "\"NOM\";\"QUANTITE\";\"DATE\"");
+  EXPECT_EQ(fixed.Widths, (std::vector<int>{12, 8, 10}));
+  ASSERT_EQ(fixed.Values.size(), 2u) << "three lines: the widths and two rows";
+  EXPECT_EQ(fixed.Values[1], (std::vector<std::string>{"Caf\xC3\xA9", "12", "01/10/1998"}));
   EXPECT_EQ(Get(*properties_, "Separator"), ';') << "cancelled: nothing changes";
 }
 
@@ -701,6 +719,81 @@ TEST_F(AsciiDestinationTest, EachCharacterSetGivesItsBytes) {
     EXPECT_EQ(DumpToText(*dataset), c.Bytes) << "encoding " << c.Encoding;
   }
   EXPECT_TRUE(messages_.errors.empty());
+}
+
+// ---------------------------------------------------------------- a spreadsheet program
+
+// The first executable of that name in PATH, or empty.
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path ? path : "");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// The demo's customers, names and cities full of accented letters, as the database holds
+// them (UTF-8).
+std::vector<std::vector<std::string>> DemoCustomers() {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  std::string file = InstallDir() + "/data/DEMO.DB";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT NAME, CITY FROM CUSTOMER ORDER BY CUSTNO", -1, &statement,
+                       nullptr);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+      rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))});
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// A UTF-8 export with a byte order mark, as a spreadsheet user chooses it, read by
+// LibreOffice's text import and written again as UTF-8 text: the accents come through and
+// the mark stays out of the first cell. LibreOffice starts with a profile of the test's
+// own and is stopped if it runs too long. Without LibreOffice the test is skipped (the
+// continuous build does not install it).
+TEST_F(AsciiDestinationTest, LibreOfficeReadsTheAccentsOfAUtf8ExportWithAByteOrderMark) {
+  if (FindInPath("soffice").empty())
+    GTEST_SKIP() << "soffice (LibreOffice) is not in PATH: the spreadsheet check needs it";
+  std::vector<std::vector<std::string>> customers = DemoCustomers();
+  ASSERT_GT(customers.size(), 10u) << "build the demo installation (data/DEMO.DB)";
+  std::string expected = "NOM;VILLE\n";
+  bool accents = false;
+  for (const std::vector<std::string>& row : customers) {
+    expected += row[0] + ";" + row[1] + "\n";
+    for (const std::string& text : row)
+      for (char c : text) accents = accents || static_cast<unsigned char>(c) >= 0x80;
+  }
+  ASSERT_TRUE(accents) << "the demo names are meant to hold accented letters";
+
+  Set(*properties_, "Encoding", teUtf8Bom);
+  auto dataset = Rows({{"NOM", "ALPHA", 30}, {"VILLE", "ALPHA", 20}}, customers);
+  std::string exported = DumpToText(*dataset, "clients.TXT");
+  ASSERT_EQ(exported.compare(0, 3, "\xEF\xBB\xBF"), 0) << "the file opens with the mark";
+
+  // Without its window, LibreOffice's text import takes the character set from the filter
+  // options and does not look at the mark (7.4: a code page 1252 import keeps it as three
+  // letters of the first cell, a UTF-8 import reads a file without it just as well), so
+  // the mark itself is checked on the bytes above. The import here is UTF-8, as the user
+  // opening the file chooses: the letters must come through whole and the mark must stay
+  // out of the first cell. The export writes UTF-8, so that the letters are compared.
+  std::string error;
+  bool converted = StartProgram(
+      {"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
+       "-env:UserInstallation=file://" + Path("profile"),
+       "--infilter=Text - txt - csv (StarCalc):59,34,76", "--convert-to",
+       "csv:Text - txt - csv (StarCalc):59,34,76", "--outdir", Path("calc"), Path("clients.TXT")},
+      true, error);
+  ASSERT_TRUE(converted) << error;
+  std::string shown = ReadFile(Path("calc/clients.csv"));
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(AsciiDestinationTest, UTF8FixedWidthCountsCharactersNotBytes) {

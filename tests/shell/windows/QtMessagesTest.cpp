@@ -79,7 +79,7 @@ ModalWatch AnswerBox(TBoxSeen& seen) {
   });
 }
 
-TEST_F(QtMessagesTest, WarningsAndErrorsAreBoxesOverTheWorkingWindow) {
+TEST_F(QtMessagesTest, WarningsInformationsAndErrorsAreBoxesOverTheWorkingWindow) {
   struct Case {
     const char* what;
     void (TQtMessageHandler::*show)(const std::string&);
@@ -89,6 +89,7 @@ TEST_F(QtMessagesTest, WarningsAndErrorsAreBoxesOverTheWorkingWindow) {
   const Case cases[] = {
       {"a warning", &TQtMessageHandler::ShowWarning, QMessageBox::Warning, false},
       {"an error", &TQtMessageHandler::ShowError, QMessageBox::Critical, false},
+      {"an information", &TQtMessageHandler::ShowInformation, QMessageBox::Information, false},
       {"a warning of long work", &TQtMessageHandler::ShowWarning, QMessageBox::Warning, true},
       {"an error of long work", &TQtMessageHandler::ShowError, QMessageBox::Critical, true},
   };

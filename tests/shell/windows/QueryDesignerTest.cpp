@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -19,6 +20,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -453,6 +457,60 @@ TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
     EXPECT_TRUE(window->close());
   }
   EXPECT_EQ(std::filesystem::last_write_time(DemoQuery()), before);
+}
+
+// The shown step's result options: from the tool button, the step menu and the steps
+// list's menu; OK rebuilds the statement and marks the query modified, Cancel neither.
+TEST_F(QueryDesignerTest, TheResultOptionsOfTheShownStep) {
+  TfmQueryDesigner* window = NewQueryDesigner();
+  EXPECT_FALSE(Command(*window, "fbResults").isEnabled()) << "no step shown";
+  ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
+  auto* steps = window->findChild<QListWidget*>("lbSteps");
+  QTest::mouseClick(steps->viewport(), Qt::LeftButton, {},
+                    steps->visualItemRect(steps->item(1)).center());
+  TMxQueryStep* second = window->Query()->Steps().Items(1);
+  ASSERT_EQ(window->Editor().Step(), second);
+  QAction& button = Command(*window, "fbResults");
+  EXPECT_TRUE(button.isVisible());
+  EXPECT_TRUE(button.isEnabled());
+
+  {
+    ModalWatch cancel("fmExtDest", [](QWidget& dialog) {
+      auto* grid = dialog.findChild<QTableWidget*>("grdResults");
+      ASSERT_NE(grid, nullptr);
+      EXPECT_EQ(grid->item(0, 2)->text(), "DEMO") << "the shown step's destinations";
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btCancel"), Qt::LeftButton);
+    });
+    Command(*window, "miResults").trigger();
+  }
+  EXPECT_FALSE(window->Query()->Modified());
+  {
+    ModalWatch cancel("fmExtDest", [](QWidget& dialog) {
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btCancel"), Qt::LeftButton);
+    });
+    Command(*window, "miDestinations").trigger();
+  }
+  EXPECT_EQ(Command(Menu(*window, "pmSteps"), "miDestinations").text(), "&Destinations...");
+
+  auto* sql = window->findChild<QPlainTextEdit*>("moSQL");
+  EXPECT_FALSE(sql->toPlainText().contains("distinct"));
+  {
+    ModalWatch ok("fmExtDest", [](QWidget& dialog) {
+      auto* pages = dialog.findChild<QTabWidget*>("pcPages");
+      QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+      QTest::mouseClick(dialog.findChild<QCheckBox*>("cbDistinct"), Qt::LeftButton);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btOk"), Qt::LeftButton);
+    });
+    button.trigger();
+  }
+  EXPECT_TRUE(second->DistinctSelect);
+  EXPECT_TRUE(window->Query()->Modified());
+  EXPECT_TRUE(sql->toPlainText().startsWith("SELECT distinct")) << sql->toPlainText().toStdString();
+  EXPECT_EQ(window->windowTitle(), "Ventes par ville* (conception) - Sorbelin");
+  {
+    ModalWatch no("mbSaveQuery", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
+    EXPECT_TRUE(window->close());
+  }
 }
 
 // F8 runs only while the run command may: not on a step without entity, and on the demo.
