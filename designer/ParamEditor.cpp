@@ -143,7 +143,7 @@ void TfmParamEditor::showEvent(QShowEvent* event) {
   // the surface opens with room for the dialog and the edges that size it, whatever
   // room the tools and buttons take
   const QSize wanted = (builder_->DesignSize() + QSize(2 * kDesignGrid, 2 * kDesignGrid))
-                          .expandedTo(QSize(480, 300));
+                           .expandedTo(QSize(480, 300));
   resize(size() + wanted - builder_->Room());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
