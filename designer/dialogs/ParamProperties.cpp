@@ -379,9 +379,13 @@ void TfmParamProp::KindChanged() {
 bool TfmParamProp::EnsureParameter() {
   if (askingType_ || !cbParam_->isEnabled()) return true;
   const std::string name = ToStdString(cbParam_->currentText());
+  // the run binds controls to parameters without regard to case: "ville" is Ville
+  TSwitchScope caseless(NameLookupCaseSensitive, false);
   if (name.empty() || params_.FindByName(name)) return true;
   TValueScope asking(askingType_, true);
   TMxParam* param = params_.Add();
+  // formulas find their parameter by Id: never one another parameter has
+  param->SetId(params_.NextId());
   param->SetName(name);
   TScopeFailure freeParam([param] { param->Free(); });
   std::string newName = name;

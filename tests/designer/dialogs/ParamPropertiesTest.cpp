@@ -397,6 +397,11 @@ TEST_F(ParamPropertiesTest, TheFieldsOfferedFollowTheKind) {
 TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheTypeDialog) {
   TMxParamControl& control = NewControl(ckEdit);
   control.SetParamName("");
+  // a list whose Ids do not follow the count (one was deleted): the next entry's
+  // position is an Id in use
+  TMxParam* taken = params_.Add();
+  taken->SetName("Pays");
+  taken->SetId(params_.Count() + 1);
   const int before = params_.Count();
   EXPECT_TRUE(Edit(control, [this, before](QWidget& dialog) {
     // focus moves, and leaves the combo, only in the active window
@@ -414,6 +419,11 @@ TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheType
     TMxParam* added = params_.FindByName("Remise");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->ParamType, ptNumeric);
+    for (TMxParam* other : params_) {
+      if (other != added) {
+        EXPECT_NE(other->Id(), added->Id()) << "formulas find it by Id";
+      }
+    }
     EXPECT_EQ(Child<QLineEdit>(dialog, "edCaption").text(), "Remise") << "the caption follows";
     EXPECT_GE(param.findText("Remise"), 0) << "offered in the list";
     Click(dialog, "btOk");
@@ -421,6 +431,23 @@ TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheType
   EXPECT_EQ(control.ParamName(), "Remise");
   EXPECT_EQ(control.Caption(), "Remise");
   EXPECT_EQ(params_.Count(), before + 1) << "OK adds none again";
+}
+
+TEST_F(ParamPropertiesTest, ANameTypedInAnotherCaseIsTheParameterThatExists) {
+  TMxParamControl& control = NewControl(ckEdit);
+  control.SetParamName("");
+  const int before = params_.Count();
+  ASSERT_NE(params_.FindByName("Ville"), nullptr);
+  EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto& param = Child<QComboBox>(dialog, "cbParam");
+    param.setFocus();
+    TypeText(*param.lineEdit(), "VILLE");
+    ModalWatch none = ModalWatch::NoneExpected();
+    QTest::keyClick(param.lineEdit(), Qt::Key_Tab);
+    Click(dialog, "btOk");
+  }));
+  EXPECT_EQ(params_.Count(), before) << "no second parameter for the same name";
 }
 
 TEST_F(ParamPropertiesTest, CancellingTheTypeDialogFreesTheNewParameter) {
