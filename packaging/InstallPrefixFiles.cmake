@@ -40,3 +40,20 @@ foreach(program IN LISTS SORBELIN_PROGRAMS)
   file(CREATE_LINK "../${SORBELIN_ROOT_DESTINATION}/${program}"
        "${staging}${prefix}/bin/${program}" SYMBOLIC)
 endforeach()
+
+# The automation interface for C programs: cc client.c $(pkg-config --cflags --libs
+# sorbelin-mxi). The library stays in the installation directory; the run path lets the
+# client find it there.
+set(pkgconfig_dir "${staging}${prefix}/lib/pkgconfig")
+file(MAKE_DIRECTORY "${pkgconfig_dir}")
+message(STATUS "Installing: ${pkgconfig_dir}/sorbelin-mxi.pc")
+file(WRITE "${pkgconfig_dir}/sorbelin-mxi.pc"
+     "prefix=${prefix}\n"
+     "libdir=\${prefix}/${SORBELIN_ROOT_DESTINATION}\n"
+     "includedir=\${prefix}/${SORBELIN_INCLUDE_DESTINATION}\n"
+     "\n"
+     "Name: sorbelin-mxi\n"
+     "Description: Sorbelin automation interface: load queries, run them, read their rows\n"
+     "Version: ${SORBELIN_VERSION}\n"
+     "Libs: -L\${libdir} -Wl,-rpath,\${libdir} -lsorbmxi\n"
+     "Cflags: -I\${includedir}\n")
