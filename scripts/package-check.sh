@@ -120,11 +120,16 @@ step "the C client read $(tail -n 1 "$work/client.out")"
 snapshot > "$work/after"
 diff "$work/before" "$work/after" || fail "the runs changed the installation (above)"
 
-# --- removing
+# --- removing: apt remove keeps only the site's settings, apt purge removes them too
+step "removing the package"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq sorbelin > "$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt could not remove the package"; }
+[[ ! -e /usr/lib/sorbelin && ! -e /usr/bin/Sorb32 ]] || fail "apt remove left the programs"
+[[ -f /etc/sorbelin/ALIASES.INI ]] || fail "apt remove did not keep the site's settings"
 step "purging the package"
 installed=0
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq sorbelin > "$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; fail "apt could not remove the package"; }
+  { cat "$work/apt.log"; fail "apt could not purge the package"; }
 left=()
 while read -r path; do
   [[ "$path" == /. ]] && continue
