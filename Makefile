@@ -6,7 +6,8 @@
 #   make bench            run the benchmarks
 #   make format           reformat the sources with clang-format
 #   make check            what CI checks besides the tests: formatting and clang-tidy
-.PHONY: help deps build run test screenshots fuzz bench format check check-format lint clean
+#   make package          the Debian package, from the build of make run (build/run/sorbelin_*.deb)
+.PHONY: help deps build run test screenshots fuzz bench format check check-format lint package clean
 
 SANITIZE ?= 0
 SECONDS ?= 60
@@ -23,7 +24,7 @@ endif
 RUN_DIR := build/run
 
 help:
-	@sed -n '2,8p' Makefile | sed 's/^# //'
+	@sed -n '2,9p' Makefile | sed 's/^# //'
 
 deps:
 	@bash scripts/install-deps.sh build
@@ -46,6 +47,14 @@ screenshots: build
 	@mkdir -p build/screenshots
 	@cd $(BUILD_DIR) && SORBELIN_SCREENSHOTS=$(CURDIR)/build/screenshots ctest -L window -j $(JOBS) > /dev/null
 	@ls build/screenshots
+
+# The package holds what `cmake --install` lays out (packaging/CMakeLists.txt), under /usr.
+package:
+	@bash scripts/install-deps.sh package
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBELIN_TESTS=OFF > /dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS)
+	@cd $(RUN_DIR) && cpack -G DEB > cpack.log || { cat cpack.log; exit 1; }
+	@ls $(RUN_DIR)/sorbelin_*.deb
 
 fuzz:
 	@bash scripts/install-deps.sh fuzz

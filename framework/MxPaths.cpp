@@ -153,6 +153,12 @@ std::string RootDir() {
   return {};
 }
 
+std::string ExpandHomeDir(std::string_view path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
+    return std::string(path);
+  return WithoutTrailingSeparator(HomeDir()) + std::string(path.substr(1));
+}
+
 std::string UserSettingsDir() {
   std::string base;
   const char* config = std::getenv("XDG_CONFIG_HOME");

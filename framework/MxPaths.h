@@ -60,6 +60,10 @@ std::string RootDir();
 // True when the directory holds a file named OPER.MXF in any case.
 bool HoldsReferenceFile(const std::string& directory);
 
+// The path with a leading "~" (alone or before "/") standing for the user's home
+// directory ($HOME, else the password database's); any other path as it is.
+std::string ExpandHomeDir(std::string_view path);
+
 // The user settings directory ($XDG_CONFIG_HOME/sorbelin/, else ~/.config/sorbelin/),
 // with a trailing "/". Reading needs nothing more: a missing directory holds no file.
 std::string UserSettingsDir();

@@ -115,6 +115,12 @@ void TGlobal::WriteStr(TConfigStr option, const std::string& value) {
   IniFile().WriteString(kOptionsSection, StrKey(option), value);
 }
 
+std::string TGlobal::PrivateQueryPath() {
+  std::string own = ReadStr(csPrivateQueryPath);
+  if (!own.empty()) return own;
+  return ExpandHomeDir(InstallIniFile().ReadString(kOptionsSection, StrKey(csPrivateQueryPath)));
+}
+
 TMRU& TGlobal::History(int n) { return MRUs().Get("History_" + std::to_string(n)); }
 
 std::string TGlobal::LanguageCode() const {

@@ -61,6 +61,11 @@ class TGlobal {
   void WriteFlag(TConfigFlag flag, bool value);
   std::string ReadStr(TConfigStr option);
   void WriteStr(TConfigStr option, const std::string& value);
+  // The user's query directory: their own "Options"/"PrivateQueryPath", else the one the
+  // installation settings file gives everyone under the same key ("~" standing for the
+  // user's home), so that an installation nobody may write into is never where a run
+  // writes files named without a directory.
+  std::string PrivateQueryPath();
   static std::string FlagKey(TConfigFlag flag);
   static std::string StrKey(TConfigStr option);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
 # Quiet when everything is there; runs apt-get update only when something must be installed.
-# Usage: scripts/install-deps.sh [build|fuzz|bench|check|all]   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|bench|check|package|all]   (default: build)
 set -euo pipefail
 
 build_packages=(
@@ -18,14 +18,18 @@ fuzz_packages=(clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev python3 hyperfine time sqlite3)
 # the format check and clang-tidy of CI
 check_packages=(clang-format clang-tidy)
+# make package (dpkg-shlibdeps, and file, which CPack uses to find the binaries) and the
+# check of the installed package (scripts/package-check.sh)
+package_packages=(dpkg-dev file gzip desktop-file-utils xdg-utils shared-mime-info gcc)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
   check) wanted=("${check_packages[@]}") ;;
-  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" "${bench_packages[@]}" "${check_packages[@]}") ;;
-  *) echo "usage: $0 [build|fuzz|bench|check|all]" >&2; exit 2 ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  all) wanted=("${build_packages[@]}" "${fuzz_packages[@]}" "${bench_packages[@]}" "${check_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 [build|fuzz|bench|check|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -100,7 +100,7 @@ bool InitialiseProgram(const std::string& /*applicationName*/,
       throw EMxException(TranslateFormat("Les fichiers de référence de %s sont illisibles : %s",
                                          RootDir(), ExceptionMessage(error)));
     }
-    global.PrivateQueryPath = Global().ReadStr(csPrivateQueryPath);
+    global.PrivateQueryPath = Global().PrivateQueryPath();
     LoadSQLFunctions(TMxQueryGlobal::ReferenceFilePath("SQLFUNC.MXF"));
     return true;
   } catch (const EMxAbort& error) {

@@ -88,7 +88,7 @@ void WriteOptions(const TOptionsValues& values) {
   }
   MRUs().SetMaxCount(recentCount);
   if (TMxQueryGlobal* queryGlobal = QueryGlobal())
-    queryGlobal->PrivateQueryPath = values.PrivateQueryPath;
+    queryGlobal->PrivateQueryPath = global.PrivateQueryPath();
 }
 
 bool HasDestination(const std::string& name) {

@@ -496,6 +496,21 @@ TEST_F(GlobalTest, FlagsAndTextsUseTheNamesWithoutPrefix) {
   EXPECT_EQ(TGlobal::StrKey(csDMPath), "DMPath");
 }
 
+TEST_F(GlobalTest, TheInstallationGivesTheQueryDirectoryOfUsersWithoutOne) {
+  EnvGuard home("HOME", temp_ / "home");
+  WriteBytes(temp_ / "install/SORBELIN.INI", "[Options]\r\nPrivateQueryPath=~/queries\r\n");
+  CreateGlobal();
+  EXPECT_EQ(Global().PrivateQueryPath(), temp_ / "home/queries");
+  // the user's own choice comes first
+  Global().WriteStr(csPrivateQueryPath, "/srv/mine");
+  EXPECT_EQ(Global().PrivateQueryPath(), "/srv/mine");
+}
+
+TEST_F(GlobalTest, WithoutAnyQueryDirectoryTheUsersIsEmpty) {
+  CreateGlobal();
+  EXPECT_EQ(Global().PrivateQueryPath(), "");
+}
+
 TEST_F(GlobalTest, CurrentDirectoryComesFromTheStartParameter) {
   std::filesystem::create_directory(temp_ / "work");
   StartParams().Parse({"-CurrentDir", temp_ / "work"});

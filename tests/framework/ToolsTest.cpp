@@ -166,6 +166,15 @@ TEST_F(RootDirTest, WarningNamesTheLastDirectoryTried) {
   EXPECT_EQ(messages_.warnings[1], "Please start install again, path was " + (temp_ / "program/"));
 }
 
+TEST(Paths, ATildeAtTheStartStandsForTheHomeDirectory) {
+  EnvGuard home("HOME", "/home/ana/");
+  EXPECT_EQ(ExpandHomeDir("~"), "/home/ana");
+  EXPECT_EQ(ExpandHomeDir("~/queries"), "/home/ana/queries");
+  EXPECT_EQ(ExpandHomeDir("~bob/queries"), "~bob/queries");  // other users' homes are not ours
+  EXPECT_EQ(ExpandHomeDir("/srv/~/x"), "/srv/~/x");
+  EXPECT_EQ(ExpandHomeDir(""), "");
+}
+
 TEST(Paths, UserSettingsDirFollowsXdgAndIsCreatedOnlyWhenAskedFor) {
   TempDir temp;
   {
