@@ -12,6 +12,9 @@ build_packages=(
   dbus-daemon libglib2.0-bin python3
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
   libreoffice-calc-nogui libreoffice-base-drivers python3-dbfread pxlib-dev  # readers checking our table files
+  # the office destinations: new workbooks, and the edited packages of existing ones;
+  # openpyxl reads the cell types back in the tests
+  libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 # the whole-process benchmark of the batch run times it against sqlite3

@@ -25,83 +25,12 @@
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "tests/framework/StreamTestSupport.h"
+#include "tests/plugins/DestinationTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Column {
-  std::string Name;
-  std::string TypeName;  // "ALPHA", "NUMBER"...
-  int Width = 10;
-};
-
-// A dataset over values made on demand, so that a large result needs no memory. The
-// dump must walk it to its end: asking for the count is a failure.
-class GeneratedDataset : public TIMxDataset {
- public:
-  using TValueOf = std::function<std::string(long long row, int column)>;
-  GeneratedDataset(std::vector<Column> columns, long long rows, TValueOf valueOf)
-      : columns_(std::move(columns)), rows_(rows), valueOf_(std::move(valueOf)) {}
-
-  int FieldCount() const override { return static_cast<int>(columns_.size()); }
-  std::string FieldValue(int index) override {
-    if (row_ == FailAtRow) throw EMxException("The engine lost the connection");
-    EXPECT_FALSE(Eof()) << "a value read past the last row";
-    return valueOf_(row_, index);
-  }
-  std::string FieldValueByName(const std::string& name) override {
-    for (size_t i = 0; i < columns_.size(); ++i)
-      if (columns_[i].Name == name) return FieldValue(static_cast<int>(i));
-    return {};
-  }
-  std::string FieldName(int index) const override { return columns_.at(index).Name; }
-  int FieldDisplayWidth(int index) override { return columns_.at(index).Width; }
-  int FieldSize(int index) const override { return columns_.at(index).Width; }
-  int RecordCount() override {
-    ADD_FAILURE() << "RecordCount was called";
-    return static_cast<int>(rows_);
-  }
-  bool Active() override { return true; }
-  std::string FieldTypeName(int index) const override { return columns_.at(index).TypeName; }
-  void First() override {
-    row_ = 0;
-    ++FirstCalls;
-  }
-  void Last() override { row_ = rows_ > 0 ? rows_ - 1 : 0; }
-  void Next() override {
-    if (row_ < rows_) ++row_;
-  }
-  void Prior() override {
-    if (row_ > 0) --row_;
-  }
-  bool Bof() override { return row_ == 0; }
-  bool Eof() override { return row_ >= rows_; }
-  void Close() override {}
-  void MoveBy(int distance) override { row_ = std::max<long long>(0, row_ + distance); }
-  TBookmark GetBookmark() override { return std::make_shared<long long>(row_); }
-  void GotoBookmark(TBookmark mark) override { row_ = *static_cast<long long*>(mark.get()); }
-  void DumpTable(const std::string&) override {}
-
-  long long FailAtRow = -1;
-  int FirstCalls = 0;
-
- private:
-  std::vector<Column> columns_;
-  long long rows_;
-  TValueOf valueOf_;
-  long long row_ = 5;  // somewhere: the dump must start from the first row itself
-};
-
-// A dataset over rows given in full.
-std::unique_ptr<GeneratedDataset> Rows(std::vector<Column> columns,
-                                       std::vector<std::vector<std::string>> rows) {
-  long long count = static_cast<long long>(rows.size());
-  return std::make_unique<GeneratedDataset>(
-      std::move(columns), count,
-      [rows = std::move(rows)](long long row, int column) { return rows.at(row).at(column); });
-}
 
 // The "BinProp" block of the default properties, as written before files could name their
 // character set: queries that keep the default must stay byte for byte the same.
@@ -722,17 +651,6 @@ TEST_F(AsciiDestinationTest, EachCharacterSetGivesItsBytes) {
 }
 
 // ---------------------------------------------------------------- a spreadsheet program
-
-// The first executable of that name in PATH, or empty.
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream directories(path ? path : "");
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 // The demo's customers, names and cities full of accented letters, as the database holds
 // them (UTF-8).

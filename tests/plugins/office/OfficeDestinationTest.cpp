@@ -1,0 +1,338 @@
+// The office destinations as the programs see them: QD32MSOF loaded from the installation
+// directory, its properties reached through their published declarations, its workbooks
+// written from small datasets held in memory (and large ones generated row by row) and
+// read back by openpyxl and LibreOffice, as a user's spreadsheet program would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "destinations/MxDest.h"
+#include "drivers/MxLoaders.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/MxPaths.h"
+#include "framework/MxProcess.h"
+#include "framework/MxPublish.h"
+#include "framework/MxServices.h"
+#include "framework/MxStreams.h"
+#include "framework/MxTypes.h"
+#include "tests/framework/StreamTestSupport.h"
+#include "tests/plugins/DestinationTestSupport.h"
+
+namespace sorbelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& fileName) {
+  std::ifstream file(fileName, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// The published properties, as the property editors and the object stream reach them.
+const TPropInfo& Prop(const TPersistent& object, const char* name) {
+  const TPropInfo* prop = object.ClassType().FindProperty(name);
+  if (!prop) throw std::runtime_error(std::string("no property ") + name);
+  return *prop;
+}
+long long Get(const TPersistent& object, const char* name) {
+  return Prop(object, name).GetOrdinal(object);
+}
+void Set(TPersistent& object, const char* name, long long value) {
+  Prop(object, name).SetOrdinal(object, value);
+}
+std::string GetText(const TPersistent& object, const char* name) {
+  return Prop(object, name).GetText(object);
+}
+void SetText(TPersistent& object, const char* name, const std::string& value) {
+  Prop(object, name).SetText(object, value);
+}
+TStrings& Lines(TPersistent& object, const char* name) {
+  auto* lines = dynamic_cast<TStrings*>(Prop(object, name).GetObject(object));
+  if (!lines) throw std::runtime_error(std::string("no list ") + name);
+  return *lines;
+}
+
+// The bytes of a literal, NUL characters included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+std::string BlockOf(TIMxDestProperties& properties) {
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  properties.SaveToBuffer(buffer, size);
+  std::string block(reinterpret_cast<const char*>(buffer), size);
+  properties.FreeBuffer(buffer, size);
+  return block;
+}
+
+// One cell as openpyxl reads it: the Python type of its value, the value as text (dates
+// in ISO form) and its number format.
+struct Cell {
+  std::string Type, Value, Format;
+};
+struct Sheet {
+  std::string Name;
+  std::map<std::pair<int, int>, Cell> Cells;  // (row, column) from 1
+};
+
+// Prints every sheet and every cell that holds a value.
+const char* const kReadWorkbook = R"(import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for sheet in book.worksheets:
+        out.write("SHEET\t%s\n" % sheet.title)
+        for row in sheet.iter_rows():
+            for cell in row:
+                if cell.value is None:
+                    continue
+                value = cell.value.isoformat() if hasattr(cell.value, "isoformat") else cell.value
+                out.write("%d\t%d\t%s\t%s\t%s\n" % (cell.row, cell.column,
+                          type(cell.value).__name__, value, cell.number_format))
+)";
+
+class OfficeDestinationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramDir(InstallDir());
+    ASSERT_TRUE(fs::exists(InstallDir() + "/QD32MSOF.so")) << "build the target QD32MSOF";
+    driver_.reset(ResolveDestDriver("QD32MSOF", "Excel"));
+    ASSERT_NE(driver_, nullptr);
+    properties_.reset(driver_->CreateProperties());
+    ASSERT_NE(properties_, nullptr);
+    dir_ = MakeTempDirectory();
+    savedFormats_ = FormatSettings();
+    SetFormatSettings({"dd/MM/yyyy", '/', ':', '.'});
+  }
+  void TearDown() override {
+    if (driver_ && properties_) driver_->FreeProperties(properties_.release());
+    driver_.reset();
+    fs::remove_all(dir_);
+    SetFormatSettings(savedFormats_);
+    SetProgramDir("");
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> DirectoryEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The workbook's sheets as openpyxl reads them; skips the test without openpyxl.
+  std::vector<Sheet> ReadBack(const std::string& workbook) {
+    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string error;
+    if (!StartProgram({python, "-c", "import openpyxl"}, true, error)) {
+      ADD_FAILURE() << "openpyxl is missing (Debian python3-openpyxl): " << error;
+      return {};
+    }
+    std::ofstream(Path("read.py")) << kReadWorkbook;
+    std::string cells = Path("cells.txt");
+    if (!StartProgram({python, Path("read.py"), workbook, cells}, true, error)) {
+      ADD_FAILURE() << "openpyxl cannot read " << workbook << ": " << error;
+      return {};
+    }
+    std::vector<Sheet> sheets;
+    std::istringstream lines(ReadFile(cells));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> parts;
+      std::istringstream fields(line);
+      for (std::string part; std::getline(fields, part, '\t');) parts.push_back(part);
+      if (parts.size() == 2 && parts[0] == "SHEET") {
+        sheets.push_back({parts[1], {}});
+      } else if (parts.size() >= 4 && !sheets.empty()) {
+        sheets.back().Cells[{std::stoi(parts[0]), std::stoi(parts[1])}] =
+            Cell{parts[2], parts[3], parts.size() > 4 ? parts[4] : ""};
+      } else {
+        ADD_FAILURE() << "unexpected line " << line;
+      }
+    }
+    return sheets;
+  }
+
+  TRecordingMessages messages_;
+  std::unique_ptr<TIMxDestDriver> driver_;
+  std::unique_ptr<TIMxDestProperties> properties_;
+  std::string dir_;
+  TFormatSettings savedFormats_;
+};
+
+const std::vector<Column> kNameQty = {{"NAME", "ALPHA", 5}, {"QTY", "NUMBER", 5}};
+
+// ---------------------------------------------------------------- the library
+
+TEST_F(OfficeDestinationTest, TheLibraryAnswersExcelAndWordExactly) {
+  auto* loader = dynamic_cast<TMxDllLoader*>(LoadedLibraries().FindLoader("QD32MSOF"));
+  ASSERT_NE(loader, nullptr);
+  EXPECT_EQ(loader->DllName(), "QD32MSOF");
+  EXPECT_EQ(loader->DllDescription(), "Microsoft Office Interface");
+  EXPECT_EQ(loader->DllVersion(), SORBELIN_VERSION);
+  EXPECT_STREQ(driver_->ClassName(), "TMxExcelDestDriver");
+  std::unique_ptr<TIMxDestDriver> word(ResolveDestDriver("QD32MSOF", "Word"));
+  ASSERT_NE(word, nullptr);
+  EXPECT_STREQ(word->ClassName(), "TMxWordDestDriver");
+  for (const char* other : {"excel", "WORD", "Ascii", ""}) {
+    std::unique_ptr<TIMxDestDriver> none(ResolveDestDriver("QD32MSOF", other));
+    EXPECT_EQ(none, nullptr) << other << ": destination names are matched exactly";
+  }
+}
+
+TEST_F(OfficeDestinationTest, TheCataloguesNameTheLibraryWithItsExtensions) {
+  for (const char* catalogue : {"BDEDST32.MXF", "ODBCDS32.MXF"}) {
+    SCOPED_TRACE(catalogue);
+    LoadDestinationCatalogue(InstallDir() + "/" + catalogue);
+    TDestinationItem* excel = DestinationCatalogue().FindByName("Excel");
+    TDestinationItem* word = DestinationCatalogue().FindByName("Word");
+    ASSERT_NE(excel, nullptr);
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(excel->DllName, "QD32MSOF");
+    EXPECT_EQ(excel->Extension, "XLSX");
+    EXPECT_EQ(excel->Output, doFile);
+    EXPECT_EQ(word->DllName, "QD32MSOF");
+    EXPECT_EQ(word->Extension, "DOCX");
+    EXPECT_EQ(word->Output, doFile);
+    EXPECT_STREQ(word->GetDriver().ClassName(), "TMxWordDestDriver");
+    DestroyDestinationCatalogue();
+  }
+}
+
+// ---------------------------------------------------------------- properties
+
+TEST_F(OfficeDestinationTest, PropertiesArePublishedInOrderWithTheirDefaults) {
+  std::unique_ptr<TIMxDestDriver> word(ResolveDestDriver("QD32MSOF", "Word"));
+  std::unique_ptr<TIMxDestProperties> wordProperties(word->CreateProperties());
+  for (TIMxDestProperties* properties : {properties_.get(), wordProperties.get()}) {
+    SCOPED_TRACE(properties->ClassName());
+    EXPECT_EQ(TMxClass::Find(properties->ClassName()), &properties->ClassType())
+        << "object streams find the class by name";
+    EXPECT_TRUE(properties->InheritsFrom(TIMxDestProperties::StaticClass()));
+    const auto& all = properties->ClassType().Properties();
+    ASSERT_GE(all.size(), 3u);
+    std::vector<std::string> lastThree;
+    for (size_t i = all.size() - 3; i < all.size(); ++i) lastThree.push_back(all[i]->Name);
+    EXPECT_EQ(lastThree, (std::vector<std::string>{"DataTab", "MacroLines", "FieldNames"}));
+    EXPECT_EQ(GetText(*properties, "DataTab"), "Feuil1");
+    EXPECT_TRUE(Lines(*properties, "MacroLines").Empty());
+    EXPECT_EQ(Get(*properties, "FieldNames"), 1);
+    EXPECT_TRUE(properties->HasData());
+  }
+  EXPECT_STREQ(properties_->ClassName(), "TMxExcelDestProperties");
+  EXPECT_STREQ(wordProperties->ClassName(), "TMxWordDestProperties");
+  word->FreeProperties(wordProperties.release());
+}
+
+// The block a query file keeps in "BinProp": the class and the three properties in their
+// order, the macro lines as the list of a text list ("MacroLines.Strings"), which is left
+// out while empty.
+TEST_F(OfficeDestinationTest, TheStoredBlockHoldsThePropertiesInTheirOrder) {
+  std::string defaults = BlockOf(*properties_);
+  size_t form = defaults.find("TPF0");
+  ASSERT_NE(form, std::string::npos) << "an object stream";
+  EXPECT_EQ(defaults.substr(form), Bytes("TPF0\x16TMxExcelDestProperties\0"
+                                         "\x07"
+                                         "DataTab\x06\x06"
+                                         "Feuil1"
+                                         "\x0A"
+                                         "FieldNames\x09\0\0"));
+
+  SetText(*properties_, "DataTab", "Ventes");
+  Lines(*properties_, "MacroLines").Add("[Run(\"Format\")]");
+  Lines(*properties_, "MacroLines").Add("[Save()]");
+  Set(*properties_, "FieldNames", 0);
+  std::string block = BlockOf(*properties_);
+  form = block.find("TPF0");
+  ASSERT_NE(form, std::string::npos);
+  EXPECT_EQ(block.substr(form), Bytes("TPF0\x16TMxExcelDestProperties\0"
+                                      "\x07"
+                                      "DataTab\x06\x06Ventes"
+                                      "\x12MacroLines.Strings\x01"
+                                      "\x06\x0F[Run(\"Format\")]"
+                                      "\x06\x08[Save()]\0"
+                                      "\x0A"
+                                      "FieldNames\x08\0\0"));
+}
+
+TEST_F(OfficeDestinationTest, PropertiesSurviveTheirBufferAndTheirClone) {
+  SetText(*properties_, "DataTab",
+          "Donn\xC3\xA9"
+          "es");
+  Lines(*properties_, "MacroLines").Add("[Select(\"A1\")]");
+  Lines(*properties_, "MacroLines").Add("[Bold()]");
+  Set(*properties_, "FieldNames", 0);
+
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  properties_->SaveToBuffer(buffer, size);
+  ASSERT_NE(buffer, nullptr);
+  std::unique_ptr<TIMxDestProperties> loaded(driver_->CreateProperties());
+  loaded->LoadFromBuffer(buffer, size);
+  properties_->FreeBuffer(buffer, size);
+
+  std::unique_ptr<TIMxDestProperties> clone(properties_->Clone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_STREQ(clone->ClassName(), "TMxExcelDestProperties");
+  for (TIMxDestProperties* copy : {loaded.get(), clone.get()}) {
+    EXPECT_EQ(GetText(*copy, "DataTab"),
+              "Donn\xC3\xA9"
+              "es");
+    EXPECT_EQ(Lines(*copy, "MacroLines").ToVector(),
+              (std::vector<std::string>{"[Select(\"A1\")]", "[Bold()]"}));
+    EXPECT_EQ(Get(*copy, "FieldNames"), 0);
+  }
+  Lines(*clone, "MacroLines").Clear();
+  SetText(*clone, "DataTab", "Autre");
+  EXPECT_EQ(Lines(*properties_, "MacroLines").Count(), 2) << "the clone is independent";
+  EXPECT_EQ(GetText(*properties_, "DataTab"),
+            "Donn\xC3\xA9"
+            "es");
+  driver_->FreeProperties(loaded.release());
+  driver_->FreeProperties(clone.release());
+}
+
+TEST_F(OfficeDestinationTest, WordPropertiesSurviveTheirBufferAndTheirClone) {
+  std::unique_ptr<TIMxDestDriver> word(ResolveDestDriver("QD32MSOF", "Word"));
+  std::unique_ptr<TIMxDestProperties> properties(word->CreateProperties());
+  SetText(*properties, "DataTab", "Lettres");
+  Lines(*properties, "MacroLines").Add("[Macro]");
+  Set(*properties, "FieldNames", 0);
+  std::string block = BlockOf(*properties);
+  EXPECT_NE(block.find("TMxWordDestProperties"), std::string::npos);
+  std::unique_ptr<TIMxDestProperties> loaded(word->CreateProperties());
+  loaded->LoadFromBuffer(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  std::unique_ptr<TIMxDestProperties> clone(properties->Clone());
+  ASSERT_NE(clone, nullptr);
+  for (TIMxDestProperties* copy : {loaded.get(), clone.get()}) {
+    EXPECT_EQ(GetText(*copy, "DataTab"), "Lettres");
+    EXPECT_EQ(Lines(*copy, "MacroLines").ToVector(), std::vector<std::string>{"[Macro]"});
+    EXPECT_EQ(Get(*copy, "FieldNames"), 0);
+  }
+  word->FreeProperties(loaded.release());
+  word->FreeProperties(clone.release());
+  word->FreeProperties(properties.release());
+}
+
+TEST_F(OfficeDestinationTest, EditWithoutPropertiesReportsAndDoesNotRaise) {
+  std::unique_ptr<TIMxDestDriver> word(ResolveDestDriver("QD32MSOF", "Word"));
+  for (TIMxDestDriver* driver : {driver_.get(), word.get()}) {
+    messages_.windows.clear();
+    messages_.errors.clear();
+    EXPECT_NO_THROW(driver->Edit(nullptr, Path("x.XLSX"), nullptr));
+    std::string shown;
+    for (const auto& text : messages_.windows) shown += text;
+    for (const auto& text : messages_.errors) shown += text;
+    EXPECT_NE(shown.find("AProperties=NIL"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace sorbelin::testing
