@@ -4,6 +4,7 @@
 // read back by openpyxl and LibreOffice, as a user's spreadsheet program would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -160,12 +161,33 @@ class OfficeDestinationTest : public ::testing::Test {
     return sheets;
   }
 
+  // The number of the first sheet's last row, read from the package without a
+  // spreadsheet library (a million rows would take openpyxl long); 0 when unreadable.
+  long long LastRow(const std::string& workbook) {
+    std::ofstream(Path("last.py")) << R"py(import re, sys, zipfile
+sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml")
+rows = re.findall(rb'<row r="([0-9]+)"', sheet[-4096:])
+open(sys.argv[2], "w").write(rows[-1].decode() if rows else "0")
+)py";
+    std::string error;
+    if (!StartProgram({"python3", Path("last.py"), workbook, Path("last.txt")}, true, error)) {
+      ADD_FAILURE() << error;
+      return 0;
+    }
+    std::string last = ReadFile(Path("last.txt"));
+    fs::remove(Path("last.py"));
+    fs::remove(Path("last.txt"));
+    return last.empty() ? 0 : std::stoll(last);
+  }
+
   TRecordingMessages messages_;
   std::unique_ptr<TIMxDestDriver> driver_;
   std::unique_ptr<TIMxDestProperties> properties_;
   std::string dir_;
   TFormatSettings savedFormats_;
 };
+
+constexpr long long kMaxRows = 1048576;  // the rows a sheet holds
 
 const std::vector<Column> kNameQty = {{"NAME", "ALPHA", 5}, {"QTY", "NUMBER", 5}};
 
@@ -332,6 +354,186 @@ TEST_F(OfficeDestinationTest, EditWithoutPropertiesReportsAndDoesNotRaise) {
     for (const auto& text : messages_.errors) shown += text;
     EXPECT_NE(shown.find("AProperties=NIL"), std::string::npos) << shown;
   }
+}
+
+// ---------------------------------------------------------------- a new workbook
+
+TEST_F(OfficeDestinationTest, FieldNamesFillTheFirstRowAndRecordsFollow) {
+  SetText(*properties_, "DataTab", "Ventes");
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}, {"Jones", "12"}, {"Brown", "7"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_TRUE(messages_.windows.empty()) << messages_.windows.front();
+  EXPECT_EQ(dataset->FirstCalls, 1);
+  std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Name, "Ventes");
+  const auto& cells = sheets[0].Cells;
+  EXPECT_EQ(cells.size(), 8u);
+  EXPECT_EQ(cells.at({1, 1}).Value, "NAME");
+  EXPECT_EQ(cells.at({1, 2}).Value, "QTY");
+  EXPECT_EQ(cells.at({2, 1}).Value, "Smith");
+  EXPECT_EQ(cells.at({2, 2}).Value, "3");
+  EXPECT_EQ(cells.at({2, 2}).Type, "int") << "numbers are numbers";
+  EXPECT_EQ(cells.at({4, 1}).Value, "Brown");
+  EXPECT_EQ(cells.at({4, 2}).Value, "7");
+}
+
+TEST_F(OfficeDestinationTest, WithoutFieldNamesRecordsStartInTheFirstRow) {
+  Set(*properties_, "FieldNames", 0);
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}, {"Jones", "12"}, {"Brown", "7"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Name, "Feuil1");
+  const auto& cells = sheets[0].Cells;
+  EXPECT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells.at({1, 1}).Value, "Smith");
+  EXPECT_EQ(cells.at({3, 1}).Value, "Brown");
+  EXPECT_EQ(cells.at({3, 2}).Value, "7");
+}
+
+TEST_F(OfficeDestinationTest, CellsHaveTheTypesOfTheirColumns) {
+  auto dataset = Rows({{"TEXT", "ALPHA", 10},
+                       {"AMOUNT", "NUMBER", 10},
+                       {"DAY", "DATE", 10},
+                       {"WHEN", "TIMESTAMP", 19},
+                       {"AT", "TIME", 8},
+                       {"PAID", "LOGICAL", 5},
+                       {"PRICE", "MONEY", 10}},
+                      {{"007", "12.5", "15/03/2024", "15/03/2024 10:30:00", "10:30:00", "1", "-3"},
+                       {"", "", "", "", "", "0", "1e3"},
+                       {"Cr\xC3\xA8me", "n/a", "31/12/1899", "bad", "x", "maybe", "0.1"}});
+  driver_->Dump(properties_.get(), Path("types.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  std::vector<Sheet> sheets = ReadBack(Path("types.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  const auto& cells = sheets[0].Cells;
+  auto expect = [&](int row, int column, const std::string& type, const std::string& value) {
+    SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+    auto cell = cells.find({row, column});
+    ASSERT_NE(cell, cells.end()) << "an empty cell";
+    EXPECT_EQ(cell->second.Type, type);
+    EXPECT_EQ(cell->second.Value, value);
+  };
+  expect(2, 1, "str", "007");  // a text stays a text, leading zeros and all
+  expect(2, 2, "float", "12.5");
+  expect(2, 3, "datetime", "2024-03-15T00:00:00");
+  EXPECT_EQ(cells.at({2, 3}).Format, "dd/mm/yyyy");
+  expect(2, 4, "datetime", "2024-03-15T10:30:00");
+  EXPECT_EQ(cells.at({2, 4}).Format, "dd/mm/yyyy hh:mm:ss");
+  expect(2, 5, "time", "10:30:00");
+  expect(2, 6, "bool", "True");
+  expect(2, 7, "int", "-3");
+  // no value: an empty cell, whatever the column's type
+  for (int column = 1; column <= 5; ++column)
+    EXPECT_EQ(cells.count({3, column}), 0u) << "column " << column;
+  expect(3, 6, "bool", "False");
+  expect(3, 7, "int", "1000");
+  // what a column's type does not read stays as the engine gave it
+  expect(4, 1, "str", "Cr\xC3\xA8me");
+  expect(4, 2, "str", "n/a");
+  expect(4, 3, "str", "31/12/1899");  // before the spreadsheets' calendar starts
+  expect(4, 4, "str", "bad");
+  expect(4, 5, "str", "x");
+  expect(4, 6, "str", "maybe");
+  expect(4, 7, "float", "0.1");
+}
+
+TEST_F(OfficeDestinationTest, AnExistingFileIsReplacedWholeAndNothingIsLeftBeside) {
+  std::ofstream(Path("sales.XLSX")) << "an older file";
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty());
+  std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Cells.at({2, 1}).Value, "Smith");
+  fs::remove(Path("read.py"));
+  fs::remove(Path("cells.txt"));
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
+}
+
+TEST_F(OfficeDestinationTest, AnEmptyResultGivesTheRowOfFieldNames) {
+  auto dataset = Rows(kNameQty, {});
+  driver_->Dump(properties_.get(), Path("empty.XLSX"), dataset.get());
+  std::vector<Sheet> sheets = ReadBack(Path("empty.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Cells.size(), 2u);
+  EXPECT_EQ(sheets[0].Cells.at({1, 2}).Value, "QTY");
+}
+
+TEST_F(OfficeDestinationTest, ANameNoSheetCanHaveLeavesTheFileAsItWas) {
+  std::ofstream(Path("sales.XLSX")) << "kept";
+  SetText(*properties_, "DataTab", "North/South");
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  ASSERT_EQ(messages_.windows.size() + messages_.errors.size(), 1u);
+  std::string shown = messages_.windows.empty() ? messages_.errors[0] : messages_.windows[0];
+  EXPECT_NE(shown.find("North/South"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(Path("sales.XLSX")), "kept");
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
+}
+
+TEST_F(OfficeDestinationTest, ALongTextIsCutToWhatACellHoldsAndTheUserIsTold) {
+  std::string accents;
+  for (int i = 0; i < 40000; ++i) accents += "\xC3\xA9";
+  auto dataset = Rows({{"MEMO", "MEMO", 10}}, {{accents}, {"short"}});
+  Set(*properties_, "FieldNames", 0);
+  driver_->Dump(properties_.get(), Path("memo.XLSX"), dataset.get());
+  ASSERT_EQ(messages_.warnings.size(), 1u);
+  EXPECT_NE(messages_.warnings[0].find("32767"), std::string::npos);
+  std::vector<Sheet> sheets = ReadBack(Path("memo.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Cells.at({1, 1}).Value, accents.substr(0, 2 * 32767));
+  EXPECT_EQ(sheets[0].Cells.at({2, 1}).Value, "short");
+}
+
+// The last row a sheet holds is filled; one more stops the dump with a message and leaves
+// no file, since a spreadsheet program would refuse or cut it.
+TEST_F(OfficeDestinationTest, AResultLargerThanASheetWritesNoFile) {
+  auto numbers = [](long long row, int) { return std::to_string(row); };
+  Set(*properties_, "FieldNames", 0);
+  GeneratedDataset full({{"N", "NUMBER", 8}}, kMaxRows, numbers);
+  driver_->Dump(properties_.get(), Path("full.XLSX"), &full);
+  EXPECT_TRUE(messages_.windows.empty() && messages_.errors.empty());
+  EXPECT_EQ(LastRow(Path("full.XLSX")), kMaxRows);
+
+  Set(*properties_, "FieldNames", 1);  // the row of names takes the place of the last record
+  GeneratedDataset tooLarge({{"N", "NUMBER", 8}}, kMaxRows, numbers);
+  driver_->Dump(properties_.get(), Path("large.XLSX"), &tooLarge);
+  ASSERT_EQ(messages_.windows.size() + messages_.errors.size(), 1u);
+  std::string shown = messages_.windows.empty() ? messages_.errors[0] : messages_.windows[0];
+  EXPECT_NE(shown.find("1048576"), std::string::npos) << shown;
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"full.XLSX"});
+}
+
+TEST_F(OfficeDestinationTest, DumpWithoutPropertiesOrDatasetReportsAndDoesNotRaise) {
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  EXPECT_NO_THROW(driver_->Dump(nullptr, Path("a.XLSX"), dataset.get()));
+  EXPECT_NO_THROW(driver_->Dump(properties_.get(), Path("b.XLSX"), nullptr));
+  EXPECT_EQ(messages_.windows.size() + messages_.errors.size(), 2u);
+  EXPECT_TRUE(DirectoryEntries().empty());
+}
+
+// LibreOffice, as a user's spreadsheet program, opens the workbook and shows the values:
+// numbers and dates as such (converted to CSV, a date shows in its format and a number
+// without quotes). Skipped without LibreOffice.
+TEST_F(OfficeDestinationTest, LibreOfficeOpensTheWorkbook) {
+  if (FindInPath("soffice").empty())
+    GTEST_SKIP() << "soffice (LibreOffice) is not in PATH: the spreadsheet check needs it";
+  auto dataset = Rows({{"NOM", "ALPHA", 10}, {"QTE", "NUMBER", 5}, {"JOUR", "DATE", 10}},
+                      {{"Cr\xC3\xA8me", "3.5", "15/03/2024"}, {"Caf\xC3\xA9", "12", ""}});
+  driver_->Dump(properties_.get(), Path("ventes.XLSX"), dataset.get());
+  std::string error;
+  bool converted = StartProgram(
+      {"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
+       "-env:UserInstallation=file://" + Path("profile"), "--convert-to",
+       "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", Path("calc"), Path("ventes.XLSX")},
+      true, error);
+  ASSERT_TRUE(converted) << error;
+  std::string shown = ReadFile(Path("calc/ventes.csv"));
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  EXPECT_EQ(shown, "NOM,QTE,JOUR\nCr\xC3\xA8me,3.5,15/03/2024\nCaf\xC3\xA9,12,\n");
 }
 
 }  // namespace
