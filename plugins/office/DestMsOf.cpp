@@ -83,7 +83,7 @@ void TMxExcelDestDriver::Dump(TIMxDestProperties* properties, const std::string&
     auto* settings = dynamic_cast<TMxExcelDestProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
-    TWorkbookWritten written = WriteNewWorkbook(*settings, *dataset, fileName);
+    TWorkbookWritten written = WriteWorkbook(*settings, *dataset, fileName);
     if (written.CutTexts > 0)
       Messages().ShowWarning(
           TranslateFormat("%d texts were longer than a cell holds: the workbook %s keeps their "

@@ -1,5 +1,5 @@
-// Writing the rows of a dataset as a sheet of a new .xlsx workbook, cell by cell with
-// the cell types a spreadsheet computes with: numbers, dates, booleans and texts.
+// Writing the rows of a dataset into a sheet of an .xlsx workbook: a new workbook when the
+// file does not exist, else the existing workbook with that sheet's rows replaced.
 #pragma once
 
 #include <string>
@@ -16,15 +16,37 @@ struct TWorkbookWritten {
   long long CutTexts = 0;  // texts longer than a cell holds, cut to its size
 };
 
-// Writes a new workbook holding one sheet, named DataTab, with the dataset's rows from
-// the first, and puts it in place of `fileName` only once it is complete. Raises
-// EMxException (the file left as it was) when the result does not fit in a sheet, when
-// DataTab cannot name a sheet or when the file cannot be written.
+// Writes the dataset's rows from the first into the sheet DataTab of the workbook
+// `fileName` (a new one, or the existing one edited) and puts the workbook in place only
+// once it is complete. Raises EMxException, the file left as it was, when the result does
+// not fit in a sheet, when DataTab cannot name a sheet of a new workbook, when an existing
+// file is not a workbook, or when the file cannot be written.
+TWorkbookWritten WriteWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
+                               const std::string& fileName);
+
+// A new workbook of one sheet named DataTab.
 TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
                                   const std::string& fileName);
+// The existing workbook with the rows of the sheet named DataTab (without regard to case),
+// or of its first worksheet when none is, replaced; every other part of it kept as it was.
+TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
+                                   const std::string& fileName);
 
-// The spreadsheet number format of a date in the process-wide date format ("dd/MM/yyyy"
-// gives "dd/mm/yyyy").
-std::string SheetDateFormat();
+// A file of its own in the temporary directory, removed with the object; the workbook is
+// built there and copied to its place once complete.
+class TWorkbookTemporary {
+ public:
+  TWorkbookTemporary();
+  ~TWorkbookTemporary();
+  TWorkbookTemporary(const TWorkbookTemporary&) = delete;
+  TWorkbookTemporary& operator=(const TWorkbookTemporary&) = delete;
+
+  const std::string& Name() const { return name_; }
+  // Puts a copy of the temporary file in place of `fileName`, all at once.
+  void Replace(const std::string& fileName) const;
+
+ private:
+  std::string name_;
+};
 
 }  // namespace sorbelin

@@ -78,14 +78,33 @@ std::string BlockOf(TIMxDestProperties& properties) {
 // in ISO form) and its number format.
 struct Cell {
   std::string Type, Value, Format;
+  bool Bold = false;
 };
 struct Sheet {
   std::string Name;
   std::map<std::pair<int, int>, Cell> Cells;  // (row, column) from 1
 };
+bool operator==(const Cell& a, const Cell& b) {
+  return a.Type == b.Type && a.Value == b.Value && a.Format == b.Format && a.Bold == b.Bold;
+}
+std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+  return out << cell.Type << ":" << cell.Value;
+}
+struct Workbook {
+  std::vector<Sheet> Sheets;
+  std::map<std::string, std::string> Names;  // defined name -> what it refers to
+  std::vector<std::string> ChartParts;
+  int CellStyles = 0;
+  std::vector<std::string> SheetNames() const {
+    std::vector<std::string> names;
+    for (const Sheet& sheet : Sheets) names.push_back(sheet.Name);
+    return names;
+  }
+};
 
-// Prints every sheet and every cell that holds a value.
-const char* const kReadWorkbook = R"(import sys, openpyxl
+// Prints every sheet and every cell that holds a value, then the workbook's defined names,
+// the parts of its charts and the number of its cell styles (which openpyxl does not keep).
+const char* const kReadWorkbook = R"py(import re, sys, zipfile, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
 with open(sys.argv[2], "w", encoding="utf-8") as out:
     for sheet in book.worksheets:
@@ -95,9 +114,19 @@ with open(sys.argv[2], "w", encoding="utf-8") as out:
                 if cell.value is None:
                     continue
                 value = cell.value.isoformat() if hasattr(cell.value, "isoformat") else cell.value
-                out.write("%d\t%d\t%s\t%s\t%s\n" % (cell.row, cell.column,
-                          type(cell.value).__name__, value, cell.number_format))
-)";
+                out.write("%d\t%d\t%s\t%s\t%s\t%s\n" % (cell.row, cell.column,
+                          type(cell.value).__name__, value, cell.number_format,
+                          "bold" if cell.font.b else ""))
+    for name in book.defined_names.definedName:
+        out.write("NAME\t%s\t%s\n" % (name.name, name.attr_text))
+    package = zipfile.ZipFile(sys.argv[1])
+    for part in package.namelist():
+        if "chart" in part and part.endswith(".xml"):
+            out.write("PART\t%s\n" % part)
+    styles = package.read("xl/styles.xml").decode("utf-8")
+    xfs = re.search(r"<cellXfs[^>]*>(.*?)</cellXfs>", styles, re.S)
+    out.write("XFS\t%d\n" % len(re.findall(r"<xf\b", xfs.group(1) if xfs else "")))
+)py";
 
 class OfficeDestinationTest : public ::testing::Test {
  protected:
@@ -129,36 +158,92 @@ class OfficeDestinationTest : public ::testing::Test {
     return names;
   }
 
-  // The workbook's sheets as openpyxl reads them; skips the test without openpyxl.
-  std::vector<Sheet> ReadBack(const std::string& workbook) {
+  // The workbook as openpyxl reads it.
+  Workbook ReadBook(const std::string& workbook) {
+    Workbook book;
     std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     std::string error;
     if (!StartProgram({python, "-c", "import openpyxl"}, true, error)) {
       ADD_FAILURE() << "openpyxl is missing (Debian python3-openpyxl): " << error;
-      return {};
+      return book;
     }
     std::ofstream(Path("read.py")) << kReadWorkbook;
     std::string cells = Path("cells.txt");
     if (!StartProgram({python, Path("read.py"), workbook, cells}, true, error)) {
       ADD_FAILURE() << "openpyxl cannot read " << workbook << ": " << error;
-      return {};
+      return book;
     }
-    std::vector<Sheet> sheets;
     std::istringstream lines(ReadFile(cells));
     for (std::string line; std::getline(lines, line);) {
       std::vector<std::string> parts;
       std::istringstream fields(line);
       for (std::string part; std::getline(fields, part, '\t');) parts.push_back(part);
       if (parts.size() == 2 && parts[0] == "SHEET") {
-        sheets.push_back({parts[1], {}});
-      } else if (parts.size() >= 4 && !sheets.empty()) {
-        sheets.back().Cells[{std::stoi(parts[0]), std::stoi(parts[1])}] =
-            Cell{parts[2], parts[3], parts.size() > 4 ? parts[4] : ""};
+        book.Sheets.push_back({parts[1], {}});
+      } else if (parts.size() == 3 && parts[0] == "NAME") {
+        book.Names[parts[1]] = parts[2];
+      } else if (parts.size() == 2 && parts[0] == "PART") {
+        book.ChartParts.push_back(parts[1]);
+      } else if (parts.size() == 2 && parts[0] == "XFS") {
+        book.CellStyles = std::stoi(parts[1]);
+      } else if (parts.size() >= 4 && !book.Sheets.empty()) {
+        book.Sheets.back().Cells[{std::stoi(parts[0]), std::stoi(parts[1])}] =
+            Cell{parts[2], parts[3], parts.size() > 4 ? parts[4] : "",
+                 parts.size() > 5 && parts[5] == "bold"};
       } else {
         ADD_FAILURE() << "unexpected line " << line;
       }
     }
-    return sheets;
+    return book;
+  }
+  std::vector<Sheet> ReadBack(const std::string& workbook) { return ReadBook(workbook).Sheets; }
+
+  // A workbook as a user keeps one: a summary with a bold title, a formula, a chart and a
+  // defined name, a data sheet with 20 older rows, and notes.
+  void MakeWorkbook(const std::string& workbook) {
+    std::ofstream(Path("make.py")) << R"py(import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.styles import Font
+from openpyxl.workbook.defined_name import DefinedName
+book = openpyxl.Workbook()
+summary = book.active
+summary.title = "R\u00e9sum\u00e9"
+summary["A1"] = "Total"
+summary["A1"].font = Font(bold=True)
+summary["B1"] = "=SUM(Ventes!B2:B100)"
+for i in range(5):
+    summary.cell(row=i + 2, column=1, value=i * 10)
+chart = BarChart()
+chart.add_data(Reference(summary, min_col=1, min_row=2, max_row=6))
+summary.add_chart(chart, "D2")
+data = book.create_sheet("Ventes")
+for r in range(1, 21):
+    data.cell(row=r, column=1, value="old %d" % r)
+    data.cell(row=r, column=5, value=r)
+book.create_sheet("Notes")["A1"] = "kept"
+book.defined_names.append(DefinedName("Totals", attr_text="'R\u00e9sum\u00e9'!$A$2:$A$6"))
+book.save(sys.argv[1])
+)py";
+    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string error;
+    ASSERT_TRUE(StartProgram({python, Path("make.py"), workbook}, true, error)) << error;
+    fs::remove(Path("make.py"));
+  }
+
+  // The first sheet of the workbook NAME.XLSX as LibreOffice shows it, converted to CSV
+  // (UTF-8, commas). LibreOffice starts with a profile of the test's own and is stopped
+  // if it runs too long.
+  std::string ShownByLibreOffice(const std::string& name) {
+    std::string error;
+    bool converted = StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless",
+                                   "--norestore", "-env:UserInstallation=file://" + Path("profile"),
+                                   "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
+                                   "--outdir", Path("calc"), Path(name + ".XLSX")},
+                                  true, error);
+    EXPECT_TRUE(converted) << error;
+    std::string shown = ReadFile(Path("calc/" + name + ".csv"));
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    return shown;
   }
 
   // The number of the first sheet's last row, read from the package without a
@@ -440,16 +525,92 @@ TEST_F(OfficeDestinationTest, CellsHaveTheTypesOfTheirColumns) {
   expect(4, 7, "float", "0.1");
 }
 
-TEST_F(OfficeDestinationTest, AnExistingFileIsReplacedWholeAndNothingIsLeftBeside) {
-  std::ofstream(Path("sales.XLSX")) << "an older file";
+TEST_F(OfficeDestinationTest, NothingIsLeftBesideTheNewWorkbook) {
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
   EXPECT_TRUE(messages_.errors.empty());
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
   std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0].Cells.at({2, 1}).Value, "Smith");
+  EXPECT_TRUE(sheets[0].Cells.at({1, 1}).Bold) << "the field names stand out";
+}
+
+// ---------------------------------------------------------------- an existing workbook
+
+TEST_F(OfficeDestinationTest, AnExistingWorkbookKeepsItsOtherSheetsChartsAndNames) {
+  MakeWorkbook(Path("sales.XLSX"));
+  Workbook before = ReadBook(Path("sales.XLSX"));
+  ASSERT_EQ(before.Sheets.size(), 3u);
+  ASSERT_EQ(before.ChartParts.size(), 1u);
+
+  SetText(*properties_, "DataTab", "VENTES");  // sheet names match without regard to case
+  auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"DAY", "DATE", 10}},
+                      {{"Smith", "3", "15/03/2024"}, {"Jones & <Co>", "12.5", ""}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_TRUE(messages_.windows.empty()) << messages_.windows.front();
+
+  Workbook after = ReadBook(Path("sales.XLSX"));
+  EXPECT_EQ(after.SheetNames(), before.SheetNames());
+  ASSERT_EQ(after.Sheets.size(), 3u);
+  EXPECT_EQ(after.Sheets[0].Cells, before.Sheets[0].Cells) << "the summary is untouched";
+  EXPECT_EQ(after.Sheets[2].Cells, before.Sheets[2].Cells) << "the notes are untouched";
+  EXPECT_EQ(after.Sheets[0].Cells.at({1, 2}).Value, "=SUM(Ventes!B2:B100)");
+  EXPECT_TRUE(after.Sheets[0].Cells.at({1, 1}).Bold);
+  EXPECT_EQ(after.Names, before.Names);
+  EXPECT_EQ(after.Names.at("Totals"), "'R\xC3\xA9sum\xC3\xA9'!$A$2:$A$6");
+  EXPECT_EQ(after.ChartParts, before.ChartParts);
+
+  const auto& cells = after.Sheets[1].Cells;
+  EXPECT_EQ(cells.size(), 8u) << "the older rows are gone, column E included";
+  EXPECT_EQ(cells.at({1, 1}).Value, "NAME");
+  EXPECT_EQ(cells.at({1, 3}).Value, "DAY");
+  EXPECT_EQ(cells.at({2, 1}).Value, "Smith");
+  EXPECT_EQ(cells.at({2, 2}).Type, "int");
+  EXPECT_EQ(cells.at({2, 3}).Type, "datetime");
+  EXPECT_EQ(cells.at({2, 3}).Value, "2024-03-15T00:00:00");
+  EXPECT_EQ(cells.at({2, 3}).Format, "dd/mm/yyyy");
+  EXPECT_EQ(cells.at({3, 1}).Value, "Jones & <Co>");
+  EXPECT_EQ(cells.at({3, 2}).Value, "12.5");
+
+  // A second dump finds the date formats it added and adds no more.
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  Workbook again = ReadBook(Path("sales.XLSX"));
+  EXPECT_EQ(again.CellStyles, after.CellStyles);
+  EXPECT_EQ(again.Sheets[1].Cells, after.Sheets[1].Cells);
   fs::remove(Path("read.py"));
   fs::remove(Path("cells.txt"));
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
+}
+
+TEST_F(OfficeDestinationTest, ADataTabNamingNoSheetFillsTheFirstSheet) {
+  MakeWorkbook(Path("sales.XLSX"));
+  Workbook before = ReadBook(Path("sales.XLSX"));
+  SetText(*properties_, "DataTab", "Feuil1");
+  Set(*properties_, "FieldNames", 0);
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  Workbook after = ReadBook(Path("sales.XLSX"));
+  EXPECT_EQ(after.SheetNames(), before.SheetNames());
+  ASSERT_EQ(after.Sheets.size(), 3u);
+  EXPECT_EQ(after.Sheets[0].Cells.size(), 2u);
+  EXPECT_EQ(after.Sheets[0].Cells.at({1, 1}).Value, "Smith");
+  EXPECT_EQ(after.Sheets[1].Cells, before.Sheets[1].Cells);
+  EXPECT_EQ(after.ChartParts, before.ChartParts) << "the chart of the sheet stays";
+  if (!FindInPath("soffice").empty()) {
+    EXPECT_EQ(ShownByLibreOffice("sales"), "Smith,3\n") << "LibreOffice opens the edited workbook";
+  }
+}
+
+TEST_F(OfficeDestinationTest, AFileThatIsNoWorkbookIsLeftAsItIs) {
+  std::ofstream(Path("sales.XLSX")) << "an older file";
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  ASSERT_EQ(messages_.windows.size() + messages_.errors.size(), 1u);
+  std::string shown = messages_.windows.empty() ? messages_.errors[0] : messages_.windows[0];
+  EXPECT_NE(shown.find("sales.XLSX"), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(Path("sales.XLSX")), "an older file");
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
 }
 
@@ -462,16 +623,14 @@ TEST_F(OfficeDestinationTest, AnEmptyResultGivesTheRowOfFieldNames) {
   EXPECT_EQ(sheets[0].Cells.at({1, 2}).Value, "QTY");
 }
 
-TEST_F(OfficeDestinationTest, ANameNoSheetCanHaveLeavesTheFileAsItWas) {
-  std::ofstream(Path("sales.XLSX")) << "kept";
+TEST_F(OfficeDestinationTest, ANameNoSheetCanHaveWritesNoNewWorkbook) {
   SetText(*properties_, "DataTab", "North/South");
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
   ASSERT_EQ(messages_.windows.size() + messages_.errors.size(), 1u);
   std::string shown = messages_.windows.empty() ? messages_.errors[0] : messages_.windows[0];
   EXPECT_NE(shown.find("North/South"), std::string::npos) << shown;
-  EXPECT_EQ(ReadFile(Path("sales.XLSX")), "kept");
-  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
+  EXPECT_TRUE(DirectoryEntries().empty());
 }
 
 TEST_F(OfficeDestinationTest, ALongTextIsCutToWhatACellHoldsAndTheUserIsTold) {
@@ -524,16 +683,8 @@ TEST_F(OfficeDestinationTest, LibreOfficeOpensTheWorkbook) {
   auto dataset = Rows({{"NOM", "ALPHA", 10}, {"QTE", "NUMBER", 5}, {"JOUR", "DATE", 10}},
                       {{"Cr\xC3\xA8me", "3.5", "15/03/2024"}, {"Caf\xC3\xA9", "12", ""}});
   driver_->Dump(properties_.get(), Path("ventes.XLSX"), dataset.get());
-  std::string error;
-  bool converted = StartProgram(
-      {"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
-       "-env:UserInstallation=file://" + Path("profile"), "--convert-to",
-       "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", Path("calc"), Path("ventes.XLSX")},
-      true, error);
-  ASSERT_TRUE(converted) << error;
-  std::string shown = ReadFile(Path("calc/ventes.csv"));
-  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-  EXPECT_EQ(shown, "NOM,QTE,JOUR\nCr\xC3\xA8me,3.5,15/03/2024\nCaf\xC3\xA9,12,\n");
+  EXPECT_EQ(ShownByLibreOffice("ventes"),
+            "NOM,QTE,JOUR\nCr\xC3\xA8me,3.5,15/03/2024\nCaf\xC3\xA9,12,\n");
 }
 
 }  // namespace

@@ -1,0 +1,502 @@
+// An existing workbook edited as the package it is: the parts that change (the data
+// sheet, the styles, the calculation chain's mentions) are read, changed and written
+// again; every other part is copied as it was, so that other sheets, charts, defined
+// names, pictures and macros stay untouched.
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "DestMsOf.h"
+#include "ExcelWorkbook.h"
+#include "SheetCells.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+[[noreturn]] void NotAWorkbook(const std::string& fileName) {
+  throw EMxException(TranslateFormat(
+      "%s is not a workbook that can be written into: it is left as it is", fileName));
+}
+
+// The package of the workbook, opened on the temporary copy that becomes the new file.
+class TPackage {
+ public:
+  TPackage(const std::string& path, const std::string& fileName) : fileName_(fileName) {
+    int error = 0;
+    zip_ = zip_open(path.c_str(), 0, &error);
+    if (!zip_) NotAWorkbook(fileName_);
+  }
+  ~TPackage() {
+    if (zip_) zip_discard(zip_);
+  }
+  TPackage(const TPackage&) = delete;
+  TPackage& operator=(const TPackage&) = delete;
+
+  bool Has(const std::string& part) const { return zip_name_locate(zip_, part.c_str(), 0) >= 0; }
+
+  std::string Read(const std::string& part) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip_, part.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+      NotAWorkbook(fileName_);
+    zip_file_t* file = zip_fopen(zip_, part.c_str(), 0);
+    if (!file) NotAWorkbook(fileName_);
+    std::string content(static_cast<size_t>(stat.size), '\0');
+    zip_int64_t read = zip_fread(file, content.data(), content.size());
+    zip_fclose(file);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) NotAWorkbook(fileName_);
+    return content;
+  }
+
+  // The part's new content; the text is kept until the package is written.
+  void Write(const std::string& part, std::string content) {
+    const std::string& kept = contents_.emplace_back(std::move(content));
+    zip_source_t* source = zip_source_buffer(zip_, kept.data(), kept.size(), 0);
+    if (!source ||
+        zip_file_add(zip_, part.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      if (source) zip_source_free(source);
+      Fail();
+    }
+  }
+
+  void Remove(const std::string& part) {
+    zip_int64_t index = zip_name_locate(zip_, part.c_str(), 0);
+    if (index >= 0 && zip_delete(zip_, static_cast<zip_uint64_t>(index)) != 0) Fail();
+  }
+
+  void Close() {
+    if (zip_close(zip_) != 0) Fail();
+    zip_ = nullptr;
+  }
+
+ private:
+  [[noreturn]] void Fail() {
+    throw EMxException(TranslateFormat("The workbook cannot be written: %s", zip_strerror(zip_)));
+  }
+
+  std::string fileName_;
+  zip_t* zip_ = nullptr;
+  std::deque<std::string> contents_;
+};
+
+// --- XML parts, whatever prefix their writer gave the elements
+
+std::string_view LocalName(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The prefix of the node's elements ("x:" for x:worksheet), for the elements added.
+std::string PrefixOf(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+pugi::xml_node Child(const pugi::xml_node& node, std::string_view localName) {
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_element && LocalName(child) == localName) return child;
+  return {};
+}
+
+// The value of the attribute of that local name (r:id, whatever the prefix).
+const char* AttributeValue(const pugi::xml_node& node, std::string_view localName) {
+  for (pugi::xml_attribute attribute : node.attributes()) {
+    std::string_view name = attribute.name();
+    size_t colon = name.find(':');
+    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == localName)
+      return attribute.value();
+  }
+  return "";
+}
+
+struct TXmlPart {
+  std::string Name;
+  pugi::xml_document Document;
+  pugi::xml_node Root;
+};
+
+void Load(const TPackage& package, const std::string& name, TXmlPart& part,
+          const std::string& fileName) {
+  part.Name = name;
+  std::string content = package.Read(name);
+  if (!part.Document.load_buffer(content.data(), content.size(), pugi::parse_full))
+    NotAWorkbook(fileName);
+  part.Root = part.Document.document_element();
+  if (!part.Root) NotAWorkbook(fileName);
+}
+
+std::string Text(const TXmlPart& part) {
+  std::ostringstream out;
+  part.Document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
+
+// --- relationships
+
+std::string Directory(const std::string& part) {
+  size_t slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash);
+}
+
+std::string RelationshipsOf(const std::string& part) {
+  std::string directory = Directory(part);
+  std::string name = directory.empty() ? part : part.substr(directory.size() + 1);
+  return (directory.empty() ? std::string() : directory + "/") + "_rels/" + name + ".rels";
+}
+
+// The part a relationship's target names, from the package's root.
+std::string Resolve(const std::string& sourceDirectory, const std::string& target) {
+  std::vector<std::string> parts;
+  std::string path = target.starts_with('/')   ? target.substr(1)
+                     : sourceDirectory.empty() ? target
+                                               : sourceDirectory + "/" + target;
+  std::stringstream pieces(path);
+  for (std::string piece; std::getline(pieces, piece, '/');) {
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      parts.push_back(piece);
+    }
+  }
+  std::string resolved;
+  for (const std::string& piece : parts) resolved += (resolved.empty() ? "" : "/") + piece;
+  return resolved;
+}
+
+bool HasType(const pugi::xml_node& relationship, std::string_view type) {
+  return std::string_view(relationship.attribute("Type").value()).ends_with(type);
+}
+
+// --- the sheet's rows as XML
+
+std::string ColumnName(size_t column) {
+  std::string name;
+  for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return name;
+}
+
+void AppendNumber(std::string& out, double value) {
+  char digits[32];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)error;
+  out.append(digits, end);
+}
+
+// Texts go inside their cells: the workbook's shared strings stay as they are. Characters
+// XML cannot hold are written in the workbook's own escape (_x0001_).
+void AppendText(std::string& out, std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      out += Format("_x%04X_", static_cast<unsigned>(byte));
+    else
+      out += c;
+  }
+}
+
+// The style indexes of the cells that need a number format.
+struct TCellStyles {
+  int Date = 0, DateTime = 0, Time = 0;
+};
+
+class TRowsXml {
+ public:
+  // `prefix`: the one of the sheet's elements ("x:" when the sheet writes x:row).
+  TRowsXml(const std::vector<TSheetColumn>& columns, TCellStyles styles, std::string prefix)
+      : styles_(styles), p_(std::move(prefix)) {
+    for (size_t i = 0; i < columns.size(); ++i) names_.push_back(ColumnName(i));
+  }
+
+  void BeginRow(long long row) {
+    rowStart_ = xml_.size();
+    row_ = std::to_string(row);
+    xml_ += "<" + p_ + "row r=\"" + row_ + "\">";
+    cells_ = 0;
+  }
+
+  void Add(size_t column, const TCell& cell) {
+    if (cell.Type == TCell::TType::Empty) return;
+    ++cells_;
+    xml_ += "<" + p_ + "c r=\"";
+    xml_ += names_[column];
+    xml_ += row_;
+    xml_ += '"';
+    switch (cell.Type) {
+      case TCell::TType::Empty:
+        break;
+      case TCell::TType::Number:
+        xml_ += "><" + p_ + "v>";
+        AppendNumber(xml_, cell.Number);
+        Close("v");
+        Close("c");
+        break;
+      case TCell::TType::Date:
+      case TCell::TType::DateTime:
+      case TCell::TType::Time: {
+        int style = cell.Type == TCell::TType::Date       ? styles_.Date
+                    : cell.Type == TCell::TType::DateTime ? styles_.DateTime
+                                                          : styles_.Time;
+        xml_ += " s=\"" + std::to_string(style) + "\"><" + p_ + "v>";
+        AppendNumber(xml_, cell.Number);
+        Close("v");
+        Close("c");
+        break;
+      }
+      case TCell::TType::Boolean:
+        xml_ += " t=\"b\"><" + p_ + (cell.Logical ? "v>1" : "v>0");
+        Close("v");
+        Close("c");
+        break;
+      case TCell::TType::Text:
+        if (cell.Cut) ++cutTexts_;
+        xml_ += " t=\"inlineStr\"><" + p_ + "is><" + p_ + "t xml:space=\"preserve\">";
+        AppendText(xml_, cell.Text);
+        Close("t");
+        Close("is");
+        Close("c");
+        break;
+    }
+  }
+
+  void EndRow() {
+    if (cells_ == 0)
+      xml_.resize(rowStart_);  // a row without values is left out
+    else
+      Close("row");
+  }
+
+  const std::string& Xml() const { return xml_; }
+  long long CutTexts() const { return cutTexts_; }
+
+ private:
+  void Close(const char* element) {
+    xml_ += "</";
+    xml_ += p_;
+    xml_ += element;
+    xml_ += '>';
+  }
+
+  TCellStyles styles_;
+  std::string p_;
+  std::vector<std::string> names_;
+  std::string xml_;
+  std::string row_;
+  size_t rowStart_ = 0;
+  int cells_ = 0;
+  long long cutTexts_ = 0;
+};
+
+// --- styles: the number formats of dates and times, reused when the workbook has them
+
+int NumberFormatId(pugi::xml_node styleSheet, const std::string& code) {
+  std::string prefix = PrefixOf(styleSheet);
+  pugi::xml_node formats = Child(styleSheet, "numFmts");
+  if (!formats) formats = styleSheet.prepend_child((prefix + "numFmts").c_str());
+  int highest = 163;  // the ids below 164 are the built-in formats
+  for (pugi::xml_node format : formats.children()) {
+    if (LocalName(format) != "numFmt") continue;
+    int id = format.attribute("numFmtId").as_int();
+    if (code == format.attribute("formatCode").value()) return id;
+    highest = std::max(highest, id);
+  }
+  pugi::xml_node added = formats.append_child((prefix + "numFmt").c_str());
+  added.append_attribute("numFmtId") = highest + 1;
+  added.append_attribute("formatCode") = code.c_str();
+  formats.remove_attribute("count");
+  formats.prepend_attribute("count") =
+      static_cast<int>(std::distance(formats.children().begin(), formats.children().end()));
+  return highest + 1;
+}
+
+int CellStyle(pugi::xml_node styleSheet, const std::string& code, const std::string& fileName) {
+  int formatId = NumberFormatId(styleSheet, code);
+  pugi::xml_node cellXfs = Child(styleSheet, "cellXfs");
+  if (!cellXfs) NotAWorkbook(fileName);
+  int index = 0;
+  for (pugi::xml_node xf : cellXfs.children()) {
+    if (LocalName(xf) != "xf") continue;
+    if (xf.attribute("numFmtId").as_int() == formatId && xf.attribute("fontId").as_int() == 0 &&
+        xf.attribute("fillId").as_int() == 0 && xf.attribute("borderId").as_int() == 0 &&
+        !xf.first_child())
+      return index;
+    ++index;
+  }
+  pugi::xml_node xf = cellXfs.append_child((PrefixOf(styleSheet) + "xf").c_str());
+  xf.append_attribute("numFmtId") = formatId;
+  xf.append_attribute("fontId") = 0;
+  xf.append_attribute("fillId") = 0;
+  xf.append_attribute("borderId") = 0;
+  xf.append_attribute("xfId") = 0;
+  xf.append_attribute("applyNumberFormat") = 1;
+  if (pugi::xml_attribute count = cellXfs.attribute("count")) count = index + 1;
+  return index;
+}
+
+// The parts of the workbook the edit needs.
+struct TWorkbookParts {
+  std::string Book;       // xl/workbook.xml
+  std::string Sheet;      // the worksheet receiving the rows
+  std::string Styles;     // xl/styles.xml
+  std::string CalcChain;  // xl/calcChain.xml, or empty
+};
+
+TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
+                         const std::string& fileName, TXmlPart& bookRelationships) {
+  TWorkbookParts parts;
+  TXmlPart root;
+  Load(package, "_rels/.rels", root, fileName);
+  for (pugi::xml_node relationship : root.Root.children())
+    if (HasType(relationship, "/officeDocument"))
+      parts.Book = Resolve("", relationship.attribute("Target").value());
+  if (parts.Book.empty()) NotAWorkbook(fileName);
+
+  Load(package, RelationshipsOf(parts.Book), bookRelationships, fileName);
+  std::string bookDirectory = Directory(parts.Book);
+  std::map<std::string, std::string> worksheets;  // relationship id -> part
+  for (pugi::xml_node relationship : bookRelationships.Root.children()) {
+    std::string target = Resolve(bookDirectory, relationship.attribute("Target").value());
+    if (HasType(relationship, "/worksheet"))
+      worksheets[relationship.attribute("Id").value()] = target;
+    else if (HasType(relationship, "/styles"))
+      parts.Styles = target;
+    else if (HasType(relationship, "/calcChain"))
+      parts.CalcChain = target;
+  }
+
+  TXmlPart book;
+  Load(package, parts.Book, book, fileName);
+  std::string first;
+  for (pugi::xml_node sheet : Child(book.Root, "sheets").children()) {
+    auto found = worksheets.find(AttributeValue(sheet, "id"));
+    if (found == worksheets.end()) continue;  // a chart sheet, a dialog sheet
+    if (first.empty()) first = found->second;
+    if (SameText(sheet.attribute("name").value(), dataTab)) {
+      parts.Sheet = found->second;
+      break;
+    }
+  }
+  // No sheet of that name: the first worksheet receives the rows.
+  if (parts.Sheet.empty()) parts.Sheet = first;
+  if (parts.Sheet.empty() || parts.Styles.empty()) NotAWorkbook(fileName);
+  return parts;
+}
+
+// The calculation chain lists the formulas of every sheet; the replaced sheet's formulas
+// are gone, and the spreadsheet program builds the chain again when it is missing.
+void RemoveCalcChain(TPackage& package, const TWorkbookParts& parts, TXmlPart& bookRelationships,
+                     const std::string& fileName) {
+  if (parts.CalcChain.empty()) return;
+  package.Remove(parts.CalcChain);
+  for (pugi::xml_node relationship : bookRelationships.Root.children())
+    if (HasType(relationship, "/calcChain")) {
+      bookRelationships.Root.remove_child(relationship);
+      break;
+    }
+  package.Write(bookRelationships.Name, Text(bookRelationships));
+  TXmlPart types;
+  Load(package, "[Content_Types].xml", types, fileName);
+  for (pugi::xml_node type : types.Root.children())
+    if (Resolve("", type.attribute("PartName").value()) == parts.CalcChain) {
+      types.Root.remove_child(type);
+      break;
+    }
+  package.Write(types.Name, Text(types));
+}
+
+}  // namespace
+
+TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
+                                   const std::string& fileName) {
+  std::vector<TSheetColumn> columns = ReadSheetColumns(dataset);
+  TWorkbookTemporary temporary;
+  std::error_code copyError;
+  std::filesystem::copy_file(fileName, temporary.Name(),
+                             std::filesystem::copy_options::overwrite_existing, copyError);
+  if (copyError)
+    throw EMxException(TranslateFormat("The workbook cannot be written: %s", copyError.message()));
+  TPackage package(temporary.Name(), fileName);
+  TXmlPart bookRelationships;
+  TWorkbookParts parts = FindParts(package, settings.DataTab, fileName, bookRelationships);
+
+  TXmlPart styles;
+  Load(package, parts.Styles, styles, fileName);
+  TCellStyles cellStyles{CellStyle(styles.Root, SheetDateFormat(), fileName),
+                         CellStyle(styles.Root, SheetDateTimeFormat(), fileName),
+                         CellStyle(styles.Root, SheetTimeFormat(), fileName)};
+
+  // The sheet keeps everything but its rows: columns, views, merged cells, drawings.
+  TXmlPart sheet;
+  Load(package, parts.Sheet, sheet, fileName);
+  pugi::xml_node sheetData = Child(sheet.Root, "sheetData");
+  if (!sheetData) NotAWorkbook(fileName);
+
+  TRowsXml rows(columns, cellStyles, PrefixOf(sheetData));
+  long long row = 0;
+  if (settings.FieldNames) {
+    rows.BeginRow(++row);
+    for (size_t i = 0; i < columns.size(); ++i)
+      rows.Add(i, ReadCell(TCellKind::Text, columns[i].Name));
+    rows.EndRow();
+  }
+  TRowsWritten written;
+  for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+    if (row >= kMaxSheetRows)
+      throw EMxException(TranslateFormat(
+          "The result has more rows than a sheet holds (%d): the workbook %s was not written",
+          kMaxSheetRows, fileName));
+    rows.BeginRow(++row);
+    for (size_t i = 0; i < columns.size(); ++i)
+      rows.Add(i, ReadCell(columns[i].Kind, dataset.FieldValue(static_cast<int>(i))));
+    rows.EndRow();
+    written.Add();
+  }
+
+  while (sheetData.first_child()) sheetData.remove_child(sheetData.first_child());
+  // The rows are spliced into the written text in place of this mark: a million rows
+  // would cost far more as XML nodes.
+  sheetData.append_child(pugi::node_pcdata).set_value("sorbelin-rows");
+  if (pugi::xml_node dimension = Child(sheet.Root, "dimension")) {
+    std::string last = columns.empty() || row == 0
+                           ? std::string("A1")
+                           : "A1:" + ColumnName(columns.size() - 1) + std::to_string(row);
+    dimension.attribute("ref").set_value(last.c_str());
+  }
+  std::string sheetText = Text(sheet);
+  std::string sheetDataName = sheetData.name();
+  std::string placeholder = "<" + sheetDataName + ">sorbelin-rows</" + sheetDataName + ">";
+  size_t at = sheetText.find(placeholder);
+  if (at == std::string::npos) NotAWorkbook(fileName);
+  sheetText.replace(at, placeholder.size(),
+                    "<" + sheetDataName + ">" + rows.Xml() + "</" + sheetDataName + ">");
+
+  package.Write(parts.Sheet, std::move(sheetText));
+  package.Write(parts.Styles, Text(styles));
+  RemoveCalcChain(package, parts, bookRelationships, fileName);
+  package.Close();
+  temporary.Replace(fileName);
+  written.Done();
+  return {written.Count(), rows.CutTexts()};
+}
+
+}  // namespace sorbelin
