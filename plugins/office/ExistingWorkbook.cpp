@@ -2,19 +2,15 @@
 // sheet, the styles, the calculation chain's mentions) are read, changed and written
 // again; every other part is copied as it was, so that other sheets, charts, defined
 // names, pictures and macros stay untouched.
-#include <zip.h>
-
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <pugixml.hpp>
-#include <sstream>
 
 #include "DestMsOf.h"
 #include "ExcelWorkbook.h"
+#include "OfficePackage.h"
 #include "SheetCells.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
@@ -24,162 +20,6 @@
 namespace sorbelin {
 
 namespace {
-
-[[noreturn]] void NotAWorkbook(const std::string& fileName) {
-  throw EMxException(TranslateFormat(
-      "%s is not a workbook that can be written into: it is left as it is", fileName));
-}
-
-// The package of the workbook, opened on the temporary copy that becomes the new file.
-class TPackage {
- public:
-  TPackage(const std::string& path, const std::string& fileName) : fileName_(fileName) {
-    int error = 0;
-    zip_ = zip_open(path.c_str(), 0, &error);
-    if (!zip_) NotAWorkbook(fileName_);
-  }
-  ~TPackage() {
-    if (zip_) zip_discard(zip_);
-  }
-  TPackage(const TPackage&) = delete;
-  TPackage& operator=(const TPackage&) = delete;
-
-  bool Has(const std::string& part) const { return zip_name_locate(zip_, part.c_str(), 0) >= 0; }
-
-  std::string Read(const std::string& part) const {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(zip_, part.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-      NotAWorkbook(fileName_);
-    zip_file_t* file = zip_fopen(zip_, part.c_str(), 0);
-    if (!file) NotAWorkbook(fileName_);
-    std::string content(static_cast<size_t>(stat.size), '\0');
-    zip_int64_t read = zip_fread(file, content.data(), content.size());
-    zip_fclose(file);
-    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) NotAWorkbook(fileName_);
-    return content;
-  }
-
-  // The part's new content; the text is kept until the package is written.
-  void Write(const std::string& part, std::string content) {
-    const std::string& kept = contents_.emplace_back(std::move(content));
-    zip_source_t* source = zip_source_buffer(zip_, kept.data(), kept.size(), 0);
-    if (!source ||
-        zip_file_add(zip_, part.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-      if (source) zip_source_free(source);
-      Fail();
-    }
-  }
-
-  void Remove(const std::string& part) {
-    zip_int64_t index = zip_name_locate(zip_, part.c_str(), 0);
-    if (index >= 0 && zip_delete(zip_, static_cast<zip_uint64_t>(index)) != 0) Fail();
-  }
-
-  void Close() {
-    if (zip_close(zip_) != 0) Fail();
-    zip_ = nullptr;
-  }
-
- private:
-  [[noreturn]] void Fail() {
-    throw EMxException(TranslateFormat("The workbook cannot be written: %s", zip_strerror(zip_)));
-  }
-
-  std::string fileName_;
-  zip_t* zip_ = nullptr;
-  std::deque<std::string> contents_;
-};
-
-// --- XML parts, whatever prefix their writer gave the elements
-
-std::string_view LocalName(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-// The prefix of the node's elements ("x:" for x:worksheet), for the elements added.
-std::string PrefixOf(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
-}
-
-pugi::xml_node Child(const pugi::xml_node& node, std::string_view localName) {
-  for (pugi::xml_node child : node.children())
-    if (child.type() == pugi::node_element && LocalName(child) == localName) return child;
-  return {};
-}
-
-// The value of the attribute of that local name (r:id, whatever the prefix).
-const char* AttributeValue(const pugi::xml_node& node, std::string_view localName) {
-  for (pugi::xml_attribute attribute : node.attributes()) {
-    std::string_view name = attribute.name();
-    size_t colon = name.find(':');
-    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == localName)
-      return attribute.value();
-  }
-  return "";
-}
-
-struct TXmlPart {
-  std::string Name;
-  pugi::xml_document Document;
-  pugi::xml_node Root;
-};
-
-void Load(const TPackage& package, const std::string& name, TXmlPart& part,
-          const std::string& fileName) {
-  part.Name = name;
-  std::string content = package.Read(name);
-  if (!part.Document.load_buffer(content.data(), content.size(), pugi::parse_full))
-    NotAWorkbook(fileName);
-  part.Root = part.Document.document_element();
-  if (!part.Root) NotAWorkbook(fileName);
-}
-
-std::string Text(const TXmlPart& part) {
-  std::ostringstream out;
-  part.Document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
-}
-
-// --- relationships
-
-std::string Directory(const std::string& part) {
-  size_t slash = part.rfind('/');
-  return slash == std::string::npos ? std::string() : part.substr(0, slash);
-}
-
-std::string RelationshipsOf(const std::string& part) {
-  std::string directory = Directory(part);
-  std::string name = directory.empty() ? part : part.substr(directory.size() + 1);
-  return (directory.empty() ? std::string() : directory + "/") + "_rels/" + name + ".rels";
-}
-
-// The part a relationship's target names, from the package's root.
-std::string Resolve(const std::string& sourceDirectory, const std::string& target) {
-  std::vector<std::string> parts;
-  std::string path = target.starts_with('/')   ? target.substr(1)
-                     : sourceDirectory.empty() ? target
-                                               : sourceDirectory + "/" + target;
-  std::stringstream pieces(path);
-  for (std::string piece; std::getline(pieces, piece, '/');) {
-    if (piece == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!piece.empty() && piece != ".") {
-      parts.push_back(piece);
-    }
-  }
-  std::string resolved;
-  for (const std::string& piece : parts) resolved += (resolved.empty() ? "" : "/") + piece;
-  return resolved;
-}
-
-bool HasType(const pugi::xml_node& relationship, std::string_view type) {
-  return std::string_view(relationship.attribute("Type").value()).ends_with(type);
-}
 
 // --- the sheet's rows as XML
 
@@ -329,10 +169,10 @@ int NumberFormatId(pugi::xml_node styleSheet, const std::string& code) {
   return highest + 1;
 }
 
-int CellStyle(pugi::xml_node styleSheet, const std::string& code, const std::string& fileName) {
+int CellStyle(pugi::xml_node styleSheet, const std::string& code, const TPackage& package) {
   int formatId = NumberFormatId(styleSheet, code);
   pugi::xml_node cellXfs = Child(styleSheet, "cellXfs");
-  if (!cellXfs) NotAWorkbook(fileName);
+  if (!cellXfs) package.Refuse();
   int index = 0;
   for (pugi::xml_node xf : cellXfs.children()) {
     if (LocalName(xf) != "xf") continue;
@@ -362,16 +202,11 @@ struct TWorkbookParts {
 };
 
 TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
-                         const std::string& fileName, TXmlPart& bookRelationships) {
+                         TXmlPart& bookRelationships) {
   TWorkbookParts parts;
-  TXmlPart root;
-  Load(package, "_rels/.rels", root, fileName);
-  for (pugi::xml_node relationship : root.Root.children())
-    if (HasType(relationship, "/officeDocument"))
-      parts.Book = Resolve("", relationship.attribute("Target").value());
-  if (parts.Book.empty()) NotAWorkbook(fileName);
+  parts.Book = MainPart(package);
 
-  Load(package, RelationshipsOf(parts.Book), bookRelationships, fileName);
+  Load(package, RelationshipsOf(parts.Book), bookRelationships);
   std::string bookDirectory = Directory(parts.Book);
   std::map<std::string, std::string> worksheets;  // relationship id -> part
   for (pugi::xml_node relationship : bookRelationships.Root.children()) {
@@ -385,7 +220,7 @@ TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
   }
 
   TXmlPart book;
-  Load(package, parts.Book, book, fileName);
+  Load(package, parts.Book, book);
   std::string first;
   for (pugi::xml_node sheet : Child(book.Root, "sheets").children()) {
     auto found = worksheets.find(AttributeValue(sheet, "id"));
@@ -398,14 +233,13 @@ TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
   }
   // No sheet of that name: the first worksheet receives the rows.
   if (parts.Sheet.empty()) parts.Sheet = first;
-  if (parts.Sheet.empty() || parts.Styles.empty()) NotAWorkbook(fileName);
+  if (parts.Sheet.empty() || parts.Styles.empty()) package.Refuse();
   return parts;
 }
 
 // The calculation chain lists the formulas of every sheet; the replaced sheet's formulas
 // are gone, and the spreadsheet program builds the chain again when it is missing.
-void RemoveCalcChain(TPackage& package, const TWorkbookParts& parts, TXmlPart& bookRelationships,
-                     const std::string& fileName) {
+void RemoveCalcChain(TPackage& package, const TWorkbookParts& parts, TXmlPart& bookRelationships) {
   if (parts.CalcChain.empty()) return;
   package.Remove(parts.CalcChain);
   for (pugi::xml_node relationship : bookRelationships.Root.children())
@@ -415,7 +249,7 @@ void RemoveCalcChain(TPackage& package, const TWorkbookParts& parts, TXmlPart& b
     }
   package.Write(bookRelationships.Name, Text(bookRelationships));
   TXmlPart types;
-  Load(package, "[Content_Types].xml", types, fileName);
+  Load(package, "[Content_Types].xml", types);
   for (pugi::xml_node type : types.Root.children())
     if (Resolve("", type.attribute("PartName").value()) == parts.CalcChain) {
       types.Root.remove_child(type);
@@ -435,21 +269,24 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
                              std::filesystem::copy_options::overwrite_existing, copyError);
   if (copyError)
     throw EMxException(TranslateFormat("The workbook cannot be written: %s", copyError.message()));
-  TPackage package(temporary.Name(), fileName);
+  TPackage package(
+      temporary.Name(),
+      TranslateFormat("%s is not a workbook that can be written into: it is left as it is",
+                      fileName));
   TXmlPart bookRelationships;
-  TWorkbookParts parts = FindParts(package, settings.DataTab, fileName, bookRelationships);
+  TWorkbookParts parts = FindParts(package, settings.DataTab, bookRelationships);
 
   TXmlPart styles;
-  Load(package, parts.Styles, styles, fileName);
-  TCellStyles cellStyles{CellStyle(styles.Root, SheetDateFormat(), fileName),
-                         CellStyle(styles.Root, SheetDateTimeFormat(), fileName),
-                         CellStyle(styles.Root, SheetTimeFormat(), fileName)};
+  Load(package, parts.Styles, styles);
+  TCellStyles cellStyles{CellStyle(styles.Root, SheetDateFormat(), package),
+                         CellStyle(styles.Root, SheetDateTimeFormat(), package),
+                         CellStyle(styles.Root, SheetTimeFormat(), package)};
 
   // The sheet keeps everything but its rows: columns, views, merged cells, drawings.
   TXmlPart sheet;
-  Load(package, parts.Sheet, sheet, fileName);
+  Load(package, parts.Sheet, sheet);
   pugi::xml_node sheetData = Child(sheet.Root, "sheetData");
-  if (!sheetData) NotAWorkbook(fileName);
+  if (!sheetData) package.Refuse();
 
   TRowsXml rows(columns, cellStyles, PrefixOf(sheetData));
   long long row = 0;
@@ -486,13 +323,13 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
   std::string sheetDataName = sheetData.name();
   std::string placeholder = "<" + sheetDataName + ">sorbelin-rows</" + sheetDataName + ">";
   size_t at = sheetText.find(placeholder);
-  if (at == std::string::npos) NotAWorkbook(fileName);
+  if (at == std::string::npos) package.Refuse();
   sheetText.replace(at, placeholder.size(),
                     "<" + sheetDataName + ">" + rows.Xml() + "</" + sheetDataName + ">");
 
   package.Write(parts.Sheet, std::move(sheetText));
   package.Write(parts.Styles, Text(styles));
-  RemoveCalcChain(package, parts, bookRelationships, fileName);
+  RemoveCalcChain(package, parts, bookRelationships);
   package.Close();
   temporary.Replace(fileName);
   written.Done();
