@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DestMsOf.h"
+#include "OfficePackage.h"
 #include "SheetCells.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
@@ -16,36 +17,6 @@
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
-
-// ================================================================ the temporary file
-
-TWorkbookTemporary::TWorkbookTemporary() {
-  std::string pattern = std::filesystem::temp_directory_path() / "sorbelin-XXXXXX.xlsx";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemps(name.data(), 5);
-  if (fd < 0) throw EMxException(Translate("The workbook cannot be written: no temporary file"));
-  close(fd);
-  name_ = name.data();
-}
-
-TWorkbookTemporary::~TWorkbookTemporary() {
-  std::error_code ignored;
-  std::filesystem::remove(name_, ignored);
-}
-
-void TWorkbookTemporary::Replace(const std::string& fileName) const {
-  std::ifstream in(name_, std::ios::binary);
-  if (!in) throw EMxException(TranslateFormat("The workbook cannot be written: %s", name_));
-  TReplacingFile file(fileName);
-  std::vector<char> chunk(1 << 20);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    file.Append(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
-  }
-  if (in.bad()) throw EMxException(TranslateFormat("The workbook cannot be written: %s", name_));
-  file.Commit();
-}
 
 namespace {
 
@@ -147,7 +118,7 @@ class TSheetWriter {
 TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
                                   const std::string& fileName) {
   std::vector<TSheetColumn> columns = ReadSheetColumns(dataset);
-  TWorkbookTemporary temporary;
+  TPackageTemporary temporary;
   TNewWorkbook workbook(temporary.Name());
   // An empty DataTab leaves the sheet its usual name.
   const char* sheetName = settings.DataTab.empty() ? nullptr : settings.DataTab.c_str();

@@ -32,21 +32,4 @@ TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDa
 TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
                                    const std::string& fileName);
 
-// A file of its own in the temporary directory, removed with the object; the workbook is
-// built there and copied to its place once complete.
-class TWorkbookTemporary {
- public:
-  TWorkbookTemporary();
-  ~TWorkbookTemporary();
-  TWorkbookTemporary(const TWorkbookTemporary&) = delete;
-  TWorkbookTemporary& operator=(const TWorkbookTemporary&) = delete;
-
-  const std::string& Name() const { return name_; }
-  // Puts a copy of the temporary file in place of `fileName`, all at once.
-  void Replace(const std::string& fileName) const;
-
- private:
-  std::string name_;
-};
-
 }  // namespace sorbelin

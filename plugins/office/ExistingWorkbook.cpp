@@ -263,7 +263,7 @@ void RemoveCalcChain(TPackage& package, const TWorkbookParts& parts, TXmlPart& b
 TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxDataset& dataset,
                                    const std::string& fileName) {
   std::vector<TSheetColumn> columns = ReadSheetColumns(dataset);
-  TWorkbookTemporary temporary;
+  TPackageTemporary temporary;
   std::error_code copyError;
   std::filesystem::copy_file(fileName, temporary.Name(),
                              std::filesystem::copy_options::overwrite_existing, copyError);

@@ -1,9 +1,47 @@
 #include "OfficePackage.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "framework/MxSafeWrite.h"
+
 namespace sorbelin {
+
+TPackageTemporary::TPackageTemporary() {
+  std::string pattern = std::filesystem::temp_directory_path() / "sorbelin-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0)
+    throw EMxException(TranslateFormat("The file cannot be written: %s", std::strerror(errno)));
+  close(fd);
+  name_ = name.data();
+}
+
+TPackageTemporary::~TPackageTemporary() {
+  std::error_code ignored;
+  std::filesystem::remove(name_, ignored);
+}
+
+void TPackageTemporary::Replace(const std::string& fileName) const {
+  std::ifstream in(name_, std::ios::binary);
+  if (!in) throw EMxException(TranslateFormat("The file cannot be written: %s", name_));
+  TReplacingFile file(fileName);
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    file.Append(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad()) throw EMxException(TranslateFormat("The file cannot be written: %s", name_));
+  file.Commit();
+}
 
 std::string_view LocalName(const pugi::xml_node& node) {
   std::string_view name = node.name();

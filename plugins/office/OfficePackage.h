@@ -15,6 +15,24 @@
 
 namespace sorbelin {
 
+// A file of its own in the temporary directory, removed with the object: a package is
+// built there and copied to its place once complete, so that the file it replaces stays
+// whole until then.
+class TPackageTemporary {
+ public:
+  TPackageTemporary();
+  ~TPackageTemporary();
+  TPackageTemporary(const TPackageTemporary&) = delete;
+  TPackageTemporary& operator=(const TPackageTemporary&) = delete;
+
+  const std::string& Name() const { return name_; }
+  // Puts a copy of the temporary file in place of `fileName`, all at once.
+  void Replace(const std::string& fileName) const;
+
+ private:
+  std::string name_;
+};
+
 // An OOXML package (a workbook, a document) opened for editing: parts read, written,
 // removed; the parts left alone are copied as they were when the package is closed.
 // `refusal` is the message raised when the file is not the package it should be.
