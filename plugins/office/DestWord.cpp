@@ -1,15 +1,33 @@
 #include "DestWord.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "DestMsOf.h"
+#include "DocumentMerge.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxIniFile.h"
 #include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
 #include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 
 namespace sorbelin {
+
+namespace {
+
+constexpr const char* kDefaultPlaceholderFormat = "_FIELD%d_";
+
+// The installation's placeholder format, the same for every user of a template.
+std::string PlaceholderFormat() {
+  if (!GlobalCreated()) return kDefaultPlaceholderFormat;
+  std::string format =
+      Global().InstallIniFile().ReadString("MSWord", "FormatString", kDefaultPlaceholderFormat);
+  return format.empty() ? kDefaultPlaceholderFormat : format;
+}
+
+}  // namespace
 
 MX_PUBLISH(TMxWordDestProperties) {
   p.Property("DataTab", &TMxWordDestProperties::DataTab);
@@ -35,17 +53,26 @@ void TMxWordDestDriver::Edit(TIMxDestProperties* properties, const std::string&,
 
 void TMxWordDestDriver::View(TIMxDestProperties*, const std::string& fileName, TIMxDataset*) {
   try {
-    OpenWithDesktop(fileName);
+    // The merged document once there is one, else the template.
+    std::string merged = MergedDocumentName(fileName);
+    OpenWithDesktop(std::filesystem::exists(merged) ? merged : fileName);
   } catch (const std::exception& error) {
     ReportOfficeFailure("View", error);
   }
 }
 
-void TMxWordDestDriver::Dump(TIMxDestProperties*, const std::string& fileName, TIMxDataset*) {
-  // The merge into a template is not written yet: say so rather than write nothing in
-  // silence.
-  ReportOfficeFailure("Dump", EMxException(TranslateFormat(
-                                  "The Word destination cannot merge into %s yet", fileName)));
+void TMxWordDestDriver::Dump(TIMxDestProperties*, const std::string& fileName,
+                             TIMxDataset* dataset) {
+  try {
+    if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
+    if (MergeDocument(fileName, *dataset, PlaceholderFormat()) == 0)
+      Messages().ShowWarning(
+          TranslateFormat("The result has no rows: nothing was merged into %s", fileName));
+  } catch (const std::exception& error) {
+    ReportOfficeFailure("Dump", error);
+  } catch (...) {
+    ReportOfficeFailure("Dump", EMxException(Translate("Unknown error")));
+  }
 }
 
 TIMxDestProperties* TMxWordDestDriver::CreateProperties() {

@@ -32,8 +32,13 @@ class TMxWordDestDriver : public TIMxDestDriver {
   // Nothing to edit: only checks that there are properties.
   void Edit(TIMxDestProperties* properties, const std::string& fileName,
             TIMxDataset* dataset) override;
+  // Opens the merged document with the desktop's program (the template while there is
+  // none).
   void View(TIMxDestProperties* properties, const std::string& fileName,
             TIMxDataset* dataset) override;
+  // Merges the dataset's rows into the template `fileName` (DocumentMerge.h): the
+  // placeholders follow the installation's "MSWord" "FormatString" ("_FIELD%d_").
+  // Failures are shown to the user and never raised.
   void Dump(TIMxDestProperties* properties, const std::string& fileName,
             TIMxDataset* dataset) override;
   TIMxDestProperties* CreateProperties() override;

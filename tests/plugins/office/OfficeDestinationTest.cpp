@@ -687,5 +687,161 @@ TEST_F(OfficeDestinationTest, LibreOfficeOpensTheWorkbook) {
             "NOM,QTE,JOUR\nCr\xC3\xA8me,3.5,15/03/2024\nCaf\xC3\xA9,12,\n");
 }
 
+// ---------------------------------------------------------------- the Word merge
+
+// A template as a word processor writes one: the first placeholder split over two runs
+// (the second bold), a paragraph with two placeholders, a table cell with two more, and
+// the section's settings at the end.
+const char* const kMakeTemplate = R"py(import sys, zipfile
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+parts = {
+    "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+        '</Types>',
+    "_rels/.rels": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>'
+        '</Relationships>',
+    "word/document.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+        '<w:document ' + W + '><w:body>'
+        '<w:p><w:r><w:t>Dear _FIE</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>LD1_,</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t xml:space="preserve">You ordered _FIELD2_ of _FIELD3_.</w:t></w:r></w:p>'
+        '<w:tbl><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>'
+        '<w:p><w:r><w:t>_FIELD1_</w:t></w:r><w:r><w:t>/_FIELD3_</w:t></w:r></w:p>'
+        '</w:tc></w:tr></w:tbl>'
+        '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>'
+        '</w:body></w:document>',
+}
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as package:
+    for name, content in parts.items():
+        package.writestr(name, content)
+)py";
+
+// Prints the document's paragraphs, one a line: its text, "PAGE" for a page break, and
+// "bold" after the text of a paragraph that has a bold run.
+const char* const kReadDocument = R"py(import sys, zipfile
+import xml.etree.ElementTree as ET
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+body = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read("word/document.xml")).find(W + "body")
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for paragraph in body.iter(W + "p"):
+        if paragraph.find(".//" + W + "br[@" + W + "type='page']") is not None:
+            out.write("PAGE\n")
+            continue
+        text = "".join(t.text or "" for t in paragraph.iter(W + "t"))
+        bold = paragraph.find(".//" + W + "b") is not None
+        out.write(text + ("\tbold" if bold else "") + "\n")
+    out.write("END\t%s\n" % ("sectPr" if body[-1].tag == W + "sectPr" else body[-1].tag))
+)py";
+
+class WordMergeTest : public OfficeDestinationTest {
+ protected:
+  void SetUp() override {
+    OfficeDestinationTest::SetUp();
+    word_.reset(ResolveDestDriver("QD32MSOF", "Word"));
+    ASSERT_NE(word_, nullptr);
+    wordProperties_.reset(word_->CreateProperties());
+    ASSERT_TRUE(RunPython(kMakeTemplate, {Path("letters.DOCX")}));
+    template_ = ReadFile(Path("letters.DOCX"));
+  }
+  void TearDown() override {
+    if (word_ && wordProperties_) word_->FreeProperties(wordProperties_.release());
+    word_.reset();
+    OfficeDestinationTest::TearDown();
+  }
+
+  bool RunPython(const char* script, const std::vector<std::string>& arguments) {
+    std::ofstream(Path("script.py")) << script;
+    std::vector<std::string> command{"python3", Path("script.py")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string error;
+    bool ran = StartProgram(command, true, error);
+    EXPECT_TRUE(ran) << error;
+    fs::remove(Path("script.py"));
+    return ran;
+  }
+
+  // The merged document's paragraphs as kReadDocument prints them.
+  std::string Paragraphs(const std::string& document) {
+    if (!RunPython(kReadDocument, {document, Path("paragraphs.txt")})) return {};
+    std::string paragraphs = ReadFile(Path("paragraphs.txt"));
+    fs::remove(Path("paragraphs.txt"));
+    return paragraphs;
+  }
+
+  std::unique_ptr<TIMxDestDriver> word_;
+  std::unique_ptr<TIMxDestProperties> wordProperties_;
+  std::string template_;
+};
+
+TEST_F(WordMergeTest, EachRecordFillsACopyOfTheTemplate) {
+  auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 10}},
+                      {{"Smith", "3", "Cr\xC3\xA8me & <Co>"}, {"Jones", "12", "Caf\xC3\xA9"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_TRUE(messages_.windows.empty()) << messages_.windows.front();
+  EXPECT_EQ(dataset->FirstCalls, 1);
+  EXPECT_EQ(ReadFile(Path("letters.DOCX")), template_) << "the template is never changed";
+  EXPECT_EQ(Paragraphs(Path("letters-merged.DOCX")),
+            "Dear Smith,\tbold\n"
+            "You ordered 3 of Cr\xC3\xA8me & <Co>.\n"
+            "Smith/Cr\xC3\xA8me & <Co>\n"
+            "PAGE\n"
+            "Dear Jones,\tbold\n"
+            "You ordered 12 of Caf\xC3\xA9.\n"
+            "Jones/Caf\xC3\xA9\n"
+            "END\tsectPr\n");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"letters-merged.DOCX", "letters.DOCX"}));
+}
+
+TEST_F(WordMergeTest, AnEmptyResultWritesNothingAndSaysSo) {
+  auto dataset = Rows({{"NAME", "ALPHA", 10}}, {});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  ASSERT_EQ(messages_.warnings.size(), 1u);
+  EXPECT_NE(messages_.warnings[0].find("letters.DOCX"), std::string::npos);
+  EXPECT_EQ(ReadFile(Path("letters.DOCX")), template_);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
+}
+
+TEST_F(WordMergeTest, AMissingTemplateOrOneThatIsNoDocumentIsReported) {
+  auto dataset = Rows({{"NAME", "ALPHA", 10}}, {{"Smith"}});
+  word_->Dump(wordProperties_.get(), Path("none.DOCX"), dataset.get());
+  std::ofstream(Path("text.DOCX")) << "no document";
+  word_->Dump(wordProperties_.get(), Path("text.DOCX"), dataset.get());
+  ASSERT_EQ(messages_.windows.size() + messages_.errors.size(), 2u);
+  EXPECT_EQ(ReadFile(Path("text.DOCX")), "no document");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"letters.DOCX", "text.DOCX"}));
+}
+
+// LibreOffice, as a user's word processor, opens the merged document and shows the
+// values. Skipped without LibreOffice.
+TEST_F(WordMergeTest, LibreOfficeOpensTheMergedDocument) {
+  if (FindInPath("soffice").empty())
+    GTEST_SKIP() << "soffice (LibreOffice) is not in PATH: the document check needs it";
+  auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 10}},
+                      {{"Smith", "3", "tea"}, {"Jones", "12", "coffee"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  std::string error;
+  bool converted =
+      StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
+                    "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
+                    "--outdir", Path("writer"), Path("letters-merged.DOCX")},
+                   true, error);
+  ASSERT_TRUE(converted) << error;
+  ASSERT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
+      << "LibreOffice converted nothing: is its word processor installed "
+         "(libreoffice-writer-nogui)?";
+  std::string shown = ReadFile(Path("writer/letters-merged.txt"));
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  if (shown.starts_with("\xEF\xBB\xBF")) shown.erase(0, 3);
+  EXPECT_NE(shown.find("Dear Smith,\nYou ordered 3 of tea.\nSmith/tea\n"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Dear Jones,\nYou ordered 12 of coffee.\nJones/coffee\n"), std::string::npos)
+      << shown;
+}
+
 }  // namespace
 }  // namespace sorbelin::testing
