@@ -441,6 +441,44 @@ TEST_F(OfficeDestinationTest, EditWithoutPropertiesReportsAndDoesNotRaise) {
   }
 }
 
+// A query keeps the settings in its step's "BinProp", and a file name stored with the
+// extension of earlier versions (XLS) reaches the driver with the catalogue's (XLSX).
+TEST_F(OfficeDestinationTest, StepItemsStoreTheSettingsAndWriteTheCataloguesExtension) {
+  LoadDestinationCatalogue(InstallDir() + "/BDEDST32.MXF");
+  TMxItem step(nullptr);
+  std::unique_ptr<TQueryDestinationList> list(
+      DestinationCatalogue().CreateQueryDestinations(&step));
+  TQueryDestinationItem* item = list->FindByName("Excel");
+  ASSERT_NE(item, nullptr);
+  item->FileName = Path("sales.xls");
+  item->GetDestination();
+  SetText(*item->Properties(), "DataTab", "Ventes");
+  Lines(*item->Properties(), "MacroLines").Add("[Run()]");
+
+  std::vector<uint8_t> stream = StreamBytes(*list);
+  std::unique_ptr<TQueryDestinationList> read(new TQueryDestinationList(&step));
+  TMemoryStream memory(stream);
+  memory.SetPosition(0);
+  read->LoadFromStream(memory);
+  TQueryDestinationItem* back = read->FindByName("Excel");
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->Properties(), nullptr);
+  EXPECT_EQ(GetText(*back->Properties(), "DataTab"), "Ventes");
+  EXPECT_EQ(Lines(*back->Properties(), "MacroLines").ToVector(),
+            std::vector<std::string>{"[Run()]"});
+
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  back->Dump(dataset.get());
+  EXPECT_TRUE(messages_.errors.empty() && messages_.windows.empty());
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
+  std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Name, "Ventes");
+  read.reset();
+  list.reset();
+  DestroyDestinationCatalogue();
+}
+
 // ---------------------------------------------------------------- a new workbook
 
 TEST_F(OfficeDestinationTest, FieldNamesFillTheFirstRowAndRecordsFollow) {
@@ -601,6 +639,62 @@ TEST_F(OfficeDestinationTest, ADataTabNamingNoSheetFillsTheFirstSheet) {
   if (!FindInPath("soffice").empty()) {
     EXPECT_EQ(ShownByLibreOffice("sales"), "Smith,3\n") << "LibreOffice opens the edited workbook";
   }
+}
+
+// A workbook whose formulas Excel listed in its calculation chain: the chain goes, with
+// its relationship and its content type, since the replaced sheet's formulas are gone
+// (Excel would report the file as damaged); Excel builds the chain again.
+TEST_F(OfficeDestinationTest, TheCalculationChainOfAnEditedWorkbookGoes) {
+  MakeWorkbook(Path("sales.XLSX"));
+  std::ofstream(Path("chain.py")) << R"py(import sys, zipfile
+source = zipfile.ZipFile(sys.argv[1])
+parts = {name: source.read(name) for name in source.namelist()}
+source.close()
+parts["xl/calcChain.xml"] = (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+    b'<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    b'<c r="B1" i="1"/><c r="A2" i="2"/></calcChain>')
+rels = parts["xl/_rels/workbook.xml.rels"].decode()
+parts["xl/_rels/workbook.xml.rels"] = rels.replace("</Relationships>",
+    '<Relationship Id="rIdChain" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+    'relationships/calcChain" Target="calcChain.xml"/></Relationships>').encode()
+types = parts["[Content_Types].xml"].decode()
+parts["[Content_Types].xml"] = types.replace("</Types>",
+    '<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-'
+    'officedocument.spreadsheetml.calcChain+xml"/></Types>').encode()
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as package:
+    for name, content in parts.items():
+        package.writestr(name, content)
+with open(sys.argv[2], "w") as out:
+    package = zipfile.ZipFile(sys.argv[1])
+    out.write("%d %d %d\n" % ("xl/calcChain.xml" in package.namelist(),
+        b"calcChain" in package.read("xl/_rels/workbook.xml.rels"),
+        b"calcChain" in package.read("[Content_Types].xml")))
+)py";
+  std::string error;
+  auto chain = [&](const std::string& check) {
+    return StartProgram({"python3", Path("chain.py"), Path("sales.XLSX"), check}, true, error);
+  };
+  ASSERT_TRUE(chain(Path("before.txt"))) << error;
+  EXPECT_EQ(ReadFile(Path("before.txt")), "1 1 1\n");
+
+  SetText(*properties_, "DataTab", "Ventes");
+  auto dataset = Rows(kNameQty, {{"Smith", "3"}});
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty() && messages_.windows.empty());
+  std::ofstream(Path("look.py")) << R"py(import sys, zipfile
+package = zipfile.ZipFile(sys.argv[1])
+with open(sys.argv[2], "w") as out:
+    out.write("%d %d %d\n" % ("xl/calcChain.xml" in package.namelist(),
+        b"calcChain" in package.read("xl/_rels/workbook.xml.rels"),
+        b"calcChain" in package.read("[Content_Types].xml")))
+)py";
+  ASSERT_TRUE(StartProgram({"python3", Path("look.py"), Path("sales.XLSX"), Path("after.txt")},
+                           true, error))
+      << error;
+  EXPECT_EQ(ReadFile(Path("after.txt")), "0 0 0\n");
+  std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[1].Cells.at({2, 1}).Value, "Smith");
 }
 
 TEST_F(OfficeDestinationTest, AFileThatIsNoWorkbookIsLeftAsItIs) {
