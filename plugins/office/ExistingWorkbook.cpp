@@ -58,6 +58,9 @@ void AppendText(std::string& out, std::string_view text) {
 // The style indexes of the cells that need a number format.
 struct TCellStyles {
   int Date = 0, DateTime = 0, Time = 0;
+  // Days between our day 0 and the workbook's: 1462 in a workbook counting from 1904
+  // (made on a Mac), 0 otherwise.
+  double DateShift = 0;
 };
 
 class TRowsXml {
@@ -98,7 +101,9 @@ class TRowsXml {
                     : cell.Type == TCell::TType::DateTime ? styles_.DateTime
                                                           : styles_.Time;
         xml_ += " s=\"" + std::to_string(style) + "\"><" + p_ + "v>";
-        AppendNumber(xml_, cell.Number);
+        // a time of day is no date: it has no day to shift
+        AppendNumber(
+            xml_, cell.Type == TCell::TType::Time ? cell.Number : cell.Number - styles_.DateShift);
         Close("v");
         Close("c");
         break;
@@ -199,6 +204,7 @@ struct TWorkbookParts {
   std::string Sheet;      // the worksheet receiving the rows
   std::string Styles;     // xl/styles.xml
   std::string CalcChain;  // xl/calcChain.xml, or empty
+  bool From1904 = false;  // the workbook counts its dates from 1 January 1904
 };
 
 TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
@@ -221,6 +227,8 @@ TWorkbookParts FindParts(const TPackage& package, const std::string& dataTab,
 
   TXmlPart book;
   Load(package, parts.Book, book);
+  std::string_view from1904 = Child(book.Root, "workbookPr").attribute("date1904").value();
+  parts.From1904 = from1904 == "1" || from1904 == "true";
   std::string first;
   for (pugi::xml_node sheet : Child(book.Root, "sheets").children()) {
     auto found = worksheets.find(AttributeValue(sheet, "id"));
@@ -280,7 +288,8 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
   Load(package, parts.Styles, styles);
   TCellStyles cellStyles{CellStyle(styles.Root, SheetDateFormat(), package),
                          CellStyle(styles.Root, SheetDateTimeFormat(), package),
-                         CellStyle(styles.Root, SheetTimeFormat(), package)};
+                         CellStyle(styles.Root, SheetTimeFormat(), package),
+                         parts.From1904 ? 1462.0 : 0.0};
 
   // The sheet keeps everything but its rows: columns, views, merged cells, drawings.
   TXmlPart sheet;

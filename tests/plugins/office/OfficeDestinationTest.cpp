@@ -59,6 +59,10 @@ TStrings& Lines(TPersistent& object, const char* name) {
   return *lines;
 }
 
+// The system's Python, which the Debian packages (python3-openpyxl) serve, before any other
+// in PATH.
+std::string Python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
 // The bytes of a literal, NUL characters included.
 template <size_t N>
 std::string Bytes(const char (&literal)[N]) {
@@ -161,7 +165,7 @@ class OfficeDestinationTest : public ::testing::Test {
   // The workbook as openpyxl reads it.
   Workbook ReadBook(const std::string& workbook) {
     Workbook book;
-    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string python = Python();
     std::string error;
     if (!StartProgram({python, "-c", "import openpyxl"}, true, error)) {
       ADD_FAILURE() << "openpyxl is missing (Debian python3-openpyxl): " << error;
@@ -224,7 +228,7 @@ book.create_sheet("Notes")["A1"] = "kept"
 book.defined_names.append(DefinedName("Totals", attr_text="'R\u00e9sum\u00e9'!$A$2:$A$6"))
 book.save(sys.argv[1])
 )py";
-    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string python = Python();
     std::string error;
     ASSERT_TRUE(StartProgram({python, Path("make.py"), workbook}, true, error)) << error;
     fs::remove(Path("make.py"));
@@ -255,7 +259,7 @@ rows = re.findall(rb'<row r="([0-9]+)"', sheet[-4096:])
 open(sys.argv[2], "w").write(rows[-1].decode() if rows else "0")
 )py";
     std::string error;
-    if (!StartProgram({"python3", Path("last.py"), workbook, Path("last.txt")}, true, error)) {
+    if (!StartProgram({Python(), Path("last.py"), workbook, Path("last.txt")}, true, error)) {
       ADD_FAILURE() << error;
       return 0;
     }
@@ -672,7 +676,7 @@ with open(sys.argv[2], "w") as out:
 )py";
   std::string error;
   auto chain = [&](const std::string& check) {
-    return StartProgram({"python3", Path("chain.py"), Path("sales.XLSX"), check}, true, error);
+    return StartProgram({Python(), Path("chain.py"), Path("sales.XLSX"), check}, true, error);
   };
   ASSERT_TRUE(chain(Path("before.txt"))) << error;
   EXPECT_EQ(ReadFile(Path("before.txt")), "1 1 1\n");
@@ -688,13 +692,37 @@ with open(sys.argv[2], "w") as out:
         b"calcChain" in package.read("xl/_rels/workbook.xml.rels"),
         b"calcChain" in package.read("[Content_Types].xml")))
 )py";
-  ASSERT_TRUE(StartProgram({"python3", Path("look.py"), Path("sales.XLSX"), Path("after.txt")},
-                           true, error))
+  ASSERT_TRUE(
+      StartProgram({Python(), Path("look.py"), Path("sales.XLSX"), Path("after.txt")}, true, error))
       << error;
   EXPECT_EQ(ReadFile(Path("after.txt")), "0 0 0\n");
   std::vector<Sheet> sheets = ReadBack(Path("sales.XLSX"));
   ASSERT_EQ(sheets.size(), 3u);
   EXPECT_EQ(sheets[1].Cells.at({2, 1}).Value, "Smith");
+}
+
+// A workbook made on a Mac counts its dates from 1904: the dates written into it show the
+// same days.
+TEST_F(OfficeDestinationTest, DatesKeepTheirDayInAWorkbookCountingFrom1904) {
+  std::ofstream(Path("mac.py")) << R"py(import sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+book = openpyxl.Workbook()
+book.epoch = CALENDAR_MAC_1904
+book.active.title = "Ventes"
+book.save(sys.argv[1])
+)py";
+  std::string error;
+  ASSERT_TRUE(StartProgram({Python(), Path("mac.py"), Path("mac.XLSX")}, true, error)) << error;
+  fs::remove(Path("mac.py"));
+  auto dataset = Rows({{"DAY", "DATE", 10}, {"WHEN", "TIMESTAMP", 19}, {"AT", "TIME", 8}},
+                      {{"15/03/2024", "15/03/2024 10:30:00", "10:30:00"}});
+  driver_->Dump(properties_.get(), Path("mac.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty() && messages_.windows.empty());
+  std::vector<Sheet> sheets = ReadBack(Path("mac.XLSX"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].Cells.at({2, 1}).Value, "2024-03-15T00:00:00");
+  EXPECT_EQ(sheets[0].Cells.at({2, 2}).Value, "2024-03-15T10:30:00");
+  EXPECT_EQ(sheets[0].Cells.at({2, 3}).Value, "10:30:00");
 }
 
 TEST_F(OfficeDestinationTest, AFileThatIsNoWorkbookIsLeftAsItIs) {
@@ -849,7 +877,7 @@ class WordMergeTest : public OfficeDestinationTest {
 
   bool RunPython(const char* script, const std::vector<std::string>& arguments) {
     std::ofstream(Path("script.py")) << script;
-    std::vector<std::string> command{"python3", Path("script.py")};
+    std::vector<std::string> command{Python(), Path("script.py")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::string error;
     bool ran = StartProgram(command, true, error);
