@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/MxProcess.h"
 #include "framework/MxText.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
@@ -257,6 +258,60 @@ TEST_F(BatchRunTest, DatesUnderTheCLocaleAreWrittenWithTheirCentury) {
         "\"Num\xE9ro\";\"Date\"\r\n\"1\";\"2018-05-11\"\r\n\"2\";\"1999-12-31\"\r\n\"3\";\"\"\r\n")
         << locale;
   }
+}
+
+// The Excel destination in a batch run: a name stored with the extension of earlier
+// versions (.xls) gives a workbook .XLSX beside it, its dates typed as dates (openpyxl
+// reads the cells back).
+TEST_F(BatchRunTest, AnExcelDestinationWritesAWorkbookOfTypedCells) {
+  ExecFile(dir_ / "shop.db",
+           "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
+           "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
+  TMxDataModel model;
+  AddTestTable(model, 1, "EVENTS", "SHOP", {{"ID", "Numéro", 'N'}, {"ODATE", "Date", 'D'}});
+  TMxDatabaseItem* shop = model.Databases->Add();
+  shop->SetName("SHOP");
+  shop->DriverName = "SQLITE";
+  AddTestEntity(*model.Tables->Items(0), 1, "Evénements", {"ID", "ODATE"});
+  model.RebuildAllFields();
+  model.SetCurrentSet(model.MainSet());
+  model.SaveToFile(dir_ / "events.mdd");
+  model.SetFileName(dir_ / "events.mdd");
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  for (int column = 0; column < 2; ++column)
+    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                    copy.Tables->Items(0)->Fields->Items(column));
+  step->AllFields().Items(0)->SortRange = 0;
+  TQueryDestinationItem* excel = step->Destinations->FindByName("Excel");
+  ASSERT_NE(excel, nullptr);
+  excel->FileName = dir_ / "events.xls";
+  query.SaveToFile(dir_ / "events.mqr");
+
+  TRun run = Sorb32({"/EXE", dir_ / "events.mqr", "-USER", "Admin"}, {"LC_ALL=C"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_TRUE(fs::exists(dir_ / "events.XLSX")) << run.Err;
+  EXPECT_FALSE(fs::exists(dir_ / "events.xls"));
+
+  WriteBytes(dir_ / "cells.py", R"py(import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for row in sheet.iter_rows(values_only=True):
+        out.write("|".join("" if v is None else "%s:%s" % (type(v).__name__, v) for v in row) + "\n")
+)py");
+  std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  std::string error;
+  ASSERT_TRUE(StartProgram({python, dir_ / "cells.py", dir_ / "events.XLSX", dir_ / "cells.txt"},
+                           true, error))
+      << error;
+  EXPECT_EQ(ReadBytes(dir_ / "cells.txt"),
+            "str:Num\xC3\xA9ro|str:Date\n"
+            "int:1|datetime:2018-05-11 00:00:00\n"
+            "int:2|datetime:1999-12-31 00:00:00\n"
+            "int:3|\n");
 }
 
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
