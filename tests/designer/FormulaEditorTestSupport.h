@@ -20,12 +20,7 @@
 
 namespace sorbelin::testing::formula_window {
 
-template <typename T>
-T& Control(QWidget& window, const char* name) {
-  T* control = window.findChild<T*>(name);
-  if (!control) throw std::runtime_error(std::string("no control ") + name);
-  return *control;
-}
+using testing::Control;
 
 // The rows of the formula list, the end marker last.
 inline std::vector<std::string> FormulaRows(QWidget& window) {

@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "drivers/MxIntf.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxPersistent.h"
 
 namespace sorbelin::testing {
 
@@ -101,6 +103,19 @@ inline std::string FindInPath(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+// The published properties, as the property editors and the object stream reach them.
+inline const TPropInfo& Prop(const TPersistent& object, const char* name) {
+  const TPropInfo* prop = object.ClassType().FindProperty(name);
+  if (!prop) throw std::runtime_error(std::string("no property ") + name);
+  return *prop;
+}
+inline long long Get(const TPersistent& object, const char* name) {
+  return Prop(object, name).GetOrdinal(object);
+}
+inline void Set(TPersistent& object, const char* name, long long value) {
+  Prop(object, name).SetOrdinal(object, value);
 }
 
 }  // namespace sorbelin::testing

@@ -51,6 +51,37 @@ class BatchRunTest : public ::testing::Test {
   }
   void TearDown() override { DestroyDestinationCatalogue(); }
 
+  // events.mqr: one step over a table of dates (one NULL), sorted by number, whose
+  // destination `destination` writes `fileName`.
+  void WriteEventsQuery(const std::string& destination, const std::string& fileName) {
+    ExecFile(dir_ / "shop.db",
+             "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
+             "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
+    TMxDataModel model;
+    AddTestTable(model, 1, "EVENTS", "SHOP", {{"ID", "Numéro", 'N'}, {"ODATE", "Date", 'D'}});
+    TMxDatabaseItem* shop = model.Databases->Add();
+    shop->SetName("SHOP");
+    shop->DriverName = "SQLITE";
+    AddTestEntity(*model.Tables->Items(0), 1, "Evénements", {"ID", "ODATE"});
+    model.RebuildAllFields();
+    model.SetCurrentSet(model.MainSet());
+    model.SaveToFile(dir_ / "events.mdd");
+    model.SetFileName(dir_ / "events.mdd");
+    TMxQuery query;
+    query.SetDataModel(&model);
+    query.SetDomId(model.MainSet()->Id());
+    TMxQueryStep* step = query.AddStep();
+    TMxDataModel& copy = *step->DataModel();
+    for (int column = 0; column < 2; ++column)
+      step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                      copy.Tables->Items(0)->Fields->Items(column));
+    step->AllFields().Items(0)->SortRange = 0;
+    TQueryDestinationItem* item = step->Destinations->FindByName(destination);
+    ASSERT_NE(item, nullptr) << destination;
+    item->FileName = fileName;
+    query.SaveToFile(dir_ / "events.mqr");
+  }
+
   // A one-step query: customers of the city asked for with their total, kept as a view.
   void SaveQuery(const std::string& modelName = "shop.mdd") {
     model_.SaveToFile(dir_ / modelName);
@@ -222,32 +253,7 @@ TEST_F(BatchRunTest, AGroupTheModelNoLongerHasIsReportedAndTheRunSucceeds) {
 // Under the C locale (the usual one of cron jobs and services), dates are written in ISO
 // 8601 form, never with a two-digit year that loses the century.
 TEST_F(BatchRunTest, DatesUnderTheCLocaleAreWrittenWithTheirCentury) {
-  ExecFile(dir_ / "shop.db",
-           "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
-           "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
-  TMxDataModel model;
-  AddTestTable(model, 1, "EVENTS", "SHOP", {{"ID", "Numéro", 'N'}, {"ODATE", "Date", 'D'}});
-  TMxDatabaseItem* shop = model.Databases->Add();
-  shop->SetName("SHOP");
-  shop->DriverName = "SQLITE";
-  AddTestEntity(*model.Tables->Items(0), 1, "Evénements", {"ID", "ODATE"});
-  model.RebuildAllFields();
-  model.SetCurrentSet(model.MainSet());
-  model.SaveToFile(dir_ / "events.mdd");
-  model.SetFileName(dir_ / "events.mdd");
-  TMxQuery query;
-  query.SetDataModel(&model);
-  query.SetDomId(model.MainSet()->Id());
-  TMxQueryStep* step = query.AddStep();
-  TMxDataModel& copy = *step->DataModel();
-  for (int column = 0; column < 2; ++column)
-    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
-                    copy.Tables->Items(0)->Fields->Items(column));
-  step->AllFields().Items(0)->SortRange = 0;
-  TQueryDestinationItem* text = step->Destinations->FindByName("Ascii");
-  ASSERT_NE(text, nullptr);
-  text->FileName = dir_ / "events";
-  query.SaveToFile(dir_ / "events.mqr");
+  ASSERT_NO_FATAL_FAILURE(WriteEventsQuery("Ascii", dir_ / "events"));
 
   for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
     TRun run =
@@ -264,32 +270,7 @@ TEST_F(BatchRunTest, DatesUnderTheCLocaleAreWrittenWithTheirCentury) {
 // versions (.xls) gives a workbook .XLSX beside it, its dates typed as dates (openpyxl
 // reads the cells back).
 TEST_F(BatchRunTest, AnExcelDestinationWritesAWorkbookOfTypedCells) {
-  ExecFile(dir_ / "shop.db",
-           "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
-           "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
-  TMxDataModel model;
-  AddTestTable(model, 1, "EVENTS", "SHOP", {{"ID", "Numéro", 'N'}, {"ODATE", "Date", 'D'}});
-  TMxDatabaseItem* shop = model.Databases->Add();
-  shop->SetName("SHOP");
-  shop->DriverName = "SQLITE";
-  AddTestEntity(*model.Tables->Items(0), 1, "Evénements", {"ID", "ODATE"});
-  model.RebuildAllFields();
-  model.SetCurrentSet(model.MainSet());
-  model.SaveToFile(dir_ / "events.mdd");
-  model.SetFileName(dir_ / "events.mdd");
-  TMxQuery query;
-  query.SetDataModel(&model);
-  query.SetDomId(model.MainSet()->Id());
-  TMxQueryStep* step = query.AddStep();
-  TMxDataModel& copy = *step->DataModel();
-  for (int column = 0; column < 2; ++column)
-    step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
-                    copy.Tables->Items(0)->Fields->Items(column));
-  step->AllFields().Items(0)->SortRange = 0;
-  TQueryDestinationItem* excel = step->Destinations->FindByName("Excel");
-  ASSERT_NE(excel, nullptr);
-  excel->FileName = dir_ / "events.xls";
-  query.SaveToFile(dir_ / "events.mqr");
+  ASSERT_NO_FATAL_FAILURE(WriteEventsQuery("Excel", dir_ / "events.xls"));
 
   TRun run = Sorb32({"/EXE", dir_ / "events.mqr", "-USER", "Admin"}, {"LC_ALL=C"});
   ASSERT_EQ(run.Status, 0) << run.Err;

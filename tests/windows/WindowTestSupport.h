@@ -14,11 +14,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 class QMimeData;
 
 namespace sorbelin::testing {
+
+// The control of `window` named `name`, of type T; the test stops when there is none.
+template <typename T>
+T& Control(QWidget& window, const char* name) {
+  T* control = window.findChild<T*>(name);
+  if (!control) throw std::runtime_error(std::string("no control ") + name);
+  return *control;
+}
 
 // When SORBELIN_SCREENSHOTS names a directory (make screenshots), writes `widget` as
 // shown into DIRECTORY/NAME.png; does nothing otherwise. The widget is shown and laid

@@ -23,13 +23,6 @@
 namespace sorbelin::testing {
 namespace {
 
-template <typename T>
-T& Control(QWidget& window, const char* name) {
-  auto* control = window.findChild<T*>(name);
-  if (!control) throw std::runtime_error(std::string("no control ") + name);
-  return *control;
-}
-
 // A result of two rows with names of the demo data.
 class TwoRows : public TIMxDataset {
  public:

@@ -28,15 +28,8 @@
 namespace sorbelin::testing {
 namespace {
 
-template <typename T>
-T& Child(QWidget& window, const char* name) {
-  auto* child = window.findChild<T*>(name);
-  if (!child) throw std::runtime_error(std::string("no control ") + name);
-  return *child;
-}
-
 void Click(QWidget& window, const char* name) {
-  auto& button = Child<QAbstractButton>(window, name);
+  auto& button = Control<QAbstractButton>(window, name);
   ASSERT_TRUE(button.isEnabled()) << name;
   QTest::mouseClick(&button, Qt::LeftButton);
 }
@@ -148,16 +141,16 @@ TEST_F(ParamPropertiesTest, OkWritesTheInitialValueCaptionAndAlignmentInOneChang
   });
   EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
     EXPECT_EQ(dialog.windowTitle(), WindowText("|Paramètre"));
-    EXPECT_EQ(Child<QComboBox>(dialog, "cbParam").currentText(), "Ville");
-    EXPECT_EQ(Child<QComboBox>(dialog, "cbKind").currentText(), WindowText("|Saisie"));
-    EXPECT_EQ(Child<QLineEdit>(dialog, "edCaption").text(), "Ville des clients");
-    EXPECT_TRUE(Child<QGroupBox>(dialog, "gbValues").isVisible());
-    EXPECT_EQ(Child<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsOne");
-    auto& initial = Child<QLineEdit>(dialog, "edInitial");
+    EXPECT_EQ(Control<QComboBox>(dialog, "cbParam").currentText(), "Ville");
+    EXPECT_EQ(Control<QComboBox>(dialog, "cbKind").currentText(), WindowText("|Saisie"));
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edCaption").text(), "Ville des clients");
+    EXPECT_TRUE(Control<QGroupBox>(dialog, "gbValues").isVisible());
+    EXPECT_EQ(Control<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsOne");
+    auto& initial = Control<QLineEdit>(dialog, "edInitial");
     EXPECT_EQ(initial.text(), "Paris");
     Retype(initial, "Lyon");
-    Retype(Child<QLineEdit>(dialog, "edCaption"), "Ville du client");
-    ChooseLine(Child<QComboBox>(dialog, "cbAlign"), 2);
+    Retype(Control<QLineEdit>(dialog, "edCaption"), "Ville du client");
+    ChooseLine(Control<QComboBox>(dialog, "cbAlign"), 2);
     Click(dialog, "btOk");
   }));
   control.RemoveHook(this);
@@ -174,9 +167,9 @@ TEST_F(ParamPropertiesTest, CheckBoxValuesAreWrittenUncheckedThenChecked) {
   control.EditValues().Add("non");
   control.EditValues().Add("oui");
   EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
-    EXPECT_EQ(Child<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsTwo");
-    auto& unchecked = Child<QLineEdit>(dialog, "edUnchecked");
-    auto& checked = Child<QLineEdit>(dialog, "edChecked");
+    EXPECT_EQ(Control<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsTwo");
+    auto& unchecked = Control<QLineEdit>(dialog, "edUnchecked");
+    auto& checked = Control<QLineEdit>(dialog, "edChecked");
     EXPECT_EQ(unchecked.text(), "non");
     EXPECT_EQ(checked.text(), "oui");
     Retype(unchecked, "Toutes");
@@ -188,9 +181,9 @@ TEST_F(ParamPropertiesTest, CheckBoxValuesAreWrittenUncheckedThenChecked) {
   TMxParamControl& single = NewControl(ckCheck);
   single.EditValues().Add("seule");
   EXPECT_TRUE(Edit(single, [](QWidget& dialog) {
-    EXPECT_EQ(Child<QLineEdit>(dialog, "edUnchecked").text(), "") << "two values or none shown";
-    EXPECT_EQ(Child<QLineEdit>(dialog, "edChecked").text(), "");
-    TypeText(Child<QLineEdit>(dialog, "edChecked"), "oui");
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edUnchecked").text(), "") << "two values or none shown";
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edChecked").text(), "");
+    TypeText(Control<QLineEdit>(dialog, "edChecked"), "oui");
     Click(dialog, "btOk");
   }));
   EXPECT_EQ(ValuesOf(single), (std::vector<std::string>{"", "oui"}));
@@ -202,17 +195,17 @@ TEST_F(ParamPropertiesTest, TypedListButtonsFollowWhatIsPossible) {
   control.SetFieldName("CITY");
   control.SetFieldFullName("Ville");
   EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
-    EXPECT_EQ(Child<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsAll");
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbField").isChecked());
+    EXPECT_EQ(Control<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(), "tsAll");
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "rbField").isChecked());
     Click(dialog, "rbDefine");
-    auto& text = Child<QComboBox>(dialog, "cbValue");
-    auto& list = Child<QListWidget>(dialog, "lbValues");
+    auto& text = Control<QComboBox>(dialog, "cbValue");
+    auto& list = Control<QListWidget>(dialog, "lbValues");
     ASSERT_TRUE(text.isEditable());
     auto enabled = [&dialog] {
       std::string states;
       for (const char* name :
            {"btAdd", "btModify", "btSort", "btDelete", "btClear", "btUp", "btDown"})
-        states += Child<QPushButton>(dialog, name).isEnabled() ? '1' : '0';
+        states += Control<QPushButton>(dialog, name).isEnabled() ? '1' : '0';
       return states;
     };
     EXPECT_EQ(enabled(), "0000000") << "nothing typed, nothing listed";
@@ -227,7 +220,7 @@ TEST_F(ParamPropertiesTest, TypedListButtonsFollowWhatIsPossible) {
     EXPECT_EQ(enabled(), "0010100") << "Lyon is listed already; no line selected";
     Click(dialog, "btSort");
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"Brest", "Lyon", "Paris"}));
-    EXPECT_FALSE(Child<QPushButton>(dialog, "btSort").isEnabled()) << "sorted already";
+    EXPECT_FALSE(Control<QPushButton>(dialog, "btSort").isEnabled()) << "sorted already";
     ClickLine(list, 2);
     EXPECT_EQ(text.currentText(), "Paris") << "a clicked line comes into the text";
     EXPECT_EQ(enabled(), "0101110") << "the last line goes up, not down";
@@ -269,17 +262,17 @@ TEST_F(ParamPropertiesTest, ChoosingAFieldAppliesAtOnceAndThePreviewReadsTenValu
   ASSERT_GT(clients.size(), 10u) << "the demo has more clients than the preview shows";
   const int customers = TableIdOf("CUSTOMER");
   EXPECT_FALSE(Edit(control, [&](QWidget& dialog) {
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbDefine").isChecked()) << "TableId -1: typed";
-    EXPECT_TRUE(Child<QCheckBox>(dialog, "chkMultiSelect").isVisible()) << "a list box";
-    EXPECT_FALSE(Child<QCheckBox>(dialog, "chkPreview").isEnabled());
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "rbDefine").isChecked()) << "TableId -1: typed";
+    EXPECT_TRUE(Control<QCheckBox>(dialog, "chkMultiSelect").isVisible()) << "a list box";
+    EXPECT_FALSE(Control<QCheckBox>(dialog, "chkPreview").isEnabled());
     Click(dialog, "rbField");
-    auto& fields = Child<QComboBox>(dialog, "cbValue");
-    auto& list = Child<QListWidget>(dialog, "lbValues");
+    auto& fields = Control<QComboBox>(dialog, "cbValue");
+    auto& list = Control<QListWidget>(dialog, "lbValues");
     EXPECT_FALSE(fields.isEditable());
     EXPECT_GE(fields.findText("Client"), 1);
     EXPECT_GE(fields.findText("Date de commande"), 1);
     EXPECT_TRUE(Lines(list).empty()) << "no preview asked";
-    EXPECT_FALSE(Child<QPushButton>(dialog, "btClear").isEnabled()) << "field values";
+    EXPECT_FALSE(Control<QPushButton>(dialog, "btClear").isEnabled()) << "field values";
 
     ChooseText(fields, "Client");
     EXPECT_EQ(control.FieldFullName(), "Client") << "applied at once";
@@ -308,8 +301,8 @@ TEST_F(ParamPropertiesTest, ChoosingAFieldAppliesAtOnceAndThePreviewReadsTenValu
   EXPECT_EQ(ValuesOf(control), (std::vector<std::string>{"Paris"}));
 
   EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbField").isChecked());
-    auto& fields = Child<QComboBox>(dialog, "cbValue");
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "rbField").isChecked());
+    auto& fields = Control<QComboBox>(dialog, "cbValue");
     EXPECT_EQ(fields.currentText(), "Ville");
     ChooseLine(fields, 0);  // no field
     Click(dialog, "btOk");
@@ -330,13 +323,13 @@ TEST_F(ParamPropertiesTest, AComboReadingAFieldShowsTheFieldAndItsPreview) {
   control.SetTableId(city->TableId());
   const std::set<std::string> cities = DistinctValues("CUSTOMER", "CITY");
   EXPECT_FALSE(Edit(control, [&cities](QWidget& dialog) {
-    EXPECT_EQ(Child<QComboBox>(dialog, "cbKind").currentText(), WindowText("|Combo"));
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "rbField").isChecked());
-    EXPECT_EQ(Child<QComboBox>(dialog, "cbValue").currentText(), "Ville");
-    EXPECT_FALSE(Child<QCheckBox>(dialog, "chkMultiSelect").isVisible()) << "list boxes only";
-    EXPECT_FALSE(Child<QPushButton>(dialog, "btFont").isEnabled());
+    EXPECT_EQ(Control<QComboBox>(dialog, "cbKind").currentText(), WindowText("|Combo"));
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "rbField").isChecked());
+    EXPECT_EQ(Control<QComboBox>(dialog, "cbValue").currentText(), "Ville");
+    EXPECT_FALSE(Control<QCheckBox>(dialog, "chkMultiSelect").isVisible()) << "list boxes only";
+    EXPECT_FALSE(Control<QPushButton>(dialog, "btFont").isEnabled());
     Click(dialog, "chkPreview");
-    const std::vector<std::string> preview = Lines(Child<QListWidget>(dialog, "lbValues"));
+    const std::vector<std::string> preview = Lines(Control<QListWidget>(dialog, "lbValues"));
     EXPECT_EQ(preview.size(), std::min<size_t>(10, cities.size()));
     for (const std::string& value : preview) EXPECT_EQ(cities.count(value), 1u) << value;
     SaveScreenshot(dialog, "TfmParamProp");
@@ -347,7 +340,7 @@ TEST_F(ParamPropertiesTest, AComboReadingAFieldShowsTheFieldAndItsPreview) {
 TEST_F(ParamPropertiesTest, TheFieldsOfferedFollowTheKind) {
   TMxParamControl& control = NewControl(ckEdit);
   EXPECT_FALSE(Edit(control, [](QWidget& dialog) {
-    auto& kind = Child<QComboBox>(dialog, "cbKind");
+    auto& kind = Control<QComboBox>(dialog, "cbKind");
     ASSERT_EQ(kind.count(), 8);
     // parameter, font, picture, caption, alignment; values page ("" hidden); multi-select
     const struct {
@@ -368,23 +361,23 @@ TEST_F(ParamPropertiesTest, TheFieldsOfferedFollowTheKind) {
       EXPECT_EQ(kind.currentText(), WindowText(std::string("|") + ControlKindName(row.Kind)));
       std::string enabled;
       for (const char* name : {"cbParam", "btFont", "btPicture", "edCaption", "cbAlign"})
-        enabled += Child<QWidget>(dialog, name).isEnabled() ? '1' : '0';
+        enabled += Control<QWidget>(dialog, name).isEnabled() ? '1' : '0';
       EXPECT_EQ(enabled, row.Enabled);
-      EXPECT_EQ(Child<QWidget>(dialog, "laAlign").isEnabled(), row.Enabled[4] == '1');
-      auto& values = Child<QGroupBox>(dialog, "gbValues");
+      EXPECT_EQ(Control<QWidget>(dialog, "laAlign").isEnabled(), row.Enabled[4] == '1');
+      auto& values = Control<QGroupBox>(dialog, "gbValues");
       EXPECT_EQ(values.isVisible(), row.Page[0] != '\0');
       if (values.isVisible()) {
-        EXPECT_EQ(Child<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(),
+        EXPECT_EQ(Control<QStackedWidget>(dialog, "nbValues").currentWidget()->objectName(),
                   row.Page);
       }
-      EXPECT_EQ(Child<QCheckBox>(dialog, "chkMultiSelect").isVisible(), row.MultiSelect);
+      EXPECT_EQ(Control<QCheckBox>(dialog, "chkMultiSelect").isVisible(), row.MultiSelect);
       dialog.adjustSize();
       if (row.Kind == ckListBox) heightWithValues = dialog.height();
       if (row.Kind == ckBevel) {
         EXPECT_LT(dialog.height(), heightWithValues) << "shrinks";
       }
       if (row.Kind == ckLabel) {
-        EXPECT_EQ(Child<QComboBox>(dialog, "cbParam").currentText(), "")
+        EXPECT_EQ(Control<QComboBox>(dialog, "cbParam").currentText(), "")
             << "a label feeds no parameter";
       }
     }
@@ -406,12 +399,12 @@ TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheType
   EXPECT_TRUE(Edit(control, [this, before](QWidget& dialog) {
     // focus moves, and leaves the combo, only in the active window
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    auto& param = Child<QComboBox>(dialog, "cbParam");
+    auto& param = Control<QComboBox>(dialog, "cbParam");
     param.setFocus();
     TypeText(*param.lineEdit(), "Remise");
     WhenModal("fmParamType", [](QWidget& type) {
-      EXPECT_EQ(Child<QLineEdit>(type, "edName").text(), "Remise");
-      ChooseText(Child<QComboBox>(type, "cbType"), WindowText("|Numérique"));
+      EXPECT_EQ(Control<QLineEdit>(type, "edName").text(), "Remise");
+      ChooseText(Control<QComboBox>(type, "cbType"), WindowText("|Numérique"));
       Click(type, "btOk");
     });
     QTest::keyClick(param.lineEdit(), Qt::Key_Tab);
@@ -424,7 +417,7 @@ TEST_F(ParamPropertiesTest, ANewNameLeavingTheCombotAddsAParameterThroughTheType
         EXPECT_NE(other->Id(), added->Id()) << "formulas find it by Id";
       }
     }
-    EXPECT_EQ(Child<QLineEdit>(dialog, "edCaption").text(), "Remise") << "the caption follows";
+    EXPECT_EQ(Control<QLineEdit>(dialog, "edCaption").text(), "Remise") << "the caption follows";
     EXPECT_GE(param.findText("Remise"), 0) << "offered in the list";
     Click(dialog, "btOk");
   }));
@@ -440,7 +433,7 @@ TEST_F(ParamPropertiesTest, ANameTypedInAnotherCaseIsTheParameterThatExists) {
   ASSERT_NE(params_.FindByName("Ville"), nullptr);
   EXPECT_TRUE(Edit(control, [](QWidget& dialog) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    auto& param = Child<QComboBox>(dialog, "cbParam");
+    auto& param = Control<QComboBox>(dialog, "cbParam");
     param.setFocus();
     TypeText(*param.lineEdit(), "VILLE");
     ModalWatch none = ModalWatch::NoneExpected();
@@ -456,7 +449,7 @@ TEST_F(ParamPropertiesTest, CancellingTheTypeDialogFreesTheNewParameter) {
   EXPECT_FALSE(Edit(control, [this, before](QWidget& dialog) {
     // focus moves, and leaves the combo, only in the active window
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    auto& param = Child<QComboBox>(dialog, "cbParam");
+    auto& param = Control<QComboBox>(dialog, "cbParam");
     param.setFocus();
     Retype(*param.lineEdit(), "Inconnu");
     WhenModal("fmParamType", [](QWidget& type) { Click(type, "btCancel"); });
@@ -477,11 +470,11 @@ TEST_F(ParamPropertiesTest, CancelLeavesTheControlByteForByte) {
   TMxParamControl& control = DemoControl();
   const std::vector<uint8_t> before = Saved(control);
   EXPECT_FALSE(Edit(control, [](QWidget& dialog) {
-    Retype(Child<QLineEdit>(dialog, "edInitial"), "Lyon");
-    Retype(Child<QLineEdit>(dialog, "edCaption"), "Autre");
-    ChooseLine(Child<QComboBox>(dialog, "cbAlign"), 3);
-    ChooseLine(Child<QComboBox>(dialog, "cbKind"), static_cast<int>(ckCombo) - 1);
-    auto& text = Child<QComboBox>(dialog, "cbValue");
+    Retype(Control<QLineEdit>(dialog, "edInitial"), "Lyon");
+    Retype(Control<QLineEdit>(dialog, "edCaption"), "Autre");
+    ChooseLine(Control<QComboBox>(dialog, "cbAlign"), 3);
+    ChooseLine(Control<QComboBox>(dialog, "cbKind"), static_cast<int>(ckCombo) - 1);
+    auto& text = Control<QComboBox>(dialog, "cbValue");
     Click(dialog, "rbDefine");
     TypeText(*text.lineEdit(), "Brest");
     Click(dialog, "btAdd");
@@ -496,9 +489,9 @@ TEST_F(ParamPropertiesTest, CancelLeavesTheControlByteForByte) {
   TMxParamControl expected(nullptr);
   expected.Assign(&list);
   EXPECT_FALSE(Edit(list, [](QWidget& dialog) {
-    Retype(Child<QLineEdit>(dialog, "edCaption"), "Autre");
+    Retype(Control<QLineEdit>(dialog, "edCaption"), "Autre");
     Click(dialog, "rbField");
-    ChooseText(Child<QComboBox>(dialog, "cbValue"), "Produit");
+    ChooseText(Control<QComboBox>(dialog, "cbValue"), "Produit");
     Click(dialog, "chkMultiSelect");
     Click(dialog, "btCancel");
   }));
@@ -543,7 +536,7 @@ TEST_F(ParamPropertiesTest, APictureChosenFromAFileIsAppliedAtOnce) {
   const std::string notImage = InstallDir() + "/notes.txt";
   std::ofstream(notImage) << "no picture here";
   EXPECT_FALSE(Edit(control, [&](QWidget& dialog) {
-    EXPECT_TRUE(Child<QPushButton>(dialog, "btPicture").isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(dialog, "btPicture").isEnabled());
     WhenModal("dlgOpenPicture", [&](QWidget& files) { EnterFileName(files, ToQString(path)); });
     Click(dialog, "btPicture");
     EXPECT_EQ(control.Picture().ImageClass, "TPngImage") << "applied at once";

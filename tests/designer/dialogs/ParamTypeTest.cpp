@@ -13,29 +13,13 @@ namespace {
 
 class ParamTypeTest : public SettingsTest {};
 
-template <typename T>
-T& Child(QWidget& window, const char* name) {
-  auto* child = window.findChild<T*>(name);
-  if (!child) throw std::runtime_error(std::string("no control ") + name);
-  return *child;
-}
-
-// Chooses a line of a drop-down list as the keyboard does: open it, go to the line, Enter.
-void ChooseLine(QComboBox& combo, int row) {
-  combo.setFocus();
-  combo.showPopup();
-  QAbstractItemView* view = combo.view();
-  view->setCurrentIndex(combo.model()->index(row, 0));
-  QTest::keyClick(view, Qt::Key_Return);
-}
-
 TEST_F(ParamTypeTest, OkNeedsANameAndAChosenType) {
   TfmParamType dialog("", static_cast<TParamType>(-1));
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), WindowText("|Paramètre"));
-  auto& name = Child<QLineEdit>(dialog, "edName");
-  auto& type = Child<QComboBox>(dialog, "cbType");
-  auto& ok = Child<QPushButton>(dialog, "btOk");
+  auto& name = Control<QLineEdit>(dialog, "edName");
+  auto& type = Control<QComboBox>(dialog, "cbType");
+  auto& ok = Control<QPushButton>(dialog, "btOk");
   std::vector<std::string> names;
   for (int row = 0; row < type.count(); ++row) names.push_back(ToStdString(type.itemText(row)));
   EXPECT_EQ(names, (std::vector<std::string>{"Date Heure", "Chaîne", "Date", "Logique", "Numérique",
@@ -56,14 +40,14 @@ TEST_F(ParamTypeTest, OkAnswersTheNameAndTheTypeChosen) {
   std::string name = "Ville";
   TParamType type = ptString;
   WhenModal("fmParamType", [](QWidget& dialog) {
-    auto& edName = Child<QLineEdit>(dialog, "edName");
-    auto& cbType = Child<QComboBox>(dialog, "cbType");
+    auto& edName = Control<QLineEdit>(dialog, "edName");
+    auto& cbType = Control<QComboBox>(dialog, "cbType");
     EXPECT_EQ(edName.text(), "Ville");
     EXPECT_EQ(cbType.currentIndex(), 1) << "Chaîne";
     Retype(edName, "Date début");
     ChooseLine(cbType, 2);
     SaveScreenshot(dialog, "TfmParamType");
-    QTest::mouseClick(&Child<QPushButton>(dialog, "btOk"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QPushButton>(dialog, "btOk"), Qt::LeftButton);
   });
   EXPECT_TRUE(EditParamType(name, type));
   EXPECT_EQ(name, "Date début");
@@ -74,9 +58,9 @@ TEST_F(ParamTypeTest, CancelLeavesNameAndType) {
   std::string name = "Ville";
   TParamType type = ptString;
   WhenModal("fmParamType", [](QWidget& dialog) {
-    Retype(Child<QLineEdit>(dialog, "edName"), "Autre");
-    ChooseLine(Child<QComboBox>(dialog, "cbType"), 4);
-    QTest::mouseClick(&Child<QPushButton>(dialog, "btCancel"), Qt::LeftButton);
+    Retype(Control<QLineEdit>(dialog, "edName"), "Autre");
+    ChooseLine(Control<QComboBox>(dialog, "cbType"), 4);
+    QTest::mouseClick(&Control<QPushButton>(dialog, "btCancel"), Qt::LeftButton);
   });
   EXPECT_FALSE(EditParamType(name, type));
   EXPECT_EQ(name, "Ville");

@@ -23,13 +23,6 @@
 namespace sorbelin::testing {
 namespace {
 
-template <typename T>
-T& Control(QWidget& window, const char* name) {
-  auto* control = window.findChild<T*>(name);
-  if (!control) throw std::runtime_error(std::string("no control ") + name);
-  return *control;
-}
-
 QStringList Row(QTableWidget& grid, int row) {
   QStringList cells;
   for (int column = 0; column < grid.columnCount(); ++column)

@@ -35,18 +35,6 @@ std::string ReadFile(const std::string& fileName) {
   return content.str();
 }
 
-// The published properties, as the property editors and the object stream reach them.
-const TPropInfo& Prop(const TPersistent& object, const char* name) {
-  const TPropInfo* prop = object.ClassType().FindProperty(name);
-  if (!prop) throw std::runtime_error(std::string("no property ") + name);
-  return *prop;
-}
-long long Get(const TPersistent& object, const char* name) {
-  return Prop(object, name).GetOrdinal(object);
-}
-void Set(TPersistent& object, const char* name, long long value) {
-  Prop(object, name).SetOrdinal(object, value);
-}
 std::string GetText(const TPersistent& object, const char* name) {
   return Prop(object, name).GetText(object);
 }

@@ -91,18 +91,6 @@ std::vector<std::vector<std::string>> ReadDelimited(const std::string& bytes, ch
   return lines;
 }
 
-// The published properties, as the property editors and the object stream reach them.
-const TPropInfo& Prop(const TPersistent& object, const char* name) {
-  const TPropInfo* prop = object.ClassType().FindProperty(name);
-  if (!prop) throw std::runtime_error(std::string("no property ") + name);
-  return *prop;
-}
-long long Get(const TPersistent& object, const char* name) {
-  return Prop(object, name).GetOrdinal(object);
-}
-void Set(TPersistent& object, const char* name, long long value) {
-  Prop(object, name).SetOrdinal(object, value);
-}
 long long FormatValue(const TPersistent& object, const char* valueName) {
   return Prop(object, "AsciiFormat").Type->IndexOf(valueName);
 }
