@@ -120,6 +120,17 @@ void BuildModel(TMxDataModel& model) {
   user->Rights = {urCreateQueries, urCreateViews};
   user->ViewPrefix = "DEMO";
   user->SetPassword("demo");
+  // the administrator, who opens the model in the administration program
+  TMxUserGroup* admins = model.Groups->Add();
+  admins->SetName("Admins");
+  admins->Informations = "Les administrateurs du modèle";
+  admins->Users->Add()->SetName("admin");
+  TMxUser* admin = model.Users->Add();
+  admin->SetName("admin");
+  admin->SetLevel(0);
+  admin->Rights = {urModifyDomain, urCreateQueries, urCreateViews};
+  admin->ViewPrefix = "ADM";
+  admin->SetPassword("admin");
 
   TMxDomain* sales = model.Domains->Add();
   sales->SetId(kSalesSetId);
