@@ -143,7 +143,7 @@ int NearestInDirection(const std::vector<QRect>& rects, int from, TDirection dir
     }
     if (along <= 0) continue;
     // a box straight ahead beats a nearer one far to the side
-    int64_t score = int64_t(along) + 2 * int64_t(across);
+    int64_t score = int64_t(along) + 3 * int64_t(across);
     if (across <= along) {
       if (best < 0 || score < bestScore) best = i, bestScore = score;
     } else if (bestOutside < 0 || score < bestOutsideScore) {

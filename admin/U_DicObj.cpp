@@ -249,6 +249,20 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
     if (oldDetail && oldDetail != oldMaster) oldDetail->RecomputeLinks();
     Recompute();
   }
+  // Lets go of one box that is going away; the other end stays attached.
+  void DetachFrom(TBox* box) {
+    if (master == box) {
+      std::erase(master->outgoing_, static_cast<TGraphLink*>(this));
+      master = nullptr;
+    }
+    if (detail == box) {
+      if (detail->incoming == this) detail->incoming = nullptr;
+      detail = nullptr;
+    }
+    if (master) master->RecomputeLinks();
+    if (detail) detail->RecomputeLinks();
+    Recompute();
+  }
   TLinkEnds Ends() const {
     TLinkEnds ends;
     ends.MasterBox = master->Rect();
@@ -499,8 +513,8 @@ void TGraph::TPrivate::LinkChanged(TMxItem* sender) {
 void TGraph::TPrivate::RemoveBox(TBox* box) {
   if (box == dragBox) EndDrag();
   if (box == selected || box == highlightedMaster) Select(nullptr);
-  if (box->incoming) box->incoming->Detach();
-  while (!box->outgoing_.empty()) static_cast<TLink*>(box->outgoing_.back())->Detach();
+  if (box->incoming) box->incoming->DetachFrom(box);
+  while (!box->outgoing_.empty()) static_cast<TLink*>(box->outgoing_.back())->DetachFrom(box);
   // boxes go last to first when a model leaves: search from the end
   auto it = std::find(boxes.rbegin(), boxes.rend(), box);
   if (it != boxes.rend()) boxes.erase(std::next(it).base());
@@ -923,6 +937,7 @@ void TGraph::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TGraph::keyPressEvent(QKeyEvent* event) {
+  bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   std::optional<TDirection> direction;
   switch (event->key()) {
     case Qt::Key_Left: direction = TDirection::Left; break;
@@ -931,29 +946,29 @@ void TGraph::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: direction = TDirection::Down; break;
     default: break;
   }
-  if (!direction || d_->boxes.empty() || event->modifiers() != Qt::NoModifier) {
+  bool plain = (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+  if ((!direction && !tab) || !plain || d_->boxes.empty()) {
     QGraphicsView::keyPressEvent(event);
     return;
   }
+  event->accept();
   std::vector<QRect> rects = d_->BoxRects();
   int from = d_->IndexOf(d_->selected);
-  int to = from < 0 ? NextInReadingOrder(rects, -1, true)
-                    : NearestInDirection(rects, from, *direction);
-  if (to >= 0) {
-    d_->Select(d_->boxes[size_t(to)]);
-    ScrollIntoView(d_->boxes[size_t(to)]);
+  int to = -1;
+  if (tab) {
+    bool forward = event->key() == Qt::Key_Tab;
+    to = NextInReadingOrder(rects, from, forward);
+    // past the last box the focus goes on to the window's next control
+    if (to < 0) {
+      QGraphicsView::focusNextPrevChild(forward);
+      return;
+    }
+  } else {
+    to = from < 0 ? NextInReadingOrder(rects, -1, true) : NearestInDirection(rects, from, *direction);
   }
-  event->accept();
-}
-
-bool TGraph::focusNextPrevChild(bool next) {
-  if (!hasFocus() || d_->boxes.empty()) return QGraphicsView::focusNextPrevChild(next);
-  int to = NextInReadingOrder(d_->BoxRects(), d_->IndexOf(d_->selected), next);
-  // past the last box the focus goes on to the window's next control
-  if (to < 0) return QGraphicsView::focusNextPrevChild(next);
+  if (to < 0) return;
   d_->Select(d_->boxes[size_t(to)]);
   ScrollIntoView(d_->boxes[size_t(to)]);
-  return true;
 }
 
 }  // namespace sorbelin

@@ -120,7 +120,6 @@ class TGraph : public QGraphicsView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Arrow keys move the selection to the nearest box that way, Tab in reading order.
   void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
 
  private:
   struct TPrivate;
