@@ -44,10 +44,18 @@ QPoint LinkAnchor(const QRect& box, int side, int slot, int count, bool extended
   int offset = (slot - count / 2) * spacing + length / 2;
   QPoint point;
   switch (side) {
-    case 0: point = {box.width(), offset}; break;
-    case 1: point = {offset, box.height()}; break;
-    case 2: point = {-1, offset}; break;
-    default: point = {offset, -1}; break;
+    case 0:
+      point = {box.width(), offset};
+      break;
+    case 1:
+      point = {offset, box.height()};
+      break;
+    case 2:
+      point = {-1, offset};
+      break;
+    default:
+      point = {offset, -1};
+      break;
   }
   point += box.topLeft();
   if (extended) point += kOutwards[side] * kLinkExtension;
@@ -73,15 +81,14 @@ TLinkPlacement PlaceLink(const TLinkEnds& ends) {
     }
   }
   int dx = std::abs(to.x() - from.x()), dy = std::abs(to.y() - from.y());
-  placement.Rect = QRect(std::min(from.x(), to.x()) - 10, std::min(from.y(), to.y()) - 10,
-                         dx + 21, dy + 21);
+  placement.Rect =
+      QRect(std::min(from.x(), to.x()) - 10, std::min(from.y(), to.y()) - 10, dx + 21, dy + 21);
   return placement;
 }
 
-TLinkDrawing DrawingOfLink(const TLinkEnds& ends, const TLinkPlacement& placement,
-                           bool oneToMany, const std::function<QPoint(QPoint)>& convert,
-                           int chevron, int fontHeight,
-                           const std::function<int(const QString&)>& textWidth) {
+TLinkDrawing DrawingOfLink(const TLinkEnds& ends, const TLinkPlacement& placement, bool oneToMany,
+                           const std::function<QPoint(QPoint)>& convert, int chevron,
+                           int fontHeight, const std::function<int(const QString&)>& textWidth) {
   auto point = [&](const QRect& box, int side, int slot, int count, bool extended) {
     return convert(ClampInto(placement.Rect, LinkAnchor(box, side, slot, count, extended)));
   };
@@ -136,10 +143,18 @@ int NearestInDirection(const std::vector<QRect>& rects, int from, TDirection dir
     QPoint d = rects[size_t(i)].center() - centre;
     int along = 0, across = 0;
     switch (direction) {
-      case TDirection::Right: along = d.x(), across = std::abs(d.y()); break;
-      case TDirection::Left: along = -d.x(), across = std::abs(d.y()); break;
-      case TDirection::Down: along = d.y(), across = std::abs(d.x()); break;
-      case TDirection::Up: along = -d.y(), across = std::abs(d.x()); break;
+      case TDirection::Right:
+        along = d.x(), across = std::abs(d.y());
+        break;
+      case TDirection::Left:
+        along = -d.x(), across = std::abs(d.y());
+        break;
+      case TDirection::Down:
+        along = d.y(), across = std::abs(d.x());
+        break;
+      case TDirection::Up:
+        along = -d.y(), across = std::abs(d.x());
+        break;
     }
     if (along <= 0) continue;
     // a box straight ahead beats a nearer one far to the side

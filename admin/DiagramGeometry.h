@@ -51,16 +51,15 @@ struct TLinkText {
   QString Text;
 };
 struct TLinkDrawing {
-  QPoint A, B, C, D;          // master anchor, extended master, extended detail, detail anchor
-  std::vector<QLine> Lines;   // A-B, B-C, C-D, then the chevrons' strokes
+  QPoint A, B, C, D;             // master anchor, extended master, extended detail, detail anchor
+  std::vector<QLine> Lines;      // A-B, B-C, C-D, then the chevrons' strokes
   std::vector<TLinkText> Texts;  // beside A, then beside D
 };
 // `convert` takes a diagram point to the target (identity on the screen), `chevron` is
 // the chevron's size on the target, `textWidth` measures a text in the target's font.
-TLinkDrawing DrawingOfLink(const TLinkEnds& ends, const TLinkPlacement& placement,
-                           bool oneToMany, const std::function<QPoint(QPoint)>& convert,
-                           int chevron, int fontHeight,
-                           const std::function<int(const QString&)>& textWidth);
+TLinkDrawing DrawingOfLink(const TLinkEnds& ends, const TLinkPlacement& placement, bool oneToMany,
+                           const std::function<QPoint(QPoint)>& convert, int chevron,
+                           int fontHeight, const std::function<int(const QString&)>& textWidth);
 
 // --- page layout ---
 // The smallest extents holding every rectangle with a margin of 10 (10 x 10 for none).

@@ -368,8 +368,7 @@ TGraph::TPrivate::TBox::TPart TGraph::TPrivate::TBox::PartAt(QPoint scenePoint) 
   return TPart::None;
 }
 
-void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
-                                   QWidget*) {
+void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
   const QPalette& palette = graph_.view.palette();
   QRect frame(0, 0, kBoxWidth, height_);
   painter->fillRect(frame, palette.color(QPalette::Button));
@@ -393,8 +392,8 @@ void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphics
   painter->setFont(titleFont);
   painter->setPen(highlighted_ ? palette.color(QPalette::Active, QPalette::HighlightedText)
                                : palette.color(QPalette::Inactive, QPalette::WindowText));
-  QString titleText = QFontMetrics(titleFont).elidedText(ToQString(title_), Qt::ElideRight,
-                                                          title.width() - 4);
+  QString titleText =
+      QFontMetrics(titleFont).elidedText(ToQString(title_), Qt::ElideRight, title.width() - 4);
   painter->drawText(title, Qt::AlignCenter, titleText);
 
   // --- lines ---
@@ -613,10 +612,9 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
     }
   } catch (const std::exception& error) {
     if (created && controlOfLink.count(created)) created->Free();
-    Messages().ShowWarning(
-        TranslateFormat("Ne peut lier %s à %s:", source->Table()->FullName,
-                        target->Table()->FullName) +
-        "\r" + error.what());
+    Messages().ShowWarning(TranslateFormat("Ne peut lier %s à %s:", source->Table()->FullName,
+                                           target->Table()->FullName) +
+                           "\r" + error.what());
     view.Rebuild();
   }
 }
@@ -720,8 +718,8 @@ void TGraph::TPrivate::DrawBoxOnTarget(QPainter& painter, const TBox& box,
       if (text.startsWith(' ')) text.remove(0, 1);
       lineLeft = x(left + 20);
     }
-    QRect lineRect(lineLeft, innerTop + int(std::lround(slot * double(i))),
-                   innerRight - lineLeft, int(std::lround(slot - 1)));
+    QRect lineRect(lineLeft, innerTop + int(std::lround(slot * double(i))), innerRight - lineLeft,
+                   int(std::lround(slot - 1)));
     painter.setFont(box.Mode() == 2 && line.Entity ? entity : plain);
     painter.save();
     painter.setClipRect(lineRect);
@@ -940,11 +938,20 @@ void TGraph::keyPressEvent(QKeyEvent* event) {
   bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   std::optional<TDirection> direction;
   switch (event->key()) {
-    case Qt::Key_Left: direction = TDirection::Left; break;
-    case Qt::Key_Right: direction = TDirection::Right; break;
-    case Qt::Key_Up: direction = TDirection::Up; break;
-    case Qt::Key_Down: direction = TDirection::Down; break;
-    default: break;
+    case Qt::Key_Left:
+      direction = TDirection::Left;
+      break;
+    case Qt::Key_Right:
+      direction = TDirection::Right;
+      break;
+    case Qt::Key_Up:
+      direction = TDirection::Up;
+      break;
+    case Qt::Key_Down:
+      direction = TDirection::Down;
+      break;
+    default:
+      break;
   }
   bool plain = (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
   if ((!direction && !tab) || !plain || d_->boxes.empty()) {
@@ -964,7 +971,8 @@ void TGraph::keyPressEvent(QKeyEvent* event) {
       return;
     }
   } else {
-    to = from < 0 ? NextInReadingOrder(rects, -1, true) : NearestInDirection(rects, from, *direction);
+    to = from < 0 ? NextInReadingOrder(rects, -1, true)
+                  : NearestInDirection(rects, from, *direction);
   }
   if (to < 0) return;
   d_->Select(d_->boxes[size_t(to)]);

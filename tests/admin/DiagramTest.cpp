@@ -46,10 +46,16 @@ TEST(DiagramGeometryTest, AnchorsShareASideAroundItsMiddle) {
     bool extended;
     QPoint anchor;
   } cases[] = {
-      {0, 0, false, {500, 230}}, {0, 1, false, {500, 250}}, {0, 2, false, {500, 270}},
-      {2, 0, false, {299, 230}}, {2, 2, true, {279, 270}},  {0, 1, true, {520, 250}},
+      {0, 0, false, {500, 230}},
+      {0, 1, false, {500, 250}},
+      {0, 2, false, {500, 270}},
+      {2, 0, false, {299, 230}},
+      {2, 2, true, {279, 270}},
+      {0, 1, true, {520, 250}},
       // along the 200-wide sides the spacing stops at 20
-      {1, 0, false, {380, 300}}, {3, 2, false, {420, 199}}, {3, 1, true, {400, 179}},
+      {1, 0, false, {380, 300}},
+      {3, 2, false, {420, 199}},
+      {3, 1, true, {400, 179}},
       {1, 1, true, {400, 320}},
   };
   for (const Case& c : cases)
@@ -131,8 +137,7 @@ TEST(DiagramGeometryTest, TextsGoAwayFromTheOtherEnd) {
   ASSERT_EQ(placement.MasterSide, 3);
   ASSERT_EQ(placement.DetailSide, 1);
   TLinkDrawing drawing = DrawingOfLink(
-      ends, placement, false, [](QPoint p) { return p; }, 5, 10,
-      [](const QString&) { return 12; });
+      ends, placement, false, [](QPoint p) { return p; }, 5, 10, [](const QString&) { return 12; });
   // top side: above A, right of it as D lies right; bottom side: below D, left of it
   EXPECT_EQ(drawing.Texts[0].TopLeft, drawing.A + QPoint(2, -10 - 2));
   EXPECT_EQ(drawing.Texts[1].TopLeft, drawing.D + QPoint(-12 - 2, 2));
@@ -156,7 +161,7 @@ TEST(DiagramGeometryTest, KeysMoveToTheNearestBoxThatWay) {
     TDirection direction;
     int to;
   } cases[] = {
-      {0, TDirection::Right, 1}, {0, TDirection::Down, 2}, {0, TDirection::Left, -1},
+      {0, TDirection::Right, 1}, {0, TDirection::Down, 2},  {0, TDirection::Left, -1},
       {1, TDirection::Left, 0},  {2, TDirection::Right, 3}, {2, TDirection::Up, 0},
       {3, TDirection::Up, 1},    {1, TDirection::Down, 3},  {3, TDirection::Down, -1},
   };
