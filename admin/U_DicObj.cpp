@@ -25,6 +25,7 @@
 #include "designer/ItemWatch.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
+#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -93,6 +94,9 @@ struct TGraph::TPrivate {
   std::unique_ptr<QGraphicsLineItem> rubber;
 
   int sceneWidth = 0, sceneHeight = 0;
+  // while every box is placed again the surface is fitted once at the end: each change of
+  // the scene's rectangle re-indexes its items
+  bool placingAll = false;
 
   // --- model ---
   void DropModel();
@@ -626,6 +630,7 @@ void TGraph::TPrivate::EndDrag() {
 }
 
 void TGraph::TPrivate::GrowSurface(const QRect& rect) {
+  if (placingAll) return;
   // room to drag boxes further out; the surface never shrinks under a drag
   int width = std::max(sceneWidth, rect.left() + rect.width() + kBoxWidth);
   int height = std::max(sceneHeight, rect.top() + rect.height() + kBoxWidth);
@@ -763,17 +768,23 @@ void TGraph::Rebuild() {
   ScrollToOrigin();
   // a model that read itself again has new lists
   if (d_->model && d_->tablesWatch.Item() != d_->model->Tables.get()) d_->WatchModel();
-  for (auto* box : d_->boxes) {
-    box->Place(0, 0);
-    box->Refresh();
+  {
+    TValueScope<bool> placingAll(d_->placingAll, true);
+    for (auto* box : d_->boxes) {
+      box->Place(0, 0);
+      box->Refresh();
+    }
   }
   d_->FitSurface();
 }
 
 void TGraph::Resync() {
   if (d_->model && d_->tablesWatch.Item() != d_->model->Tables.get()) d_->WatchModel();
-  for (auto* box : d_->boxes) box->Refresh();
-  for (auto* link : d_->links) link->Recompute();
+  {
+    TValueScope<bool> placingAll(d_->placingAll, true);
+    for (auto* box : d_->boxes) box->Refresh();
+    for (auto* link : d_->links) link->Recompute();
+  }
   d_->FitSurface();
   if (OnResync) OnResync();
 }
