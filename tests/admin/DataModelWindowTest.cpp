@@ -55,7 +55,7 @@ class DataModelWindowTest : public DemoTest {
     LoadQueryReferenceTables();
     StartSettings();
     services_->Login = [](const std::string&, std::string& user, std::string& password) {
-      user = "admin";
+      user = "Admin";
       password = "admin";
       return true;
     };
@@ -320,6 +320,25 @@ TEST_F(DataModelWindowTest, ThePreviewZoomsChangesItsGridAndExportsAPdf) {
 
 // ---------------------------------------------------------------- a new model
 
+// A model without users and groups is saved only when the administrator says so: No
+// writes nothing.
+TEST_F(DataModelWindowTest, SavingAModelWithoutUsersAsksFirst) {
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(window_->NewModel());
+  window_->Model()->Groups->Clear();
+  window_->Model()->Users->Clear();
+  saveAs_ = InstallDir() + "/ALONE.mdd";
+  Answer("mbUsersIncomplete", QMessageBox::No);
+  EXPECT_FALSE(window_->SaveModelAs());
+  EXPECT_FALSE(fs::exists(saveAs_));
+  Answer("mbUsersIncomplete", QMessageBox::Yes);
+  EXPECT_TRUE(window_->SaveModelAs());
+  EXPECT_TRUE(fs::exists(saveAs_));
+  EXPECT_EQ(window_->windowTitle(), Caption("ALONE"));
+}
+
 TEST_F(DataModelWindowTest, ANewModelWhoseTableSelectionIsCancelledStaysEmptyAndUnmodified) {
   WhenModal("fmSelectTable", [](QWidget& window) {
     QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
@@ -385,16 +404,15 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
   EXPECT_EQ(model.TLinks->Items(0)->Detail, Table("ORDERS")->Id());
   EXPECT_EQ(Graph().LinkCount(), 1);
 
-  // saved as: no users nor groups yet, which the administrator accepts
+  // saved as: a new model has its administrator, without password
   saveAs_ = InstallDir() + "/VENTES";
-  Answer("mbUsersIncomplete", QMessageBox::Yes);
   ASSERT_TRUE(window_->SaveModel());
   EXPECT_TRUE(fs::exists(InstallDir() + "/VENTES.mdd"));
   EXPECT_EQ(window_->windowTitle(), Caption("VENTES"));
 
   // a query over the new model: every order's customer name and amount, into a text file
   TMxDataModel saved;
-  saved.LoadFromFile(InstallDir() + "/VENTES.mdd");
+  saved.LoadFromFileAs(InstallDir() + "/VENTES.mdd", "Admin", "");
   TMxQuery query;
   query.SetDataModel(&saved);
   query.SetDomId(saved.MainSet()->Id());
@@ -413,8 +431,9 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
     fs::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/" + name, InstallDir() + "/" + name,
                   fs::copy_options::overwrite_existing);
   std::string error;
-  ASSERT_TRUE(StartProgram({InstallDir() + "/Sorb32", "/EXE", InstallDir() + "/VENTES.MQR", "-q"},
-                           true, error))
+  ASSERT_TRUE(StartProgram(
+      {InstallDir() + "/Sorb32", "/EXE", InstallDir() + "/VENTES.MQR", "-USER", "Admin", "-q"},
+      true, error))
       << error;
   std::ifstream written(InstallDir() + "/ventes.TXT");
   ASSERT_TRUE(written) << "Sorb32 wrote no file";
