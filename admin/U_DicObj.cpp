@@ -415,7 +415,7 @@ void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphics
     QRect slot(area.left() + 1, area.top() + kLineHeight * int(i) + 1, area.width() - 3,
                kLineHeight);
     int indent = line.Indented ? 13 : 1;
-    QRect picture(slot.left() + indent - 1, slot.top(), kLineHeight, kLineHeight);
+    QRect picture(slot.left() + indent, slot.top(), kLineHeight, kLineHeight);
     const QPixmap& chosen = line.Entity ? graph_.entityPicture : graph_.fieldPicture;
     if (!chosen.isNull())
       painter->drawPixmap(picture, chosen);
@@ -946,6 +946,12 @@ void TGraph::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TGraph::keyPressEvent(QKeyEvent* event) {
+  // Space is the mode button of the selected box, for those who work without a mouse
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && d_->selected) {
+    d_->CycleMode(*d_->selected);
+    event->accept();
+    return;
+  }
   bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   std::optional<TDirection> direction;
   switch (event->key()) {

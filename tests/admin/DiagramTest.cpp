@@ -365,8 +365,16 @@ TEST_F(DiagramTest, AnchorsAndSidesOnTheBoxes) {
   EXPECT_EQ(toB.Rect(), PlaceLink({a.Rect(), BoxOf(2).Rect(), 1, 3, 0, 1}).Rect);
 }
 
+// The messages of a test, with the status line's texts.
+class TStatusRecording : public TRecordingMessages {
+ public:
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  std::vector<std::string> statuses;
+};
+
 TEST_F(DiagramTest, SelectingADetailHighlightsItsMasterAndTheirLink) {
   graph.SetModel(SmallModel());
+  TStatusRecording messages;
   TGraphTable& a = BoxOf(1);
   TGraphTable& b = BoxOf(2);
   TGraphTable& c = BoxOf(3);
@@ -394,8 +402,11 @@ TEST_F(DiagramTest, SelectingADetailHighlightsItsMasterAndTheirLink) {
   EXPECT_EQ(graph.SelectedLink(), nullptr);
   Click(QPoint(800, 500));
   EXPECT_EQ(graph.SelectedTable(), &a);
+  EXPECT_TRUE(messages.statuses.empty());
+  // selecting nothing also empties the status line
   graph.SelectTable(nullptr);
   EXPECT_FALSE(a.Selected());
+  EXPECT_EQ(messages.statuses, std::vector<std::string>{""});
 }
 
 TEST_F(DiagramTest, KeysMoveTheSelectionBetweenBoxes) {
@@ -413,6 +424,12 @@ TEST_F(DiagramTest, KeysMoveTheSelectionBetweenBoxes) {
   EXPECT_EQ(graph.SelectedTable(), &BoxOf(1));
   Key(Qt::Key_Tab);
   EXPECT_EQ(graph.SelectedTable(), &BoxOf(2));
+  Key(Qt::Key_Space);  // B's mode button: 0 -> 1
+  EXPECT_EQ(BoxOf(2).Mode(), 1);
+  EXPECT_EQ(BoxOf(2).Table()->DesignMode, 1);
+  EXPECT_TRUE(graph.Model()->Modified());
+  Key(Qt::Key_Backtab);
+  EXPECT_EQ(graph.SelectedTable(), &BoxOf(1));
 }
 
 // Who answers the link editor's call during a test, and what it saw.
