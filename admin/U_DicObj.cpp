@@ -17,6 +17,7 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "admin/DiagramGeometry.h"
 #include "controls/WindowTexts.h"
@@ -608,14 +609,17 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
     model->TLinks->NotifyAdd(created);
     auto control = controlOfLink.find(created);
     const TLinkEditorEntry& editor = LinkEditorEntryPoint();
-    if (editor && control != controlOfLink.end() && editor(*control->second)) {
-      created->Changed();
+    bool keep = editor && control != controlOfLink.end() && editor(*control->second);
+    TMxLink* link = std::exchange(created, nullptr);  // kept or gone: no longer ours to undo
+    if (keep) {
+      link->Changed();
       model->SetModified(true);
     } else {
-      created->Free();
+      link->Free();
     }
   } catch (const std::exception& error) {
-    if (created && controlOfLink.count(created)) created->Free();
+    // a link the editor failed on does not stay half made
+    if (created) created->Free();
     Messages().ShowWarning(TranslateFormat("Ne peut lier %s à %s:", source->Table()->FullName,
                                            target->Table()->FullName) +
                            "\r" + error.what());

@@ -505,6 +505,20 @@ TEST_F(DiagramTest, ALinkToATableThatHasAMasterIsRefused) {
   }
 }
 
+TEST_F(DiagramTest, AnEditorsErrorIsShownAndTheLinkGoes) {
+  graph.SetModel(SmallModel());
+  AddShownTable(4, "D", 700, 300, 1, {"K"});
+  LinkEditorEntryPoint() = [](TGraphLink&) -> bool { throw Exception("Champ K inconnu"); };
+  TRecordingMessages messages;
+  Drag(LinesOf(BoxOf(3)), LinesOf(BoxOf(4)));
+  LinkEditorEntryPoint() = nullptr;
+  EXPECT_EQ(messages.warnings,
+            std::vector<std::string>{"Ne peut lier C à Table D:\rChamp K inconnu"});
+  EXPECT_EQ(graph.Model()->TLinks->Count(), 2);
+  EXPECT_EQ(graph.LinkCount(), 2);
+  EXPECT_EQ(BoxOf(4).IncomingLink(), nullptr);
+}
+
 TEST_F(DiagramTest, DroppingOnNothingOrOnTheSourceDoesNothing) {
   graph.SetModel(SmallModel());
   LinkEditorScope editor(true);
