@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -703,6 +704,23 @@ TEST_F(DiagramTest, ShowsTheDemoModelWhereItsFileSays) {
     graph.ScrollToOrigin();
     SaveScreenshot(graph, "diagram-mode-" + std::to_string(mode));
   }
+
+  // the last mode on a 2 x 2 grid of pages, as the preview shows it
+  QImage page(840, 600, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  TPageLayout layout;
+  layout.Canvas = &painter;
+  layout.PageWidth = 420;
+  layout.PageHeight = 300;
+  layout.PagesAcross = layout.PagesDown = 2;
+  graph.Render(layout);
+  painter.end();
+  EXPECT_GT(layout.ScaleX, 0.5);
+  QLabel preview;
+  preview.setPixmap(QPixmap::fromImage(page));
+  preview.setFixedSize(page.size());
+  SaveScreenshot(preview, "diagram-printed");
 }
 
 }  // namespace
