@@ -624,6 +624,21 @@ TEST_F(DiagramTest, FollowsTheModelsChanges) {
   EXPECT_EQ(graph.LinkCount(), 0);
 }
 
+// A white picture standing for a printer or a preview, with its page layout.
+struct TPageTarget {
+  TPageTarget(QSize size, QSize page, int grid) : Image(size, QImage::Format_RGB32) {
+    Image.fill(Qt::white);
+    Painter.begin(&Image);
+    Layout.Canvas = &Painter;
+    Layout.PageWidth = page.width();
+    Layout.PageHeight = page.height();
+    Layout.PagesAcross = Layout.PagesDown = grid;
+  }
+  QImage Image;
+  QPainter Painter;
+  TPageLayout Layout;
+};
+
 TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   auto model = std::make_unique<TMxDataModel>();
   Position(*AddTestTable(*model, 1, "LEFT", "DB", {}), 20, 20, 0);
@@ -631,13 +646,9 @@ TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   Position(*AddTestTable(*model, 2, "RIGHT", "DB", {}), 390, 368, 0);
   graph.SetModel(std::move(model));
 
-  QImage image(300, 200, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  TPageLayout layout;
-  layout.Canvas = &painter;
-  layout.PageWidth = 3000;
-  layout.PageHeight = 4000;
+  TPageTarget target({300, 200}, {3000, 4000}, 1);
+  QImage& image = target.Image;
+  TPageLayout& layout = target.Layout;
   graph.ComputeLayout(layout);
   EXPECT_EQ(layout.ExtentX, 600);
   EXPECT_EQ(layout.ExtentY, 400);
@@ -668,7 +679,6 @@ TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   // the second box's frame, from (176 - 100, 166)
   EXPECT_EQ(image.pixelColor(120, 166), QColor(Qt::black));
   EXPECT_EQ(image.pixelColor(76, 170), QColor(Qt::black));
-  painter.end();
 }
 
 TEST_F(DiagramTest, ShowsTheDemoModelWhereItsFileSays) {
@@ -706,20 +716,13 @@ TEST_F(DiagramTest, ShowsTheDemoModelWhereItsFileSays) {
   }
 
   // the last mode on a 2 x 2 grid of pages, as the preview shows it
-  QImage page(840, 600, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  QPainter painter(&page);
-  TPageLayout layout;
-  layout.Canvas = &painter;
-  layout.PageWidth = 420;
-  layout.PageHeight = 300;
-  layout.PagesAcross = layout.PagesDown = 2;
-  graph.Render(layout);
-  painter.end();
-  EXPECT_GT(layout.ScaleX, 0.5);
+  TPageTarget target({840, 600}, {420, 300}, 2);
+  graph.Render(target.Layout);
+  target.Painter.end();
+  EXPECT_GT(target.Layout.ScaleX, 0.5);
   QLabel preview;
-  preview.setPixmap(QPixmap::fromImage(page));
-  preview.setFixedSize(page.size());
+  preview.setPixmap(QPixmap::fromImage(target.Image));
+  preview.setFixedSize(target.Image.size());
   SaveScreenshot(preview, "diagram-printed");
 }
 
