@@ -17,6 +17,7 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "admin/DiagramGeometry.h"
 #include "controls/WindowTexts.h"
@@ -415,7 +416,7 @@ void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphics
     QRect slot(area.left() + 1, area.top() + kLineHeight * int(i) + 1, area.width() - 3,
                kLineHeight);
     int indent = line.Indented ? 13 : 1;
-    QRect picture(slot.left() + indent - 1, slot.top(), kLineHeight, kLineHeight);
+    QRect picture(slot.left() + indent, slot.top(), kLineHeight, kLineHeight);
     const QPixmap& chosen = line.Entity ? graph_.entityPicture : graph_.fieldPicture;
     if (!chosen.isNull())
       painter->drawPixmap(picture, chosen);
@@ -608,14 +609,17 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
     model->TLinks->NotifyAdd(created);
     auto control = controlOfLink.find(created);
     const TLinkEditorEntry& editor = LinkEditorEntryPoint();
-    if (editor && control != controlOfLink.end() && editor(*control->second)) {
-      created->Changed();
+    bool keep = editor && control != controlOfLink.end() && editor(*control->second);
+    TMxLink* link = std::exchange(created, nullptr);  // kept or gone: no longer ours to undo
+    if (keep) {
+      link->Changed();
       model->SetModified(true);
     } else {
-      created->Free();
+      link->Free();
     }
   } catch (const std::exception& error) {
-    if (created && controlOfLink.count(created)) created->Free();
+    // a link the editor failed on does not stay half made
+    if (created) created->Free();
     Messages().ShowWarning(TranslateFormat("Ne peut lier %s à %s:", source->Table()->FullName,
                                            target->Table()->FullName) +
                            "\r" + error.what());
@@ -946,6 +950,12 @@ void TGraph::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TGraph::keyPressEvent(QKeyEvent* event) {
+  // Space is the mode button of the selected box, for those who work without a mouse
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && d_->selected) {
+    d_->CycleMode(*d_->selected);
+    event->accept();
+    return;
+  }
   bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   std::optional<TDirection> direction;
   switch (event->key()) {

@@ -118,7 +118,8 @@ class TGraph : public QGraphicsView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  // Arrow keys move the selection to the nearest box that way, Tab in reading order.
+  // Arrow keys move the selection to the nearest box that way, Tab in reading order;
+  // Space switches the selected box's display mode as its button does.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

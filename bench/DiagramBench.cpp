@@ -3,8 +3,9 @@
 // - BM_DiagramSetModel: the model given to the diagram, from nothing shown to every box
 //   and line built and the view drawn. Goal 500 ms.
 // - BM_DiagramMoveBox: one step of a box dragged by its title (one mouse move), to the
-//   view drawn again. Only the moved box's lines are recomputed, so the step does not
-//   grow with the model. Goal 5 ms.
+//   view drawn again (BM_DiagramMoveBox/1000; /100 on a model of 100 tables and links).
+//   Only the moved box's lines are recomputed, so the step does not grow with the model.
+//   Goal 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -45,8 +46,10 @@ void BM_DiagramMoveBox(benchmark::State& state) {
   TGraph graph;
   graph.resize(1200, 800);
   graph.show();
-  graph.SetModel(bench::GenerateModel(bench::ModelShape{}));
-  TGraphTable* box = graph.Box(500);
+  bench::ModelShape shape;
+  shape.Tables = shape.Links = int(state.range(0));
+  graph.SetModel(bench::GenerateModel(shape));
+  TGraphTable* box = graph.Box(graph.BoxCount() / 2);
   graph.ScrollIntoView(box);
   Draw(graph);
   auto send = [&graph](QEvent::Type type, QPoint scene, Qt::MouseButton button,
@@ -62,12 +65,16 @@ void BM_DiagramMoveBox(benchmark::State& state) {
   for (auto _ : state) {
     step = 1 - step;  // back and forth by one pixel
     send(QEvent::MouseMove, title + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
-    Draw(graph);
+    // the view draws what changed, as it does for the user: the scene's notice, then the
+    // viewport's paint
+    QApplication::processEvents();
+    QApplication::processEvents();
   }
   send(QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
   if (box->Rect().left() == 0) state.SkipWithError("the box did not move");
 }
-BENCHMARK(BM_DiagramMoveBox)->Unit(benchmark::kMillisecond);
+// with 100 tables too: the step must not grow with the model
+BENCHMARK(BM_DiagramMoveBox)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100);
 
 }  // namespace
 

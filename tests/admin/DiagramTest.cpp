@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -365,8 +366,16 @@ TEST_F(DiagramTest, AnchorsAndSidesOnTheBoxes) {
   EXPECT_EQ(toB.Rect(), PlaceLink({a.Rect(), BoxOf(2).Rect(), 1, 3, 0, 1}).Rect);
 }
 
+// The messages of a test, with the status line's texts.
+class TStatusRecording : public TRecordingMessages {
+ public:
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  std::vector<std::string> statuses;
+};
+
 TEST_F(DiagramTest, SelectingADetailHighlightsItsMasterAndTheirLink) {
   graph.SetModel(SmallModel());
+  TStatusRecording messages;
   TGraphTable& a = BoxOf(1);
   TGraphTable& b = BoxOf(2);
   TGraphTable& c = BoxOf(3);
@@ -394,8 +403,11 @@ TEST_F(DiagramTest, SelectingADetailHighlightsItsMasterAndTheirLink) {
   EXPECT_EQ(graph.SelectedLink(), nullptr);
   Click(QPoint(800, 500));
   EXPECT_EQ(graph.SelectedTable(), &a);
+  EXPECT_TRUE(messages.statuses.empty());
+  // selecting nothing also empties the status line
   graph.SelectTable(nullptr);
   EXPECT_FALSE(a.Selected());
+  EXPECT_EQ(messages.statuses, std::vector<std::string>{""});
 }
 
 TEST_F(DiagramTest, KeysMoveTheSelectionBetweenBoxes) {
@@ -413,6 +425,12 @@ TEST_F(DiagramTest, KeysMoveTheSelectionBetweenBoxes) {
   EXPECT_EQ(graph.SelectedTable(), &BoxOf(1));
   Key(Qt::Key_Tab);
   EXPECT_EQ(graph.SelectedTable(), &BoxOf(2));
+  Key(Qt::Key_Space);  // B's mode button: 0 -> 1
+  EXPECT_EQ(BoxOf(2).Mode(), 1);
+  EXPECT_EQ(BoxOf(2).Table()->DesignMode, 1);
+  EXPECT_TRUE(graph.Model()->Modified());
+  Key(Qt::Key_Backtab);
+  EXPECT_EQ(graph.SelectedTable(), &BoxOf(1));
 }
 
 // Who answers the link editor's call during a test, and what it saw.
@@ -486,6 +504,20 @@ TEST_F(DiagramTest, ALinkToATableThatHasAMasterIsRefused) {
     EXPECT_EQ(graph.Model()->TLinks->Count(), 2);
     EXPECT_TRUE(editor.masters.empty());
   }
+}
+
+TEST_F(DiagramTest, AnEditorsErrorIsShownAndTheLinkGoes) {
+  graph.SetModel(SmallModel());
+  AddShownTable(4, "D", 700, 300, 1, {"K"});
+  LinkEditorEntryPoint() = [](TGraphLink&) -> bool { throw Exception("Champ K inconnu"); };
+  TRecordingMessages messages;
+  Drag(LinesOf(BoxOf(3)), LinesOf(BoxOf(4)));
+  LinkEditorEntryPoint() = nullptr;
+  EXPECT_EQ(messages.warnings,
+            std::vector<std::string>{"Ne peut lier C à Table D:\rChamp K inconnu"});
+  EXPECT_EQ(graph.Model()->TLinks->Count(), 2);
+  EXPECT_EQ(graph.LinkCount(), 2);
+  EXPECT_EQ(BoxOf(4).IncomingLink(), nullptr);
 }
 
 TEST_F(DiagramTest, DroppingOnNothingOrOnTheSourceDoesNothing) {
@@ -592,6 +624,21 @@ TEST_F(DiagramTest, FollowsTheModelsChanges) {
   EXPECT_EQ(graph.LinkCount(), 0);
 }
 
+// A white picture standing for a printer or a preview, with its page layout.
+struct TPageTarget {
+  TPageTarget(QSize size, QSize page, int grid) : Image(size, QImage::Format_RGB32) {
+    Image.fill(Qt::white);
+    Painter.begin(&Image);
+    Layout.Canvas = &Painter;
+    Layout.PageWidth = page.width();
+    Layout.PageHeight = page.height();
+    Layout.PagesAcross = Layout.PagesDown = grid;
+  }
+  QImage Image;
+  QPainter Painter;
+  TPageLayout Layout;
+};
+
 TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   auto model = std::make_unique<TMxDataModel>();
   Position(*AddTestTable(*model, 1, "LEFT", "DB", {}), 20, 20, 0);
@@ -599,13 +646,9 @@ TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   Position(*AddTestTable(*model, 2, "RIGHT", "DB", {}), 390, 368, 0);
   graph.SetModel(std::move(model));
 
-  QImage image(300, 200, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  TPageLayout layout;
-  layout.Canvas = &painter;
-  layout.PageWidth = 3000;
-  layout.PageHeight = 4000;
+  TPageTarget target({300, 200}, {3000, 4000}, 1);
+  QImage& image = target.Image;
+  TPageLayout& layout = target.Layout;
   graph.ComputeLayout(layout);
   EXPECT_EQ(layout.ExtentX, 600);
   EXPECT_EQ(layout.ExtentY, 400);
@@ -636,7 +679,6 @@ TEST_F(DiagramTest, RendersTheDiagramOnPages) {
   // the second box's frame, from (176 - 100, 166)
   EXPECT_EQ(image.pixelColor(120, 166), QColor(Qt::black));
   EXPECT_EQ(image.pixelColor(76, 170), QColor(Qt::black));
-  painter.end();
 }
 
 TEST_F(DiagramTest, ShowsTheDemoModelWhereItsFileSays) {
@@ -672,6 +714,16 @@ TEST_F(DiagramTest, ShowsTheDemoModelWhereItsFileSays) {
     graph.ScrollToOrigin();
     SaveScreenshot(graph, "diagram-mode-" + std::to_string(mode));
   }
+
+  // the last mode on a 2 x 2 grid of pages, as the preview shows it
+  TPageTarget target({840, 600}, {420, 300}, 2);
+  graph.Render(target.Layout);
+  target.Painter.end();
+  EXPECT_GT(target.Layout.ScaleX, 0.5);
+  QLabel preview;
+  preview.setPixmap(QPixmap::fromImage(target.Image));
+  preview.setFixedSize(target.Image.size());
+  SaveScreenshot(preview, "diagram-printed");
 }
 
 }  // namespace
