@@ -122,54 +122,48 @@ void TfmDataModel::BuildToolBar() {
       if (std::string file = choose(*this); !file.empty()) OpenModel(file);
   });
   tbMain_->addSeparator();
-  fbTables_ = button("fbTables", QStyle::SP_FileDialogListView, "|Propriétés des tables|*Tables",
-                     [this] {
-                       RunEditor(
-                           [this](TMxDataModel& model) {
-                             TGraphTable* box = graph_->SelectedTable();
-                             return EntryPoints().EditTableProperties(
-                                 *this, model, box ? box->Table() : nullptr);
-                           },
-                           false);
-                     });
-  fbEntities_ = button("fbEntities", QStyle::SP_FileDialogDetailedView,
-                       "|Entités de la table|*Entités", [this] {
-                         RunEditor(
-                             [this](TMxDataModel& model) {
-                               TGraphTable* box = graph_->SelectedTable();
-                               return EntryPoints().EditEntities(*this, model,
-                                                                 box ? box->Table() : nullptr);
-                             },
-                             true);
-                       });
-  fbDatabases_ = button("fbDatabases", QStyle::SP_DriveHDIcon,
-                        "|Propriétés des bases de données|*Bases", [this] {
-                          RunEditor(
-                              [this](TMxDataModel& model) {
-                                return EntryPoints().EditDatabaseParams(*this, model);
-                              },
-                              false);
-                        });
-  fbRights_ = button("fbRights", QStyle::SP_DialogYesButton,
-                     "|Utilisateurs, groupes et droits d'accès|*Droits", [this] {
-                       RunEditor(
-                           [this](TMxDataModel& model) {
-                             return EntryPoints().EditUsersAndGroups(*this, model);
-                           },
-                           false);
-                     });
-  fbSets_ = button("fbSets", QStyle::SP_DirIcon, "|Définition des ensembles de données|*Ensembles",
-                   [this] {
-                     RunEditor(
-                         [this](TMxDataModel& model) { return EntryPoints().EditSets(*this, model); },
-                         false);
-                   });
+  fbTables_ =
+      button("fbTables", QStyle::SP_FileDialogListView, "|Propriétés des tables|*Tables", [this] {
+        RunEditor(
+            [this](TMxDataModel& model) {
+              TGraphTable* box = graph_->SelectedTable();
+              return EntryPoints().EditTableProperties(*this, model, box ? box->Table() : nullptr);
+            },
+            false);
+      });
+  fbEntities_ = button(
+      "fbEntities", QStyle::SP_FileDialogDetailedView, "|Entités de la table|*Entités", [this] {
+        RunEditor(
+            [this](TMxDataModel& model) {
+              TGraphTable* box = graph_->SelectedTable();
+              return EntryPoints().EditEntities(*this, model, box ? box->Table() : nullptr);
+            },
+            true);
+      });
+  fbDatabases_ = button(
+      "fbDatabases", QStyle::SP_DriveHDIcon, "|Propriétés des bases de données|*Bases", [this] {
+        RunEditor(
+            [this](TMxDataModel& model) { return EntryPoints().EditDatabaseParams(*this, model); },
+            false);
+      });
+  fbRights_ = button(
+      "fbRights", QStyle::SP_DialogYesButton, "|Utilisateurs, groupes et droits d'accès|*Droits",
+      [this] {
+        RunEditor(
+            [this](TMxDataModel& model) { return EntryPoints().EditUsersAndGroups(*this, model); },
+            false);
+      });
+  fbSets_ = button(
+      "fbSets", QStyle::SP_DirIcon, "|Définition des ensembles de données|*Ensembles", [this] {
+        RunEditor([this](TMxDataModel& model) { return EntryPoints().EditSets(*this, model); },
+                  false);
+      });
   tbMain_->addSeparator();
   fbVerify_ = button("fbVerify", QStyle::SP_BrowserReload,
                      "|Ré-analyser les structures des tables|*Vérif.", [this] { AnalyseTables(); });
-  fbReport_ = button("fbReport", QStyle::SP_FileDialogContentsView,
-                     "|Voir le dernier rapport|*Rapport",
-                     [this] { ShowReport(Translate("Rapport")); });
+  fbReport_ =
+      button("fbReport", QStyle::SP_FileDialogContentsView, "|Voir le dernier rapport|*Rapport",
+             [this] { ShowReport(Translate("Rapport")); });
   // the About button stays at the right edge
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -269,7 +263,8 @@ void TfmDataModel::BuildMenus() {
   pmTableName_ = pmTable_->addAction(QStringLiteral("|Nom de la table"));
   pmTableName_->setObjectName(QStringLiteral("pmTableName"));
   pmTable_->addSeparator();
-  pmProperties_ = action(pmTable_, "pmProperties", "|Propriétés...", [this] { fbTables_->trigger(); });
+  pmProperties_ =
+      action(pmTable_, "pmProperties", "|Propriétés...", [this] { fbTables_->trigger(); });
   pmEntities_ = action(pmTable_, "pmEntities", "|&Entités...", [this] { fbEntities_->trigger(); });
   pmUnlink_ = action(pmTable_, "pmUnlink", "|&Délier", [this] { UnlinkSelected(); });
   pmLink_ = action(pmTable_, "pmLink", "|&Lier...", [this] {
@@ -288,9 +283,7 @@ void TfmDataModel::BuildMenus() {
   recentModels_ =
       std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentDataModels),
                                         [this](const std::string& file) { OpenModel(file); });
-  recentModels_->CurrentFile = [this] {
-    return Model() ? Model()->FileName() : std::string();
-  };
+  recentModels_->CurrentFile = [this] { return Model() ? Model()->FileName() : std::string(); };
 }
 
 void TfmDataModel::SetLargeIcons(bool large) {
@@ -344,7 +337,8 @@ void TfmDataModel::UpdateCommands() {
     action->setEnabled(t && doors.EditTableProperties);
   for (QAction* action : {fbEntities_, miEntities_, pmEntities_})
     action->setEnabled(t && doors.EditEntities);
-  for (QAction* action : {fbDatabases_, miDatabases_}) action->setEnabled(d && doors.EditDatabaseParams);
+  for (QAction* action : {fbDatabases_, miDatabases_})
+    action->setEnabled(d && doors.EditDatabaseParams);
   for (QAction* action : {fbRights_, miRights_}) action->setEnabled(o && doors.EditUsersAndGroups);
   for (QAction* action : {fbSets_, miSets_}) action->setEnabled(o && doors.EditSets);
   for (QAction* action : {fbVerify_, miAnalyse_, fbReport_, miLastReport_})
@@ -360,9 +354,8 @@ void TfmDataModel::UpdateCommands() {
 
   QString caption;
   if (model) {
-    caption = model->FileName().empty()
-                  ? ToQString(Translate("sans nom"))
-                  : ToQString(SplitFilePath(model->FileName()).BaseName);
+    caption = model->FileName().empty() ? ToQString(Translate("sans nom"))
+                                        : ToQString(SplitFilePath(model->FileName()).BaseName);
     if (model->Modified()) caption += QLatin1Char('*');
   }
   if (!caption.isEmpty()) caption += QStringLiteral(" - ");
@@ -692,8 +685,8 @@ void TfmDataModel::RemoveSelectedTable() {
 void TfmDataModel::FindTable() {
   TMxDataModel* model = Model();
   if (!model) return;
-  auto* table = dynamic_cast<TMxTable*>(
-      SelectItem(Translate("Chercher une table"), *model->Tables, this));
+  auto* table =
+      dynamic_cast<TMxTable*>(SelectItem(Translate("Chercher une table"), *model->Tables, this));
   if (table) graph_->ScrollIntoView(graph_->TableBoxOf(table));
 }
 

@@ -50,8 +50,7 @@ class TfmDataModel : public QMainWindow {
     // The diagram's printout: 0 preview, 1 print, 2 printer set-up.
     std::function<void(QWidget& parent, TGraph& graph, int mode)> PrintDiagram;
     // The editors of other windows; each answers true when confirmed.
-    std::function<bool(QWidget& parent, TMxDataModel& model, TMxTable* table)>
-        EditTableProperties;
+    std::function<bool(QWidget& parent, TMxDataModel& model, TMxTable* table)> EditTableProperties;
     std::function<bool(QWidget& parent, TMxDataModel& model, TMxTable* table)> EditEntities;
     std::function<bool(QWidget& parent, TMxDataModel& model)> EditDatabaseParams;
     std::function<bool(QWidget& parent, TMxDataModel& model)> EditUsersAndGroups;

@@ -14,13 +14,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QMenuBar>
 #include <algorithm>
 
 #include "admin/U_DicObj.h"
 #include "controls/WindowCommands.h"
-#include "datamodel/MxDataModel.h"
 #include "controls/WindowTexts.h"
+#include "datamodel/MxDataModel.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
@@ -139,8 +138,8 @@ void TfmPrintPreview::BuildMenus(QMenuBar& menuBar) {
   };
   QAction* print = command(this, "miPrint", "|&Imprimer", [this] { Print(); });
   print->setShortcut(QKeySequence::Print);
-  QAction* setup =
-      command(this, "miPrinterSetup", "|&Configuration de l'imprimante", [this] { PrinterSetup(); });
+  QAction* setup = command(this, "miPrinterSetup", "|&Configuration de l'imprimante",
+                           [this] { PrinterSetup(); });
   QAction* pdf = command(this, "miExportPdf", "|Exporter en &PDF...", [this] {
     std::string file = ChooseFileToSave({.ObjectName = "dlgExportPdf",
                                          .Title = Translate("Exporter en PDF"),
@@ -209,6 +208,9 @@ void TfmPrintPreview::SetLargeIcons(bool large) {
   int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize);
   tbPreview_->setIconSize(QSize(side, side) * (large ? 3 : 2) / 2);
   tbPreview_->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+  // the mosaic button is a widget of the bar, which does not style it
+  if (auto* mosaic = tbPreview_->findChild<QToolButton*>(QStringLiteral("fbMosaic")))
+    mosaic->setToolButtonStyle(tbPreview_->toolButtonStyle());
   QSignalBlocker quiet(miSmallIcons_);
   miSmallIcons_->setChecked(!large);
 }
@@ -286,9 +288,8 @@ void TfmPrintPreview::ExportPdf(const std::string& fileName) {
 }
 
 void PrintDiagram(QWidget& parent, const TGraph& graph, int mode) {
-  std::string name = graph.Model() && !graph.Model()->FileName().empty()
-                         ? graph.Model()->FileName()
-                         : Translate("sans nom");
+  std::string name = graph.Model() && !graph.Model()->FileName().empty() ? graph.Model()->FileName()
+                                                                         : Translate("sans nom");
   TfmPrintPreview preview(graph, name, &parent);
   switch (mode) {
     case 1:

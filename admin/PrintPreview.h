@@ -29,8 +29,7 @@ class TfmPrintPreview : public QDialog {
   Q_OBJECT
 
  public:
-  TfmPrintPreview(const TGraph& graph, const std::string& documentName,
-                  QWidget* parent = nullptr);
+  TfmPrintPreview(const TGraph& graph, const std::string& documentName, QWidget* parent = nullptr);
   ~TfmPrintPreview() override;
 
   // The page grid; a change zooms to the page width.

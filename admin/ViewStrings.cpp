@@ -32,13 +32,15 @@ TfmViewStrings::TfmViewStrings(const std::string& title, const TStrings& lines, 
 
   auto* buttons = new QDialogButtonBox(this);
   buttons->setObjectName(QStringLiteral("buttons"));
-  QPushButton* btClose = buttons->addButton(QStringLiteral("|&Fermer"), QDialogButtonBox::RejectRole);
+  QPushButton* btClose =
+      buttons->addButton(QStringLiteral("|&Fermer"), QDialogButtonBox::RejectRole);
   btClose->setObjectName(QStringLiteral("btClose"));
   btClose->setDefault(true);
   QPushButton* btSave =
       buttons->addButton(QStringLiteral("|&Enregistrer..."), QDialogButtonBox::ActionRole);
   btSave->setObjectName(QStringLiteral("btSave"));
-  QPushButton* btClear = buttons->addButton(QStringLiteral("|&Vider"), QDialogButtonBox::ActionRole);
+  QPushButton* btClear =
+      buttons->addButton(QStringLiteral("|&Vider"), QDialogButtonBox::ActionRole);
   btClear->setObjectName(QStringLiteral("btClear"));
   connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(btSave, &QPushButton::clicked, this, HandledCommand(btSave, [this] { Save(); }));
@@ -62,13 +64,12 @@ void TfmViewStrings::SaveTo(const std::string& fileName) const {
 }
 
 void TfmViewStrings::Save() {
-  std::string fileName =
-      ChooseFileToSave({.ObjectName = "dlgSaveReport",
-                        .Title = Translate("Enregistrer le rapport"),
-                        .Filter = Translate("Fichier texte (*.TXT)|*.TXT"),
-                        .Directory = Global().ReadStr(csDMPath),
-                        .FileName = {}},
-                       "TXT", this);
+  std::string fileName = ChooseFileToSave({.ObjectName = "dlgSaveReport",
+                                           .Title = Translate("Enregistrer le rapport"),
+                                           .Filter = Translate("Fichier texte (*.TXT)|*.TXT"),
+                                           .Directory = Global().ReadStr(csDMPath),
+                                           .FileName = {}},
+                                          "TXT", this);
   if (!fileName.empty()) SaveTo(fileName);
 }
 

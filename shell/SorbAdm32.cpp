@@ -19,8 +19,7 @@ namespace {
 
 void PrintUsage(std::ostream& out) {
   out << Translate("Usage : SorbAdm32 [MODELE.MDD]") << "\n\n"
-      << Translate(
-             "Ouvre la fenêtre du modèle de données, sur le modèle nommé s'il y en a un.")
+      << Translate("Ouvre la fenêtre du modèle de données, sur le modèle nommé s'il y en a un.")
       << "\n\n"
       << Translate("Options :") << "\n"
       << "  --help, --version\n";

@@ -41,7 +41,8 @@ std::vector<TMxItem*> TfmSelectItem::Chosen() const {
   std::vector<TMxItem*> chosen;
   for (int row = 0; row < lbItems_->count(); ++row)
     if (lbItems_->item(row)->isSelected())
-      chosen.push_back(static_cast<TMxItem*>(lbItems_->item(row)->data(Qt::UserRole).value<void*>()));
+      chosen.push_back(
+          static_cast<TMxItem*>(lbItems_->item(row)->data(Qt::UserRole).value<void*>()));
   return chosen;
 }
 

@@ -27,8 +27,7 @@ void InstallDataModelEntryPoints() {
   entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
   entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
   entryPoints.NewWindow = [] { NewDataModelWindow(); };
-  entryPoints.SelectTables = [](QWidget& parent, TStrings& references,
-                                TMxDatabaseItem& database) {
+  entryPoints.SelectTables = [](QWidget& parent, TStrings& references, TMxDatabaseItem& database) {
     return SelectTables(references, database, &parent);
   };
   entryPoints.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {

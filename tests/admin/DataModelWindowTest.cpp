@@ -14,8 +14,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +62,14 @@ class DataModelWindowTest : public DemoTest {
     TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
                                                   TMxDatabaseItem& database) {
       return SelectTables(references, database, &parent);
+    };
+    // the windows the program gives it (a test that opens them answers them)
+    TfmDataModel::EntryPoints().ViewReport = [](QWidget& parent, const std::string& title,
+                                                const TStrings& lines) {
+      return ViewReport(title, lines, &parent);
+    };
+    TfmDataModel::EntryPoints().PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
+      PrintDiagram(parent, graph, mode);
     };
     TfmDataModel::EntryPoints().ChooseSaveFile = [this](QWidget&, const std::string&) {
       return saveAs_;
@@ -119,6 +127,8 @@ TEST_F(DataModelWindowTest, AMovedBoxIsSavedAndFoundWhereItWasPut) {
   ASSERT_TRUE(window_->OpenModel(model));
   EXPECT_EQ(window_->windowTitle(), Caption("DEMO"));
   EXPECT_EQ(Graph().BoxCount(), window_->Model()->Tables->Count());
+  window_->resize(960, 600);
+  SaveScreenshot(*window_, "TfmDataModel");
   EXPECT_FALSE(Action("miSave").isEnabled()) << "nothing to save yet";
 
   TMxTable* customer = Table("CUSTOMER");
@@ -142,9 +152,9 @@ TEST_F(DataModelWindowTest, AMovedBoxIsSavedAndFoundWhereItWasPut) {
   EXPECT_EQ(QPoint(saved->DesignX, saved->DesignY), before + QPoint(90, 40));
   std::string error;
   const std::string text = InstallDir() + "/DEMO.txt";
-  ASSERT_TRUE(StartProgram({std::string(SORBELIN_TEST_INSTALL_DIR) + "/mxconvert", "--to-text",
-                            model, text},
-                           true, error))
+  ASSERT_TRUE(StartProgram(
+      {std::string(SORBELIN_TEST_INSTALL_DIR) + "/mxconvert", "--to-text", model, text}, true,
+      error))
       << error;
   std::ifstream file(text);
   std::stringstream content;
@@ -302,6 +312,7 @@ TEST_F(DataModelWindowTest, ThePreviewZoomsChangesItsGridAndExportsAPdf) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
   const int fitted = preview.PageWidth();
   EXPECT_GT(fitted, 0);
+  SaveScreenshot(preview, "TfmPrintPreview");
   EXPECT_LE(preview.PageHeight() * preview.PagesDown(),
             Control<QScrollArea>(preview, "sbPreview").viewport()->height());
   preview.ZoomIn();
@@ -312,7 +323,7 @@ TEST_F(DataModelWindowTest, ThePreviewZoomsChangesItsGridAndExportsAPdf) {
   EXPECT_EQ(preview.PagesAcross(), 3);
   EXPECT_EQ(preview.PagesDown(), 3);
   EXPECT_LT(preview.PageWidth(), fitted) << "three pages share the width";
-  SaveScreenshot(preview, "TfmPrintPreview");
+  SaveScreenshot(preview, "TfmPrintPreview_3x3");
   const std::string pdf = InstallDir() + "/grid.pdf";
   preview.ExportPdf(pdf);
   EXPECT_TRUE(ReadBytes(pdf).starts_with("%PDF")) << "a PDF file";
@@ -396,8 +407,7 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
   TGraphTable& orders = Box("ORDERS");
   ASSERT_GT(customer.Lines().size(), 0u);
   QRect target = orders.Rect();
-  Drag(At(customer, {100, 30}),
-       Graph().mapFromScene(QPointF(target.center())));
+  Drag(At(customer, {100, 30}), Graph().mapFromScene(QPointF(target.center())));
   ASSERT_EQ(edited, 1);
   ASSERT_EQ(model.TLinks->Count(), 1);
   EXPECT_EQ(model.TLinks->Items(0)->Master, Table("CUSTOMER")->Id());
@@ -443,10 +453,10 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((InstallDir() + "/data/DEMO.DB").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT COUNT(*) FROM CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO",
-                               -1, &statement, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO",
+                         -1, &statement, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
   const int joined = sqlite3_column_int(statement, 0);
   sqlite3_finalize(statement);
