@@ -170,6 +170,58 @@ TEST_F(DataModelWindowTest, AMovedBoxIsSavedAndFoundWhereItWasPut) {
   EXPECT_EQ(box->Rect().topLeft(), before + QPoint(90, 40));
 }
 
+// A model written elsewhere, plain or scrambled, opens with its boxes where the file puts
+// them and in the display modes it records.
+TEST_F(DataModelWindowTest, AModelFilePlainOrScrambledOpensWithItsBoxesAsRecorded) {
+  TMxDataModel written;
+  struct Placed {
+    const char* Name;
+    int X, Y, Mode;
+  };
+  const std::vector<Placed> placed = {{"CLIENTS", 300, 40, 0}, {"FACTURES", 60, 260, 1},
+                                      {"LIGNES", 520, 380, 2}};
+  int id = 0;
+  for (const Placed& table : placed) {
+    TMxTable* added = written.Tables->Add();
+    added->SetId(++id);
+    added->SetName(table.Name);
+    added->FullName = table.Name;
+    added->DesignX = table.X;
+    added->DesignY = table.Y;
+    added->DesignMode = table.Mode;
+    TDmField* field = added->Fields->Add();
+    field->SetName("ID");
+    field->SetFullName(std::string(table.Name) + " ID");
+  }
+  written.Users->Clear();
+  written.Groups->Clear();
+  const std::string scrambled = InstallDir() + "/ELSEWHERE.MDD";
+  written.SaveToFile(scrambled);
+
+  // the same model as a plain stream, through mxconvert's text form
+  const std::string mxconvert = std::string(SORBELIN_TEST_INSTALL_DIR) + "/mxconvert";
+  const std::string text = InstallDir() + "/ELSEWHERE.txt";
+  const std::string plain = InstallDir() + "/PLAIN.MDD";
+  std::string error;
+  ASSERT_TRUE(StartProgram({mxconvert, "--to-text", scrambled, text}, true, error)) << error;
+  std::string content = ReadBytes(text);
+  size_t header = content.find("stream scrambled");
+  ASSERT_NE(header, std::string::npos) << "a model is written scrambled";
+  content.replace(header, content.find('\n', header) - header, "stream plain");
+  WriteBytes(text, content);
+  ASSERT_TRUE(StartProgram({mxconvert, "--to-binary", text, plain}, true, error)) << error;
+  ASSERT_NE(ReadBytes(plain), ReadBytes(scrambled));
+
+  for (const std::string& file : {scrambled, plain}) {
+    ASSERT_TRUE(window_->OpenModel(file)) << file;
+    for (const Placed& table : placed) {
+      TGraphTable& box = Box(table.Name);
+      EXPECT_EQ(box.Rect().topLeft(), QPoint(table.X, table.Y)) << file << " " << table.Name;
+      EXPECT_EQ(box.Mode(), table.Mode) << file << " " << table.Name;
+    }
+  }
+}
+
 TEST_F(DataModelWindowTest, AUserWhoIsNoAdministratorCannotOpenTheModel) {
   ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
   TMxDataModel* shown = window_->Model();
