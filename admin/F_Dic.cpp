@@ -13,6 +13,7 @@
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
 #include "controls/TfmTips.h"
+#include "controls/ToolBars.h"
 #include "controls/TooltipSwitch.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
@@ -86,7 +87,7 @@ TfmDataModel::TfmDataModel(QWidget* parent)
   statusLine_->FollowActivationOf(*this);
   recentModels_->Bind();
   QFontMetrics metrics = fontMetrics();
-  resize(metrics.averageCharWidth() * 120, metrics.height() * 40);
+  resize(metrics.averageCharWidth() * 160, metrics.height() * 46);
   SetLargeIcons(Global().IniFile().ReadBool(kOptionsSection, "LargeIcons", true));
   UpdateCommands();
 }
@@ -109,11 +110,7 @@ void TfmDataModel::BuildToolBar() {
   tbMain_->setToolTip(QStringLiteral("|Grandes/petites icônes"));
   auto button = [this](const char* name, QStyle::StandardPixmap glyph, const char* hint,
                        auto command) {
-    QAction* action = tbMain_->addAction(style()->standardIcon(glyph), QString());
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromUtf8(hint));
-    connect(action, &QAction::triggered, this, HandledCommand(action, command));
-    return action;
+    return AddToolButton(*tbMain_, name, glyph, hint, std::move(command));
   };
   button("fbNew", QStyle::SP_FileIcon, "|Nouveau modèle de données|*Nouveau",
          [this] { NewModel(); });
@@ -286,14 +283,7 @@ void TfmDataModel::BuildMenus() {
   recentModels_->CurrentFile = [this] { return Model() ? Model()->FileName() : std::string(); };
 }
 
-void TfmDataModel::SetLargeIcons(bool large) {
-  int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize);
-  tbMain_->setIconSize(QSize(side, side) * (large ? 3 : 2) / 2);
-  // with large icons a button shows its short caption (its hint's second part)
-  tbMain_->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  QSignalBlocker quiet(miSmallIcons_);
-  miSmallIcons_->setChecked(!large);
-}
+void TfmDataModel::SetLargeIcons(bool large) { SetToolBarIcons(*tbMain_, large, miSmallIcons_); }
 
 // ---------------------------------------------------------------- events
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "admin/U_DicObj.h"
+#include "controls/ToolBars.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDataModel.h"
@@ -205,14 +206,7 @@ void TfmPrintPreview::BuildMenus(QMenuBar& menuBar) {
 }
 
 void TfmPrintPreview::SetLargeIcons(bool large) {
-  int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize);
-  tbPreview_->setIconSize(QSize(side, side) * (large ? 3 : 2) / 2);
-  tbPreview_->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  // the mosaic button is a widget of the bar, which does not style it
-  if (auto* mosaic = tbPreview_->findChild<QToolButton*>(QStringLiteral("fbMosaic")))
-    mosaic->setToolButtonStyle(tbPreview_->toolButtonStyle());
-  QSignalBlocker quiet(miSmallIcons_);
-  miSmallIcons_->setChecked(!large);
+  SetToolBarIcons(*tbPreview_, large, miSmallIcons_);
 }
 
 void TfmPrintPreview::SetGrid(int across, int down) {

@@ -24,6 +24,7 @@
 
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
+#include "controls/ToolBars.h"
 #include "controls/TooltipSwitch.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
@@ -231,11 +232,7 @@ void TfmQueryDesigner::BuildToolBar() {
   tbMain_->setToolTip(QStringLiteral("|Grandes/Petites icônes"));
   auto button = [this](const char* name, QStyle::StandardPixmap glyph, const char* hint,
                        auto command) {
-    QAction* action = tbMain_->addAction(style()->standardIcon(glyph), QString());
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(QString::fromUtf8(hint));
-    connect(action, &QAction::triggered, this, HandledCommand(action, command));
-    return action;
+    return AddToolButton(*tbMain_, name, glyph, hint, std::move(command));
   };
   button("fbNew", QStyle::SP_FileIcon, "|Nouvelle requête|*Nouvelle", [this] {
     if (const auto& choose = EntryPoints().ChooseDataModelFile)
@@ -369,12 +366,7 @@ void TfmQueryDesigner::BuildMenus() {
 }
 
 void TfmQueryDesigner::SetLargeIcons(bool large) {
-  int side = style()->pixelMetric(QStyle::PM_ToolBarIconSize);
-  tbMain_->setIconSize(QSize(side, side) * (large ? 3 : 2) / 2);
-  // with large icons a button shows its short caption (its hint's second part)
-  tbMain_->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  QSignalBlocker quiet(miSmallIcons_);
-  miSmallIcons_->setChecked(!large);
+  SetToolBarIcons(*tbMain_, large, miSmallIcons_);
 }
 
 // ---------------------------------------------------------------- events

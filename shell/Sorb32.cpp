@@ -63,22 +63,6 @@ void PrintUsage(std::ostream& out) {
       << "\n";
 }
 
-// The usage is shown in the user's language: that needs the settings object, whose start
-// makes the module's translation component. A start failure leaves the texts in French.
-void StartTranslation() {
-  try {
-    Services().MakeTranslationComponent = CreateModuleLang;
-    CreateGlobal();
-  } catch (const std::exception&) {  // the usage is shown all the same
-  }
-}
-
-bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {
-  for (const std::string& argument : arguments)
-    if (argument == wanted) return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +73,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (HasArgument(arguments, "--help")) {
-    StartTranslation();
+    StartTranslationForHelp();
     PrintUsage(std::cout);
     DestroyGlobal();
     return 0;
@@ -106,7 +90,7 @@ int main(int argc, char** argv) {
   if (!IsBatchRun()) {
     if (DisplayAvailable()) return RunQueryProgramWindows(argc, argv);
     // no display to open windows on: what may be run without one
-    StartTranslation();
+    StartTranslationForHelp();
     PrintUsage(std::cerr);
     std::cerr << "\n"
               << Translate(

@@ -25,22 +25,6 @@ void PrintUsage(std::ostream& out) {
       << "  --help, --version\n";
 }
 
-// The usage in the user's language needs the settings object, whose start makes the
-// module's translation component; a failed start leaves the texts in French.
-void StartTranslation() {
-  try {
-    Services().MakeTranslationComponent = CreateModuleLang;
-    CreateGlobal();
-  } catch (const std::exception&) {  // the usage is shown all the same
-  }
-}
-
-bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {
-  for (const std::string& argument : arguments)
-    if (argument == wanted) return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,13 +35,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (HasArgument(arguments, "--help")) {
-    StartTranslation();
+    StartTranslationForHelp();
     PrintUsage(std::cout);
     DestroyGlobal();
     return 0;
   }
   if (DisplayAvailable()) return RunAdminProgramWindows(argc, argv);
-  StartTranslation();
+  StartTranslationForHelp();
   PrintUsage(std::cerr);
   std::cerr << "\n"
             << Translate(

@@ -15,6 +15,7 @@
 #include "framework/MxPaths.h"
 #include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
+#include "framework/Tricks.h"
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"
 #include "query/MxQuery.h"
@@ -116,6 +117,29 @@ void FinaliseProgram() {
   SQLFunctions().Clear();
   DestroyDrivers();
   if (GlobalCreated()) DestroyGlobal();
+}
+
+std::string CommandLineDirectory() {
+  std::string directory = StartParams().Values("CurrentDir");
+  if (directory.empty()) {
+    std::error_code ignored;
+    directory = std::filesystem::current_path(ignored).string();
+  }
+  return directory;
+}
+
+bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {
+  for (const std::string& argument : arguments)
+    if (argument == wanted) return true;
+  return false;
+}
+
+void StartTranslationForHelp() {
+  try {
+    Services().MakeTranslationComponent = CreateModuleLang;
+    CreateGlobal();
+  } catch (const std::exception&) {  // the help is shown all the same, in French
+  }
 }
 
 }  // namespace sorbelin

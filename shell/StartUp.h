@@ -52,6 +52,19 @@ struct TFirstDocument {
 TFirstDocument QueryProgramFirstDocument(const std::vector<std::string>& arguments,
                                          const std::string& directory);
 
+// Where a relative file name of the command line is taken: -CurrentDir, else the
+// directory the command was typed in. Asked before the start, which moves the program to
+// its installation directory.
+std::string CommandLineDirectory();
+
+// Whether `wanted` is one of the arguments exactly ("--help").
+bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted);
+
+// The settings object started for the command-line help and messages, so that they are
+// in the user's language; a failed start leaves the texts in French. DestroyGlobal ends
+// it.
+void StartTranslationForHelp();
+
 // The version of the suite ("1.0.17").
 const char* SorbelinVersion();
 

@@ -1,8 +1,5 @@
 #include "shell/windows/AdminProgram.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "admin/F_Dic.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
@@ -12,7 +9,6 @@
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Options.h"
 #include "framework/MxCommandLine.h"
-#include "framework/Tricks.h"
 #include "shell/StartUp.h"
 #include "shell/windows/WindowStart.h"
 
@@ -46,15 +42,8 @@ TfmDataModel* NewDataModelWindow() {
 }
 
 int RunAdminProgramWindows(int& argc, char** argv) {
-  // Taken before the start moves the program to its installation directory: a relative
-  // file name means where the command was typed, or -CurrentDir.
-  std::string directory = StartParams().Values("CurrentDir");
-  if (directory.empty()) {
-    std::error_code ignored;
-    directory = std::filesystem::current_path(ignored).string();
-  }
   // a data model named on the command line (a file manager opening one) is opened
-  TFirstDocument document = QueryProgramFirstDocument(CommandLineArgs(), directory);
+  TFirstDocument document = QueryProgramFirstDocument(CommandLineArgs(), CommandLineDirectory());
   TWindowProgram program;
   program.ApplicationName = kAdminProgramName;
   program.Title = kAdminProgramTitle;

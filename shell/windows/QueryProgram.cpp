@@ -1,8 +1,5 @@
 #include "shell/windows/QueryProgram.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "designer/FormulaEditor.h"
 #include "designer/ParamEditor.h"
 #include "designer/ParamPrompter.h"
@@ -15,7 +12,6 @@
 #include "designer/dialogs/ParamType.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
-#include "framework/Tricks.h"
 #include "shell/F_Server.h"
 #include "shell/StartUp.h"
 #include "shell/windows/WindowStart.h"
@@ -82,14 +78,7 @@ bool OpenFirstDocument(TfmQueryDesigner& window, const TFirstDocument& document)
 }
 
 int RunQueryProgramWindows(int& argc, char** argv) {
-  // Taken before the start moves the program to its installation directory: a relative
-  // file name means where the command was typed, or -CurrentDir.
-  std::string directory = StartParams().Values("CurrentDir");
-  if (directory.empty()) {
-    std::error_code ignored;
-    directory = std::filesystem::current_path(ignored).string();
-  }
-  TFirstDocument document = QueryProgramFirstDocument(CommandLineArgs(), directory);
+  TFirstDocument document = QueryProgramFirstDocument(CommandLineArgs(), CommandLineDirectory());
   TWindowProgram program;
   program.ApplicationName = kQueryProgramName;
   program.Title = kQueryProgramTitle;

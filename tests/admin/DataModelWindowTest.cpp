@@ -178,8 +178,8 @@ TEST_F(DataModelWindowTest, AModelFilePlainOrScrambledOpensWithItsBoxesAsRecorde
     const char* Name;
     int X, Y, Mode;
   };
-  const std::vector<Placed> placed = {{"CLIENTS", 300, 40, 0}, {"FACTURES", 60, 260, 1},
-                                      {"LIGNES", 520, 380, 2}};
+  const std::vector<Placed> placed = {
+      {"CLIENTS", 300, 40, 0}, {"FACTURES", 60, 260, 1}, {"LIGNES", 520, 380, 2}};
   int id = 0;
   for (const Placed& table : placed) {
     TMxTable* added = written.Tables->Add();
