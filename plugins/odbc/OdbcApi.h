@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/DataIntf.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxTypes.h"
 
@@ -34,14 +35,6 @@ class EOdbcError : public EMxException {
 // Raises the diagnostics of a handle when `result` is a failure; `what` says what was
 // being done, for a failure that leaves no diagnostic.
 void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
-
-// Whether a failed connection was refused for its login (missing or wrong), rather than
-// for a server that cannot be reached or a data source that does not exist: another
-// login could then succeed. The SQLSTATE class 28 says so; the PostgreSQL driver reports
-// every failed connection as 08001, so its server's and client library's texts are read
-// as well. Those are the English texts: a server or client library that speaks another
-// language gets no login question for its refusals.
-bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
 
 // The environment and one connection handle. Statements and cursors share it, so that a
 // result kept after its driver moved to another data source still closes cleanly.

@@ -78,8 +78,4 @@ class TMxOdbcDriver : public TMxDriver {
   std::unique_ptr<TOdbcConnection> connection_;
 };
 
-// The statement to run for a step's SQL text: a "CREATE VIEW name [(columns)] AS" header
-// is taken away, since ODBC data sources get no views.
-std::string PlainQueryText(const std::string& sql);
-
 }  // namespace sorbelin

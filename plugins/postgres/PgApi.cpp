@@ -1,0 +1,393 @@
+#include "PgApi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "drivers/DataIntf.h"
+#include "framework/MxIniFile.h"
+#include "framework/MxServices.h"
+#include "framework/MxText.h"
+#include "framework/MxTranslate.h"
+
+namespace sorbelin {
+
+namespace {
+
+// No wait longer than this for a server that does not answer the connection.
+constexpr const char* kConnectTimeout = "15";
+
+std::string Trimmed(const char* message) { return TrimRight(message ? message : ""); }
+
+// A database entry holding "key=value" pairs or a URI is a connection string; any other
+// name is a service of pg_service.conf.
+bool IsConnectionString(const std::string& database) {
+  return database.find('=') != std::string::npos || database.rfind("postgresql://", 0) == 0 ||
+         database.rfind("postgres://", 0) == 0;
+}
+
+// The cancel requests of the statements under way, for a cancellation coming from another
+// thread: a request leaves the set before it is freed, under the same lock.
+struct TLiveStatements {
+  std::mutex Lock;
+  std::set<PGcancel*> Requests;
+};
+
+TLiveStatements& LiveStatements() {
+  static auto* live = new TLiveStatements;  // statements may outlive static destruction
+  return *live;
+}
+
+// A table name of the catalogue may be "schema.table".
+void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
+  size_t dot = table.find('.');
+  if (dot == std::string::npos) {
+    schema.clear();
+    name = table;
+  } else {
+    schema = table.substr(0, dot);
+    name = table.substr(dot + 1);
+  }
+}
+
+// The table's oid: in its schema, else the first of the search path.
+const char* const kTableOid =
+    "SELECT c.oid FROM pg_catalog.pg_class c"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE c.relname = $2 AND c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+    " AND (n.nspname = $1 OR ($1 = '' AND pg_catalog.pg_table_is_visible(c.oid)))";
+
+std::string Value(const PGresult* result, int row, int column) {
+  return PQgetisnull(result, row, column) != 0 ? std::string() : PQgetvalue(result, row, column);
+}
+
+}  // namespace
+
+void RaisePgResult(const PGresult* result, PGconn* conn) {
+  std::string message = Trimmed(result ? PQresultErrorMessage(result) : nullptr);
+  if (message.empty()) message = Trimmed(PQerrorMessage(conn));
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (message.empty()) message = Translate("The PostgreSQL server gave no answer");
+  throw EPgError(std::move(message), state ? state : "");
+}
+
+bool IsPgFailure(const PGresult* result) {
+  if (!result) return true;
+  switch (PQresultStatus(result)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_SINGLE_TUPLE:
+    case PGRES_EMPTY_QUERY:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// --- TPgSession ---
+
+// Registers a session's statement for cancellation while it runs.
+class TPgCancelScope {
+ public:
+  explicit TPgCancelScope(PGconn* conn) : cancel_(PQgetCancel(conn)) {
+    if (!cancel_) return;
+    TLiveStatements& live = LiveStatements();
+    std::lock_guard lock(live.Lock);
+    live.Requests.insert(cancel_);
+  }
+  ~TPgCancelScope() { Release(); }
+  TPgCancelScope(const TPgCancelScope&) = delete;
+  TPgCancelScope& operator=(const TPgCancelScope&) = delete;
+  void Release() {
+    if (!cancel_) return;
+    {
+      TLiveStatements& live = LiveStatements();
+      std::lock_guard lock(live.Lock);
+      live.Requests.erase(cancel_);
+    }
+    PQfreeCancel(cancel_);
+    cancel_ = nullptr;
+  }
+
+ private:
+  PGcancel* cancel_;
+};
+
+TPgSession::TPgSession(PGconn* conn) : conn_(conn) {}
+
+TPgSession::~TPgSession() {
+  streaming_.reset();
+  PQfinish(conn_);
+}
+
+void TPgSession::SendStreaming(const std::string& sql) {
+  if (PQsendQuery(conn_, sql.c_str()) == 0) RaisePgResult(nullptr, conn_);
+  busy_ = true;
+  streaming_ = std::make_unique<TPgCancelScope>(conn_);
+  // without it the whole result would be read into memory before the first row
+  if (PQsetSingleRowMode(conn_) == 0) {
+    Finish();
+    throw EPgError(Translate("The PostgreSQL server cannot send the rows one at a time"), "");
+  }
+}
+
+void TPgSession::Finish() {
+  while (TPgResult rest = NextResult()) {
+  }
+  streaming_.reset();
+  busy_ = false;
+}
+
+void TPgSession::Abandon() {
+  if (busy_) {
+    char error[256];
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+      PQcancel(cancel, error, sizeof error);  // a server already gone is no failure here
+      PQfreeCancel(cancel);
+    }
+  }
+  streaming_.reset();
+  PQfinish(conn_);
+  conn_ = nullptr;
+  busy_ = false;
+}
+
+TPgResult TPgSession::Exec(const std::string& sql, const std::vector<std::string>& params) const {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const std::string& param : params) values.push_back(param.c_str());
+  TPgCancelScope cancel(conn_);
+  TPgResult result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                values.data(), nullptr, nullptr, 0));
+  if (IsPgFailure(result.get())) RaisePgResult(result.get(), conn_);
+  return result;
+}
+
+// --- TPgSessions ---
+
+TPgSessions::TPgSessions(std::string database, std::string userName, std::string password)
+    : database_(std::move(database)),
+      userName_(std::move(userName)),
+      password_(std::move(password)) {}
+
+TPgSessions::~TPgSessions() { std::fill(password_.begin(), password_.end(), '\0'); }
+
+TPgSessionPtr TPgSessions::Open() {
+  std::vector<const char*> keys, values;
+  auto add = [&](const char* key, const char* value) {
+    if (!*value) return;
+    keys.push_back(key);
+    values.push_back(value);
+  };
+  // the entry first: the settings below are the library's own whatever it says
+  add(IsConnectionString(database_) ? "dbname" : "service", database_.c_str());
+  add("user", userName_.c_str());
+  add("password", password_.c_str());
+  add("connect_timeout", kConnectTimeout);
+  add("client_encoding", "UTF8");
+  // dates and times in the ISO form the display texts are made from
+  add("options", "-c DateStyle=ISO,MDY -c IntervalStyle=postgres");
+  add("fallback_application_name", "Sorbelin");
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (!conn) throw std::bad_alloc();
+  auto session = std::make_shared<TPgSession>(conn);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    needsPassword_ = PQconnectionNeedsPassword(conn) != 0;
+    throw EPgError(Trimmed(PQerrorMessage(conn)), "");
+  }
+  needsPassword_ = false;
+  return session;
+}
+
+TPgSessionPtr TPgSessions::Acquire() {
+  // a session whose server went away is not used again
+  std::erase_if(sessions_, [](const TPgSessionPtr& session) {
+    return !session->Busy() && (!session->Conn() || !session->Usable());
+  });
+  for (const TPgSessionPtr& session : sessions_)
+    if (!session->Busy()) return session;
+  sessions_.push_back(Open());
+  return sessions_.back();
+}
+
+TPgResult TPgSessions::Exec(const std::string& sql, const std::vector<std::string>& params) {
+  return Acquire()->Exec(sql, params);
+}
+
+// --- TPgConnection ---
+
+std::string PgDisplayName(const std::string& database) {
+  if (!IsConnectionString(database)) return database;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(database.c_str(), &error);
+  PQfreemem(error);
+  if (!options) return Translate("(connection string)");
+  // as written when it holds no password, else its settings without the password
+  bool secret = false;
+  std::string shown;
+  for (PQconninfoOption* option = options; option->keyword; ++option) {
+    if (!option->val || !*option->val) continue;
+    if (std::string(option->dispchar) == "*") {
+      secret = true;
+      continue;
+    }
+    if (!shown.empty()) shown += ' ';
+    shown += std::string(option->keyword) + "=" + option->val;
+  }
+  PQconninfoFree(options);
+  return secret ? shown : database;
+}
+
+void TPgConnection::TryConnect() {
+  auto sessions = std::make_shared<TPgSessions>(Database, UserName, Password);
+  try {
+    sessions->Acquire();
+  } catch (const EPgError& error) {
+    // the client library's word for a password it was asked for and did not have
+    if (sessions->NeedsPassword()) throw EPgError(error.Message(), "28P01");
+    throw;
+  }
+  sessions_ = std::move(sessions);
+}
+
+void TPgConnection::Fail(const EPgError& error, const std::string& more) {
+  LastError = TranslateFormat("Connexion impossible à la source de données %s : %s",
+                              PgDisplayName(Database), error.Message());
+  if (!more.empty()) LastError += "\n" + more;
+  throw EPgError(LastError, error.SqlState());
+}
+
+void TPgConnection::Open() {
+  Close();
+  LastError.clear();
+  try {
+    TryConnect();
+    return;
+  } catch (const EPgError& refused) {
+    const auto& login = Services().Login;
+    if (Prompt != TPgPrompt::HostLogin || !login ||
+        !IsLoginRefusal(refused.SqlState(), refused.Message()))
+      Fail(refused);
+    std::string user = UserName, password = Password;
+    bool answered = false;
+    try {
+      answered = login(TranslateFormat("Connexion à %s", PgDisplayName(Database)), user, password);
+    } catch (const std::exception&) {
+      // a host with nobody to ask (a batch run): after the reason, where such a login is
+      // kept
+      Fail(refused, TranslateFormat("L'identifiant de la base %s s'enregistre dans la base du "
+                                    "modèle de données, dans pg_service.conf ou dans ~/.pgpass",
+                                    PgDisplayName(Database)));
+    }
+    if (!answered) Fail(refused);
+    UserName = user;
+    Password = password;
+  }
+  try {
+    TryConnect();
+  } catch (const EPgError& again) {
+    Fail(again);
+  }
+}
+
+const TPgSessionsPtr& TPgConnection::Sessions() const {
+  if (!sessions_) {
+    if (!LastError.empty()) throw EPgError(LastError, "08003");
+    throw EPgError(
+        TranslateFormat("La source de données %s n'est pas connectée", PgDisplayName(Database)),
+        "08003");
+  }
+  return sessions_;
+}
+
+void CancelPgStatements() {
+  TLiveStatements& live = LiveStatements();
+  std::lock_guard lock(live.Lock);
+  char error[256];
+  // a statement already finished ignores it; one under way ends with the server's
+  // "canceling statement due to user request" in the thread that waits for it
+  for (PGcancel* request : live.Requests) PQcancel(request, error, sizeof error);
+}
+
+// --- catalogue ---
+
+std::vector<std::string> PgTableNames(TPgSessions& sessions) {
+  TPgResult result = sessions.Exec(
+      "SELECT c.relname FROM pg_catalog.pg_class c"
+      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+      " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+      " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+      " AND n.nspname NOT LIKE 'pg\\_toast%'"
+      " ORDER BY n.nspname, c.relname");
+  std::vector<std::string> names;
+  for (int row = 0; row < PQntuples(result.get()); ++row)
+    names.push_back(Value(result.get(), row, 0));
+  return names;
+}
+
+std::vector<TPgColumn> PgTableColumns(TPgSessions& sessions, const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  TPgResult result = sessions.Exec(
+      std::string("SELECT a.attname, a.atttypid, a.atttypmod FROM pg_catalog.pg_attribute a"
+                  " WHERE a.attrelid = (") +
+          kTableOid + " LIMIT 1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+      {schema, name});
+  std::vector<TPgColumn> columns;
+  for (int row = 0; row < PQntuples(result.get()); ++row)
+    columns.push_back(
+        {Value(result.get(), row, 0),
+         static_cast<unsigned>(std::strtoul(PQgetvalue(result.get(), row, 1), nullptr, 10)),
+         std::atoi(PQgetvalue(result.get(), row, 2))});
+  if (columns.empty())
+    throw EPgError(TranslateFormat("The table %s is not in the data source's catalogue", table),
+                   "42P01");
+  return columns;
+}
+
+std::vector<std::string> PgPrimaryKey(TPgSessions& sessions, const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  TPgResult result =
+      sessions.Exec(std::string("SELECT a.attname FROM pg_catalog.pg_index i"
+                                " JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid"
+                                " AND a.attnum = ANY (i.indkey)"
+                                " WHERE i.indisprimary AND i.indrelid = (") +
+                        kTableOid + " LIMIT 1) ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                    {schema, name});
+  std::vector<std::string> key;
+  for (int row = 0; row < PQntuples(result.get()); ++row)
+    key.push_back(Value(result.get(), row, 0));
+  return key;
+}
+
+// --- services ---
+
+std::vector<std::string> PgServiceNames() {
+  // libpq's own order: the user's file, then the system's
+  std::vector<std::string> files;
+  if (const char* file = std::getenv("PGSERVICEFILE"); file && *file)
+    files.emplace_back(file);
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    files.push_back(std::string(home) + "/.pg_service.conf");
+  if (const char* dir = std::getenv("PGSYSCONFDIR"); dir && *dir)
+    files.push_back(std::string(dir) + "/pg_service.conf");
+  else
+    files.emplace_back("/etc/postgresql-common/pg_service.conf");
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    TIniFile services(file);
+    TStringList sections;
+    services.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+      if (std::find(names.begin(), names.end(), sections[i]) == names.end())
+        names.push_back(sections[i]);
+  }
+  return names;
+}
+
+}  // namespace sorbelin
