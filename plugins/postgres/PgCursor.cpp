@@ -1,8 +1,11 @@
 #include "PgCursor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -30,7 +33,6 @@ enum : unsigned {
   kTimeOid = 1083,
   kTimestampOid = 1114,
   kTimestampTzOid = 1184,
-  kTimeTzOid = 1266,
   kNumericOid = 1700,
   kUuidOid = 2950,
 };
@@ -66,7 +68,6 @@ TDataCursor::FieldDef PgFieldDef(const std::string& name, unsigned typeOid, int 
       def.DataType = ftDate;
       break;
     case kTimeOid:
-    case kTimeTzOid:
       def.DataType = ftTime;
       break;
     case kTimestampOid:
@@ -165,6 +166,12 @@ void TPgCursor::DescribeColumns(const PGresult* result) {
       case kByteaOid:
         display = TDisplay::Blob;
         break;
+      case kTimestampTzOid:
+        display = TDisplay::ZonedDateTime;
+        break;
+      case kUuidOid:
+        display = TDisplay::Uuid;
+        break;
       default:
         if (IsDateTimeType(defs_.back().DataType)) display = TDisplay::DateTime;
         break;
@@ -199,6 +206,16 @@ void TPgCursor::TakeRow(const PGresult* row) {
       }
       case TDisplay::DateTime:
         out = DateTimeText(defs_[i].DataType, text, length);
+        break;
+      case TDisplay::ZonedDateTime: {
+        // the ODBC driver shows the session's time without its zone (+01, -05:30)
+        std::string_view value(text, length);
+        size_t zone = value.find_first_of("+-", std::min(value.find(':'), value.size()));
+        out = DateTimeText(defs_[i].DataType, text, std::min(zone, length));
+        break;
+      }
+      case TDisplay::Uuid:
+        out = UpperCaseAscii(std::string(text, length));  // as the ODBC driver shows a GUID
         break;
       case TDisplay::Boolean:
         out = text[0] == 't' ? "1" : "0";

@@ -136,6 +136,16 @@ class PgBatchRunTest : public ::testing::Test {
     return arguments;
   }
 
+  // How many statements of the server sleep, as psql prints it ("0\n" for none).
+  std::string SleepingStatements() {
+    TRun sleeping = Spawn({"psql", "-X", "-At", "-h", "127.0.0.1", "-p", PgServer()["PG_PORT"],
+                           "-U", PgServer()["PG_USER"], "-d", PgServer()["PG_DATABASE"], "-c",
+                           "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"},
+                          {"PGPASSWORD=" + PgServer()["PG_PASSWORD"]}, dir_.Path());
+    EXPECT_EQ(sleeping.Status, 0) << sleeping.Err;
+    return sleeping.Status == 0 ? sleeping.Out : "psql failed";
+  }
+
   class TempDir dir_;
 };
 
@@ -199,13 +209,7 @@ TEST_F(PgBatchRunTest, ServerStoppedInTheMiddleOfARunLeavesTheFileAsItWas) {
   })) << run.Err();
   // the server has sent the rows before the pause when it sleeps
   class TempDir work;
-  for (;;) {
-    TRun sleeping = Spawn({"psql", "-X", "-At", "-h", "127.0.0.1", "-p", PgServer()["PG_PORT"],
-                           "-U", PgServer()["PG_USER"], "-d", PgServer()["PG_DATABASE"], "-c",
-                           "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"},
-                          {"PGPASSWORD=" + PgServer()["PG_PASSWORD"]}, work.Path());
-    ASSERT_EQ(sleeping.Status, 0) << sleeping.Err;
-    if (sleeping.Out != "0\n") break;
+  while (SleepingStatements() == "0\n") {
   }
   PgServerControl("stop", work.Path());
   int status = run.Wait();
@@ -241,6 +245,8 @@ TEST_F(PgBatchRunTest, SignalCancelsTheStatementOnTheServer) {
   EXPECT_EQ(run.Wait(), 143) << run.Err();
   EXPECT_NE(run.Err().find("Interrupted."), std::string::npos) << run.Err();
   EXPECT_EQ(ReadBytes(dir_ / "sorted.TXT"), "previous");
+  // the server stopped the statement rather than sleep on for a client that is gone
+  EXPECT_EQ(SleepingStatements(), "0\n");
 }
 
 }  // namespace

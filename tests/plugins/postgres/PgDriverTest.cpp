@@ -42,14 +42,18 @@ class PgDriverTest : public ::testing::Test {
         "CREATE TABLE \"PGKINDS\"(\"K\" integer, \"T\" text, \"V\" varchar(12), \"C\" char(3),"
         " \"S\" smallint, \"I\" integer, \"B\" bigint, \"N\" numeric(12,3), \"NN\" numeric,"
         " \"R\" real, \"F\" double precision, \"BO\" boolean, \"D\" date, \"TM\" time,"
-        " \"TS\" timestamp, \"BY\" bytea, \"VV\" varchar);"
+        " \"TS\" timestamp, \"BY\" bytea, \"VV\" varchar, \"TZ\" timestamptz,"
+        " \"TF\" timestamp(3), \"U\" uuid, \"NM\" name, \"J\" json, \"TT\" timetz);"
         "INSERT INTO \"PGKINDS\" VALUES"
         " (1, 'long text', 'short', 'ab', 7, 42, 9000000000, 2.500, -0.000, 1.5, 0.1, true,"
-        "  '2024-03-15', '10:30:00', '2024-03-15 10:30:00', '\\x0102', 'free'),"
+        "  '2024-03-15', '10:30:00', '2024-03-15 10:30:00', '\\x0102', 'free',"
+        "  '2024-03-15 10:30:00+00', '2024-03-15 10:30:00.125',"
+        "  'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 'nm', '{\"a\": 1}', '10:30:00+02'),"
         " (2, 'Köln', '', 'x', -7, -42, -9000000000, -12.250, 1e20, -0.25, 1e300, false,"
-        "  '1999-12-31', '23:59:59', '1999-12-31 23:59:59', '', 'é'),"
+        "  '1999-12-31', '23:59:59.5', '1999-12-31 23:59:59', '', 'é', '1999-12-31 23:59:59.5+02',"
+        "  '1999-12-31 23:59:59', NULL, '', '[]', '23:59:59.5-05:30'),"
         " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
-        "  NULL, NULL, NULL);",
+        "  NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);",
         work.Path());
   }
 
@@ -294,12 +298,14 @@ TEST_F(PgDriverTest, TypesShowAsThroughTheOdbcEngine) {
   EXPECT_EQ(rows, ReadRows(*viaOdbc.get()));
   // and what they are, in the test's format settings
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0],
+  std::vector<std::string> first(rows[0].begin(), rows[0].begin() + 17);
+  EXPECT_EQ(first,
             (std::vector<std::string>{"1", "long text", "short", "ab ", "7", "42", "9000000000",
                                       "2.5", "0", "1.5", "0.1", "1", "15/03/2024", "10:30:00",
                                       "15/03/2024 10:30:00", "(BLOB)", "free"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"3", "", "", "", "", "", "", "", "", "", "", "", "",
-                                               "", "", "", ""}));
+  std::vector<std::string> nulls(rows[2].size(), "");
+  nulls[0] = "3";
+  EXPECT_EQ(rows[2], nulls);
 
   // the catalogue's description of the table is the same too
   TDatasetHolder tableOdbc(odbc, odbc.GetTable("SORBPG", "PGKINDS"));
