@@ -72,7 +72,14 @@ hyperfine --style basic --warmup 1 --runs 5 --export-json "$work/times.json" \
 /usr/bin/time -v "$install/Sorb32" /EXE "$work/BENCH.MQR" -dbeng ODBC > /dev/null 2> "$work/time-odbc.txt"
 mv "$work/batch.TXT" "$work/odbc.TXT"
 /usr/bin/time -v "$install/Sorb32" /EXE "$work/BENCH.MQR" -dbeng PG > /dev/null 2> "$work/time-pg.txt"
-same=$(cmp -s "$work/odbc.TXT" "$work/batch.TXT" && echo yes || echo NO)
+# the statement has no order: a server cursor (the ODBC driver's) may get another plan
+if cmp -s "$work/odbc.TXT" "$work/batch.TXT"; then
+  same="yes"
+elif cmp -s <(LC_ALL=C sort "$work/odbc.TXT") <(LC_ALL=C sort "$work/batch.TXT"); then
+  same="the same rows in another order"
+else
+  same="NO"
+fi
 
 python3 - "$work/times.json" "$work/time-odbc.txt" "$work/time-pg.txt" "$work/batch.TXT" "$work/psql.csv" "$same" <<'PY'
 import json, re, sys, os

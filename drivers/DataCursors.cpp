@@ -34,15 +34,6 @@ struct TRowMark {
 };
 const char kRowMarkTag = 0;
 
-std::string JoinLines(const TStrings& lines) {
-  std::string text;
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
-}
-
 // Reads the words of a view header; every step moves past blanks first.
 class THeaderReader {
  public:
@@ -142,10 +133,19 @@ std::string PlainQueryText(const std::string& sql) {
   return reader.Rest();
 }
 
-std::string StatementText(const uint8_t* sql, size_t sqlSize) {
+std::string StatementLines(const uint8_t* sql, size_t sqlSize) {
   TStringList lines;
   BufferToStrings(sql, sqlSize, lines);
-  return PlainQueryText(JoinLines(lines));
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+std::string StatementText(const uint8_t* sql, size_t sqlSize) {
+  return PlainQueryText(StatementLines(sql, sqlSize));
 }
 
 std::string WithoutStatementEnd(std::string sql) {

@@ -100,8 +100,10 @@ bool IsQueryText(const std::string& sql);
 // is taken away, for the engines that make no views on their server.
 std::string PlainQueryText(const std::string& sql);
 
-// The statement of a step's SQL lines buffer (a string-list buffer): the lines joined
-// with line breaks, without a view header (PlainQueryText).
+// The statement of a step's SQL lines buffer (a string-list buffer): its lines joined
+// with line breaks.
+std::string StatementLines(const uint8_t* sql, size_t sqlSize);
+// The same without a view header (PlainQueryText).
 std::string StatementText(const uint8_t* sql, size_t sqlSize);
 
 // A statement's text without the blanks and semicolons that end it, to be wrapped in a

@@ -186,17 +186,4 @@ std::string TMxDriver::DistinctSQL(const std::string& fieldName, const std::stri
   return sql;
 }
 
-bool IsLoginRefusal(const std::string& sqlState, const std::string& message) {
-  if (sqlState.size() == 5 && sqlState.compare(0, 2, "28") == 0) return true;
-  // What the PostgreSQL server sends as 28P01 and 28000 (a wrong password, a method that
-  // refuses the user, a host rule without an entry for the user, an unknown role) and
-  // the client library's own word for a password that was never given.
-  std::string text = UpperCaseAscii(message);
-  for (const char* marker : {"AUTHENTICATION FAILED", "NO PASSWORD SUPPLIED",
-                             "NO PG_HBA.CONF ENTRY", "PG_HBA.CONF REJECTS"})
-    if (text.find(marker) != std::string::npos) return true;
-  size_t role = text.find("ROLE \"");
-  return role != std::string::npos && text.find("\" DOES NOT EXIST", role + 6) != std::string::npos;
-}
-
 }  // namespace sorbelin

@@ -129,12 +129,4 @@ class TMxDriver : public TIMxDriver {
                               const std::string& password, const TSQLSyntaxProperties& syntax);
 };
 
-// Whether a failed connection was refused for its login (missing or wrong), rather than
-// for a server that cannot be reached or a data source that does not exist: another
-// login could then succeed. The SQLSTATE class 28 says so; PostgreSQL's client library and its ODBC
-// driver report failed connections without it (or as 08001), so its server's and client library's
-// texts are read as well. Those are the English texts: a server or client library that speaks
-// another language gets no login question for its refusals.
-bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
-
 }  // namespace sorbelin

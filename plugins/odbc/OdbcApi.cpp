@@ -151,8 +151,6 @@ bool DataSourceSetting(const std::string& dataSource, const char* key) {
   return length > 0 && value[0] != '\0';
 }
 
-TOdbcConnection::TOdbcConnection() = default;
-
 void TOdbcConnection::TryConnect() {
   std::string connection = "DSN=" + ConnectionValue(DataSource);
   if (!UserName.empty()) connection += ";UID=" + ConnectionValue(UserName);
@@ -172,59 +170,15 @@ void TOdbcConnection::TryConnect() {
   handles_ = std::move(handles);
 }
 
-void TOdbcConnection::Fail(const EOdbcError& driverError, const std::string& more) {
-  LastError = TranslateFormat("Connexion impossible à la source de données %s : %s", DataSource,
-                              driverError.Message());
-  if (!more.empty()) LastError += "\n" + more;
-  throw EOdbcError(LastError, driverError.SqlState());
-}
-
-void TOdbcConnection::Open() {
-  Close();
-  LastError.clear();
-  try {
-    TryConnect();
-    return;
-  } catch (const EOdbcError& refused) {
-    const auto& login = Services().Login;
-    if (Prompt != TOdbcPrompt::HostLogin || !login ||
-        !IsLoginRefusal(refused.SqlState(), refused.Message()))
-      Fail(refused);
-    std::string user = UserName, password = Password;
-    bool answered = false;
-    try {
-      answered = login(TranslateFormat("Connexion à %s", DataSource), user, password);
-    } catch (const std::exception&) {
-      // A host with nobody to ask (a batch run): after the reason, where such a login is
-      // kept. The host's own word is about the model's login, which never reaches the
-      // data source.
-      Fail(refused, TranslateFormat("L'identifiant de la source de données %s s'enregistre dans "
-                                    "la base du modèle de données ou dans odbc.ini",
-                                    DataSource));
-    }
-    if (!answered) Fail(refused);
-    UserName = user;
-    Password = password;
-  }
-  try {
-    TryConnect();
-  } catch (const EOdbcError& again) {
-    Fail(again);
-  }
-}
-
-void TOdbcConnection::Close() {
-  // results still open keep the handles and read on; the last of them disconnects
-  handles_.reset();
+std::string TOdbcConnection::WhereTheLoginIsKept() const {
+  return TranslateFormat(
+      "L'identifiant de la source de données %s s'enregistre dans la base du "
+      "modèle de données ou dans odbc.ini",
+      DataSource);
 }
 
 const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
-  if (!Connected()) {
-    // the failed connection's own message names the data source and says why
-    if (!LastError.empty()) throw EOdbcError(LastError, "08003");
-    throw EOdbcError(TranslateFormat("La source de données %s n'est pas connectée", DataSource),
-                     "08003");
-  }
+  if (!Connected()) RaiseNotConnected();
   return handles_;
 }
 

@@ -6,9 +6,7 @@
 #include <new>
 #include <set>
 
-#include "drivers/DataIntf.h"
 #include "framework/MxIniFile.h"
-#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -242,8 +240,10 @@ std::string PgDisplayName(const std::string& database) {
   return secret ? shown : database;
 }
 
+std::string TPgConnection::ShownName() const { return PgDisplayName(DataSource); }
+
 void TPgConnection::TryConnect() {
-  auto sessions = std::make_shared<TPgSessions>(Database, UserName, Password);
+  auto sessions = std::make_shared<TPgSessions>(DataSource, UserName, Password);
   try {
     sessions->Acquire();
   } catch (const EPgError& error) {
@@ -254,53 +254,15 @@ void TPgConnection::TryConnect() {
   sessions_ = std::move(sessions);
 }
 
-void TPgConnection::Fail(const EPgError& error, const std::string& more) {
-  LastError = TranslateFormat("Connexion impossible à la source de données %s : %s",
-                              PgDisplayName(Database), error.Message());
-  if (!more.empty()) LastError += "\n" + more;
-  throw EPgError(LastError, error.SqlState());
-}
-
-void TPgConnection::Open() {
-  Close();
-  LastError.clear();
-  try {
-    TryConnect();
-    return;
-  } catch (const EPgError& refused) {
-    const auto& login = Services().Login;
-    if (Prompt != TPgPrompt::HostLogin || !login ||
-        !IsLoginRefusal(refused.SqlState(), refused.Message()))
-      Fail(refused);
-    std::string user = UserName, password = Password;
-    bool answered = false;
-    try {
-      answered = login(TranslateFormat("Connexion à %s", PgDisplayName(Database)), user, password);
-    } catch (const std::exception&) {
-      // a host with nobody to ask (a batch run): after the reason, where such a login is
-      // kept
-      Fail(refused, TranslateFormat("L'identifiant de la base %s s'enregistre dans la base du "
-                                    "modèle de données, dans pg_service.conf ou dans ~/.pgpass",
-                                    PgDisplayName(Database)));
-    }
-    if (!answered) Fail(refused);
-    UserName = user;
-    Password = password;
-  }
-  try {
-    TryConnect();
-  } catch (const EPgError& again) {
-    Fail(again);
-  }
+std::string TPgConnection::WhereTheLoginIsKept() const {
+  return TranslateFormat(
+      "L'identifiant de la base %s s'enregistre dans la base du modèle de "
+      "données, dans pg_service.conf ou dans ~/.pgpass",
+      ShownName());
 }
 
 const TPgSessionsPtr& TPgConnection::Sessions() const {
-  if (!sessions_) {
-    if (!LastError.empty()) throw EPgError(LastError, "08003");
-    throw EPgError(
-        TranslateFormat("La source de données %s n'est pas connectée", PgDisplayName(Database)),
-        "08003");
-  }
+  if (!sessions_) RaiseNotConnected();
   return sessions_;
 }
 

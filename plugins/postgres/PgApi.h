@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "framework/MxExceptions.h"
-#include "framework/MxTypes.h"
+#include "drivers/ServerDriver.h"
 
 namespace sorbelin {
 
 // A failure reported by the server or by libpq: its message, and the SQLSTATE when the
 // server sent one.
-class EPgError : public EMxException {
+class EPgError : public EServerError {
  public:
-  EPgError(std::string message, std::string state)
-      : EMxException(std::move(message)), state_(std::move(state)) {}
+  using EServerError::EServerError;
   const char* ClassName() const override { return "EPgError"; }
-  const std::string& SqlState() const { return state_; }
-
- private:
-  std::string state_;
 };
 
 // libpq's results, cleared with their owner.
@@ -100,37 +94,22 @@ class TPgSessions {
 };
 using TPgSessionsPtr = std::shared_ptr<TPgSessions>;
 
-// How a connection refused for its login is completed: not at all, or by asking the host
-// program's login question.
-enum class TPgPrompt { NoPrompt, HostLogin };
-
-// The driver's connection object: a database entry with its login.
-class TPgConnection : public TObject {
+// The driver's connection object: a database entry (DataSource) with its login.
+class TPgConnection : public TServerConnection {
  public:
   const char* ClassName() const override { return "TPgConnection"; }
-
-  std::string Database;
-  std::string UserName;
-  std::string Password;
-  TPgPrompt Prompt = TPgPrompt::NoPrompt;
-  // The message of the last failed connection: the database entry (without a password
-  // it may hold) and the server's reason, for the query that finds the connection closed.
-  std::string LastError;
-
-  bool Connected() const { return sessions_ != nullptr; }
-  // Connects with the login. With HostLogin, a connection refused for its login asks the
-  // host's login question once and tries again with the answer; a server that cannot be
-  // reached asks nothing. Raises EPgError naming the database entry with the server's
-  // reason when no connection results; when the question itself fails (a host with
-  // nobody to ask), where such a login is kept follows the reason.
-  void Open();
-  void Close() { sessions_.reset(); }
+  bool Connected() const override { return sessions_ != nullptr; }
+  // Results still open keep their sessions and read on.
+  void Close() override { sessions_.reset(); }
+  std::string ShownName() const override;
   // The open connection's sessions; raises when not connected.
   const TPgSessionsPtr& Sessions() const;
 
+ protected:
+  void TryConnect() override;
+  std::string WhereTheLoginIsKept() const override;
+
  private:
-  void TryConnect();
-  [[noreturn]] void Fail(const EPgError& error, const std::string& more = {});
   TPgSessionsPtr sessions_;
 };
 

@@ -187,7 +187,7 @@ TEST_F(PgDriverTest, SameEntryInAnotherCaseKeepsTheConnectionAndOpenResultsReadO
   ASSERT_TRUE(second) << LastError();
   EXPECT_EQ(second->FieldValue(0), "2");
   ASSERT_NE(driver_.Connect(Database(), User(), Password()), nullptr);
-  EXPECT_EQ(driver_.Connection()->Database, Database());
+  EXPECT_EQ(driver_.Connection()->DataSource, Database());
   EXPECT_EQ(open->FieldValue(0), "Anna Müller");
   open->Next();
   EXPECT_EQ(open->FieldValue(0), "Ben O'Brien");
