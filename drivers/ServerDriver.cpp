@@ -23,6 +23,17 @@ bool IsLoginRefusal(const std::string& sqlState, const std::string& message) {
   return role != std::string::npos && text.find("\" DOES NOT EXIST", role + 6) != std::string::npos;
 }
 
+void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
+  size_t dot = table.find('.');
+  if (dot == std::string::npos) {
+    schema.clear();
+    name = table;
+  } else {
+    schema = table.substr(0, dot);
+    name = table.substr(dot + 1);
+  }
+}
+
 // --- TServerConnection ---
 
 void TServerConnection::Fail(const EServerError& error, const std::string& more) {

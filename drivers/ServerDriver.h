@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,35 @@ class EServerError : public EMxException {
 // the client library's texts are read as well. Those are the English texts: a server or
 // client library that speaks another language gets no login question for its refusals.
 bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
+
+// A table name of a server's catalogue may be "schema.table": the two apart (no schema:
+// empty).
+void SplitTableName(const std::string& table, std::string& schema, std::string& name);
+
+// The statements under way of a server engine, for a cancellation coming from another
+// thread (the run being interrupted while its thread waits for the server): a statement
+// leaves the set before it is freed, under the same lock.
+template <typename Handle>
+class TLiveStatements {
+ public:
+  void Add(Handle handle) {
+    std::lock_guard lock(lock_);
+    handles_.insert(handle);
+  }
+  void Remove(Handle handle) {
+    std::lock_guard lock(lock_);
+    handles_.erase(handle);
+  }
+  template <typename Action>
+  void ForEach(Action&& action) {
+    std::lock_guard lock(lock_);
+    for (Handle handle : handles_) action(handle);
+  }
+
+ private:
+  std::mutex lock_;
+  std::set<Handle> handles_;
+};
 
 // A driver's connection object: a database (the data model's name for it) with its login.
 class TServerConnection : public TObject {

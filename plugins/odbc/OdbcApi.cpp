@@ -6,9 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 
-#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
@@ -50,19 +48,6 @@ void ReadRows(TOdbcStatement& statement, const std::function<void()>& row) {
     if (result == SQL_NO_DATA) return;
     statement.Check(result, "SQLFetch");
     row();
-  }
-}
-
-// A table name of the catalogue may be "schema.table"; the catalogue functions take the
-// two apart.
-void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
-  size_t dot = table.find('.');
-  if (dot == std::string::npos) {
-    schema.clear();
-    name = table;
-  } else {
-    schema = table.substr(0, dot);
-    name = table.substr(dot + 1);
   }
 }
 
@@ -186,15 +171,9 @@ const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
 
 namespace {
 
-// The statement handles alive in the library, for a cancellation coming from another
-// thread: a handle leaves the set before it is freed, under the same lock.
-struct TLiveStatements {
-  std::mutex Lock;
-  std::set<SQLHSTMT> Handles;
-};
-
-TLiveStatements& LiveStatements() {
-  static auto* live = new TLiveStatements;  // statements may outlive static destruction
+// The statement handles alive in the library.
+TLiveStatements<SQLHSTMT>& LiveStatements() {
+  static auto* live = new TLiveStatements<SQLHSTMT>;  // statements may outlive static destruction
   return *live;
 }
 
@@ -205,27 +184,19 @@ TOdbcStatement::TOdbcStatement(TOdbcHandlesPtr handles) : handles_(std::move(han
     throw EOdbcError(Translate("The ODBC connection is closed"), "08003");
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handles_->Connection(), &stmt_), SQL_HANDLE_DBC,
             handles_->Connection(), "SQLAllocHandle");
-  TLiveStatements& live = LiveStatements();
-  std::lock_guard lock(live.Lock);
-  live.Handles.insert(stmt_);
+  LiveStatements().Add(stmt_);
 }
 
 TOdbcStatement::~TOdbcStatement() {
   if (stmt_ == SQL_NULL_HSTMT) return;
-  {
-    TLiveStatements& live = LiveStatements();
-    std::lock_guard lock(live.Lock);
-    live.Handles.erase(stmt_);
-  }
+  LiveStatements().Remove(stmt_);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
 void CancelOdbcStatements() {
-  TLiveStatements& live = LiveStatements();
-  std::lock_guard lock(live.Lock);
   // A statement the driver is not working on ignores it (ODBC 3); one being executed or
   // fetched stops with an error in the thread that waits for it.
-  for (SQLHSTMT handle : live.Handles) SQLCancel(handle);
+  LiveStatements().ForEach([](SQLHSTMT handle) { SQLCancel(handle); });
 }
 
 bool TOdbcStatement::ReadText(SQLUSMALLINT column, std::string& text) const {

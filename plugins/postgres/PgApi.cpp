@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "framework/MxIniFile.h"
 #include "framework/MxText.h"
@@ -26,30 +24,11 @@ bool IsConnectionString(const std::string& database) {
          database.rfind("postgres://", 0) == 0;
 }
 
-// The cancel requests of the statements under way, for a cancellation coming from another
-// thread: a request leaves the set before it is freed, under the same lock.
-struct TLiveStatements {
-  std::mutex Lock;
-  std::set<PGcancel*> Requests;
-};
-
-TLiveStatements& LiveStatements() {
-  static auto* live = new TLiveStatements;  // statements may outlive static destruction
+// The cancel requests of the statements under way.
+TLiveStatements<PGcancel*>& LiveStatements() {
+  static auto* live = new TLiveStatements<PGcancel*>;  // statements may outlive static destruction
   return *live;
 }
-
-// A table name of the catalogue may be "schema.table".
-void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
-  size_t dot = table.find('.');
-  if (dot == std::string::npos) {
-    schema.clear();
-    name = table;
-  } else {
-    schema = table.substr(0, dot);
-    name = table.substr(dot + 1);
-  }
-}
-
 // The table's oid: in its schema, else the first of the search path.
 const char* const kTableOid =
     "SELECT c.oid FROM pg_catalog.pg_class c"
@@ -90,21 +69,14 @@ bool IsPgFailure(const PGresult* result) {
 class TPgCancelScope {
  public:
   explicit TPgCancelScope(PGconn* conn) : cancel_(PQgetCancel(conn)) {
-    if (!cancel_) return;
-    TLiveStatements& live = LiveStatements();
-    std::lock_guard lock(live.Lock);
-    live.Requests.insert(cancel_);
+    if (cancel_) LiveStatements().Add(cancel_);
   }
   ~TPgCancelScope() { Release(); }
   TPgCancelScope(const TPgCancelScope&) = delete;
   TPgCancelScope& operator=(const TPgCancelScope&) = delete;
   void Release() {
     if (!cancel_) return;
-    {
-      TLiveStatements& live = LiveStatements();
-      std::lock_guard lock(live.Lock);
-      live.Requests.erase(cancel_);
-    }
+    LiveStatements().Remove(cancel_);
     PQfreeCancel(cancel_);
     cancel_ = nullptr;
   }
@@ -267,12 +239,12 @@ const TPgSessionsPtr& TPgConnection::Sessions() const {
 }
 
 void CancelPgStatements() {
-  TLiveStatements& live = LiveStatements();
-  std::lock_guard lock(live.Lock);
-  char error[256];
   // a statement already finished ignores it; one under way ends with the server's
   // "canceling statement due to user request" in the thread that waits for it
-  for (PGcancel* request : live.Requests) PQcancel(request, error, sizeof error);
+  LiveStatements().ForEach([](PGcancel* request) {
+    char error[256];
+    PQcancel(request, error, sizeof error);
+  });
 }
 
 // --- catalogue ---

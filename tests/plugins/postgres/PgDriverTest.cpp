@@ -77,15 +77,7 @@ class PgDriverTest : public ::testing::Test {
     for (const char* name : {"PGUSER", "PGPASSWORD", "PGSERVICE", "PGHOST", "PGPORT"})
       ::unsetenv(name);
     UseFixtureOdbcSettings();
-    saved_ = FormatSettings();
-    TFormatSettings settings;
-    settings.ShortDateFormat = "dd/MM/yyyy";
-    settings.DateSeparator = '/';
-    settings.TimeSeparator = ':';
-    settings.DecimalSeparator = ',';
-    SetFormatSettings(settings);
   }
-  void TearDown() override { SetFormatSettings(saved_); }
 
   static std::string User() { return PgServer()["PG_USER"]; }
   static std::string Password() { return PgServer()["PG_PASSWORD"]; }
@@ -115,7 +107,7 @@ class PgDriverTest : public ::testing::Test {
   class TempDir dir_;
   TMxPgDriver driver_;
   RecordingHandler messages_;
-  TFormatSettings saved_;
+  TestFormatSettings format_;
 };
 
 std::unique_ptr<class TempDir> PgDriverTest::suite_;
@@ -340,29 +332,8 @@ TEST_F(PgDriverTest, ResultsStreamAndMoveBack) {
   TDatasetHolder rows = Query(
       "SELECT n, ('row ' || n)::varchar(20) AS label FROM generate_series(1, 3000) n ORDER BY n");
   ASSERT_TRUE(rows) << LastError();
-  EXPECT_TRUE(rows->Bof());
-  rows->MoveBy(2499);
-  EXPECT_EQ(rows->FieldValue(1), "row 2500");
-  EXPECT_EQ(rows->RecordCount(), 3000);  // counted aside, the position stays
-  EXPECT_EQ(rows->FieldValue(1), "row 2500");
-  TBookmark mark = rows->GetBookmark();
-  rows->MoveBy(-2000);  // beyond the rows kept: read again from the start
-  EXPECT_EQ(rows->FieldValue(0), "500");
-  rows->Prior();
-  EXPECT_EQ(rows->FieldValue(0), "499");
-  rows->GotoBookmark(mark);
-  EXPECT_EQ(rows->FieldValue(0), "2500");
-  rows->Last();
-  EXPECT_TRUE(rows->Eof());
-  EXPECT_EQ(rows->FieldValue(0), "3000");
-  for (int i = 0; i < 10; ++i) rows->Prior();
-  EXPECT_EQ(rows->FieldValue(1), "row 2990");
-  rows->MoveBy(100);
-  EXPECT_EQ(rows->FieldValue(0), "3000");
-  rows->First();
-  EXPECT_TRUE(rows->Bof());
-  EXPECT_EQ(rows->FieldValue(0), "1");
-  // a statement that is no query is not run again: its rows are counted from the server
+  CheckMovesOver3000Rows(*rows.get());
+  // an empty result
   TDatasetHolder none = Query("SELECT n FROM generate_series(1, 3) n WHERE n < 0");
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->Eof());
