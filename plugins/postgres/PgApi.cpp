@@ -71,15 +71,13 @@ class TPgCancelScope {
   explicit TPgCancelScope(PGconn* conn) : cancel_(PQgetCancel(conn)) {
     if (cancel_) LiveStatements().Add(cancel_);
   }
-  ~TPgCancelScope() { Release(); }
-  TPgCancelScope(const TPgCancelScope&) = delete;
-  TPgCancelScope& operator=(const TPgCancelScope&) = delete;
-  void Release() {
+  ~TPgCancelScope() {
     if (!cancel_) return;
     LiveStatements().Remove(cancel_);
     PQfreeCancel(cancel_);
-    cancel_ = nullptr;
   }
+  TPgCancelScope(const TPgCancelScope&) = delete;
+  TPgCancelScope& operator=(const TPgCancelScope&) = delete;
 
  private:
   PGcancel* cancel_;
@@ -170,13 +168,19 @@ TPgSessionPtr TPgSessions::Open() {
     throw EPgError(Trimmed(PQerrorMessage(conn)), "");
   }
   needsPassword_ = false;
+  // the server's notices (a table dropped that did not exist...) are no messages of ours
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   return session;
 }
 
 TPgSessionPtr TPgSessions::Acquire() {
-  // a session whose server went away is not used again
+  // A session whose server went away is not used again. A server that stops or restarts
+  // tells its idle connections so (or closes them): reading what came (it never waits)
+  // finds it out before a statement would fail on it.
   std::erase_if(sessions_, [](const TPgSessionPtr& session) {
-    return !session->Busy() && (!session->Conn() || !session->Usable());
+    return !session->Busy() &&
+           (!session->Conn() || PQconsumeInput(session->Conn()) == 0 || !session->Usable());
   });
   for (const TPgSessionPtr& session : sessions_)
     if (!session->Busy()) return session;

@@ -465,7 +465,14 @@ TEST_F(PgDriverTest, ServerStoppedInTheMiddleOfAResult) {
   // the restarted server is reached again by the same driver
   TDatasetHolder again = Query("SELECT 2");
   ASSERT_TRUE(again) << LastError();
-  EXPECT_EQ(again->FieldValue(0), "2");
+  EXPECT_EQ(ReadRows(*again.get()), (Rows{{"2"}}));  // read to its end: the session waits
+
+  // a server restarted while the connection waits: the next statement does not fail
+  PgServerControl("stop", dir_.Path());
+  PgServerControl("start", dir_.Path());
+  TDatasetHolder restarted = Query("SELECT 3");
+  ASSERT_TRUE(restarted) << LastError();
+  EXPECT_EQ(restarted->FieldValue(0), "3");
 }
 
 }  // namespace
