@@ -1,5 +1,7 @@
 #include "PgApi.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -176,11 +178,13 @@ TPgSessionPtr TPgSessions::Open() {
 
 TPgSessionPtr TPgSessions::Acquire() {
   // A session whose server went away is not used again. A server that stops or restarts
-  // tells its idle connections so (or closes them): reading what came (it never waits)
-  // finds it out before a statement would fail on it.
+  // tells its idle connections so and closes them, where a waiting connection of ours is
+  // sent nothing: one with something to read is left before a statement fails on it.
   std::erase_if(sessions_, [](const TPgSessionPtr& session) {
-    return !session->Busy() &&
-           (!session->Conn() || PQconsumeInput(session->Conn()) == 0 || !session->Usable());
+    if (session->Busy()) return false;
+    if (!session->Conn() || !session->Usable()) return true;
+    pollfd waiting{PQsocket(session->Conn()), POLLIN, 0};
+    return ::poll(&waiting, 1, 0) != 0;
   });
   for (const TPgSessionPtr& session : sessions_)
     if (!session->Busy()) return session;
