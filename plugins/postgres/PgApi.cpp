@@ -111,7 +111,8 @@ void TPgSession::Finish() {
 }
 
 void TPgSession::Abandon() {
-  if (busy_) {
+  // a connection already lost has no server to tell (one that may not answer at all)
+  if (busy_ && Usable()) {
     char error[256];
     if (PGcancel* cancel = PQgetCancel(conn_)) {
       PQcancel(cancel, error, sizeof error);  // a server already gone is no failure here
