@@ -338,14 +338,21 @@ TEST_F(PgDriverTest, ResultsStreamAndMoveBack) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->Eof());
   EXPECT_EQ(none->RecordCount(), 0);
-  // closing a result in the middle stops its statement; the connection serves on
-  rows->First();
-  rows->Close();
-  TDatasetHolder after = Query(
-      "SELECT count(*) FROM pg_stat_activity WHERE query LIKE "
-      "'%generate_series(1, 3000)%' AND pid <> pg_backend_pid()");
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->FieldValue(0), "0");
+  // closing a result under way stops its statement at the server: one that would sleep
+  // ten minutes after its first rows leaves the server's work (else the test's time limit
+  // fails it); the connection serves on
+  TDatasetHolder sleepy = Query(
+      "SELECT n, pg_sleep(CASE WHEN n = 2000 THEN 600 ELSE 0 END) FROM generate_series(1, 3000) n");
+  ASSERT_TRUE(sleepy) << LastError();
+  EXPECT_EQ(sleepy->FieldValue(0), "1");
+  sleepy->Close();
+  for (;;) {
+    TDatasetHolder working = Query(
+        "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
+        " AND state <> 'idle' AND query LIKE '%THEN 600 ELSE 0 END) FROM generate_series%'");
+    ASSERT_TRUE(working) << LastError();
+    if (working->FieldValue(0) == "0") break;
+  }
   EXPECT_EQ(messages_.errors.size(), 0u) << LastError();
 }
 
