@@ -1,7 +1,10 @@
-// Prepares the whole-process benchmark of the batch run (bench/batch-run-benchmark.sh):
-// for the reference database (customer, orders) it writes the user alias file, a data
-// model and a one-step query joining both tables into a delimited text file, and prints
-// the statement the query runs, so that the script can time the same SQL with sqlite3.
+// Prepares the whole-process benchmarks of the batch run (bench/batch-run-benchmark.sh,
+// bench/office-export-benchmark.sh): for the reference database (customer, orders) it
+// writes the user alias file, a data model and three queries, and prints the join's
+// statement, so that the scripts can time the same SQL with other programs:
+//   BENCH.MQR      the join of both tables into a delimited text file (batch.TXT)
+//   BENCHXLS.MQR   the same join into a new workbook (batch.XLSX)
+//   BENCHCUST.MQR  the 100,000 customers into the sheet Feuil1 of the workbook big.XLSX
 //
 // usage: batch_bench_setup BENCH.DB WORK_DIR   (XDG_CONFIG_HOME must name a scratch dir)
 #include <cstdio>
@@ -31,6 +34,18 @@ TMxTable* AddTable(TMxDataModel& model, int id, const char* name,
     field->ShortType = type;
   }
   return table;
+}
+
+// A step of the query reading the fields (table, field) of the model's tables.
+TMxQueryStep& AddStep(TMxQuery& query, TMxDataModel& model,
+                      std::initializer_list<std::pair<int, int>> fields) {
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  for (auto [table, field] : fields)
+    step->AddToStep(nullptr, copy.Tables->Items(table)->Fields->Items(field));
+  return *step;
 }
 
 }  // namespace
@@ -71,18 +86,23 @@ int main(int argc, char** argv) {
   model.SaveToFile((work / "BENCH.MDD").string());
   model.SetFileName((work / "BENCH.MDD").string());
 
-  TMxQuery query;
-  query.SetDataModel(&model);
-  query.SetDomId(model.MainSet()->Id());
-  TMxQueryStep* step = query.AddStep();
-  TMxDataModel& copy = *step->DataModel();
-  for (auto [table, field] : {std::pair{0, 1}, {0, 2}, {1, 1}, {1, 2}})
-    step->AddToStep(nullptr, copy.Tables->Items(table)->Fields->Items(field));
   // the destination adds the extension: batch.TXT
-  step->Destinations->FindByName("Ascii")->FileName = (work / "batch").string();
+  TMxQuery query;
+  TMxQueryStep& join = AddStep(query, model, {{0, 1}, {0, 2}, {1, 1}, {1, 2}});
+  join.Destinations->FindByName("Ascii")->FileName = (work / "batch").string();
   query.SaveToFile((work / "BENCH.MQR").string());
-
   query.GenerateSQL(false);
-  std::cout << step->SQL.Text();
+  std::cout << join.SQL.Text();
+
+  TMxQuery workbook;
+  AddStep(workbook, model, {{0, 1}, {0, 2}, {1, 1}, {1, 2}})
+      .Destinations->FindByName("Excel")
+      ->FileName = (work / "batch").string();
+  workbook.SaveToFile((work / "BENCHXLS.MQR").string());
+
+  TMxQuery customers;
+  AddStep(customers, model, {{0, 0}, {0, 1}, {0, 2}}).Destinations->FindByName("Excel")->FileName =
+      (work / "big").string();
+  customers.SaveToFile((work / "BENCHCUST.MQR").string());
   return 0;
 }

@@ -19,6 +19,19 @@
 
 namespace sorbelin {
 
+// ================================================================ sheet names
+
+std::string SheetNameProblem(std::string_view name) {
+  if (Utf8Length(name) > 31)
+    return TranslateFormat("%s is too long for a sheet name: at most 31 characters", name);
+  if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
+    return TranslateFormat("%s cannot name a sheet: none of []:*?/\\ may appear in it", name);
+  if (!name.empty() && (name.front() == '\'' || name.back() == '\''))
+    return TranslateFormat("%s cannot name a sheet: it may not begin or end with an apostrophe",
+                           name);
+  return {};
+}
+
 // ================================================================ properties
 
 MX_PUBLISH(TIMxDestProperties) {}

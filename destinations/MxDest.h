@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/MxIntf.h"
@@ -81,6 +82,22 @@ struct TTextFileChoice {
   bool FieldNames = true;
   TTextEncoding Encoding = teCp1252;
 };
+
+// --- the Excel destination's properties window ---
+
+// What the Excel destination's properties window edits (a window of the programs with
+// windows, Services().EditExcelDestination, like the text file's). The macro lines are
+// kept with the query; no spreadsheet program runs them.
+struct TExcelDestChoice {
+  std::string DataTab;
+  bool FieldNames = true;
+  std::vector<std::string> MacroLines;
+};
+
+// Why `name` cannot name a sheet of a workbook (empty when it can): at most 31
+// characters, none of []:*?/\, not opened or closed by an apostrophe. An empty name is
+// allowed: the workbook's first sheet then receives the rows.
+std::string SheetNameProblem(std::string_view name);
 
 // --- drivers compiled into the program ---
 

@@ -29,6 +29,7 @@ class TMxDataModel;
 class TMxFile;
 class TMxParamControlList;
 class TTranslationComponent;
+struct TExcelDestChoice;
 struct TTextFileChoice;
 
 // What the preview of a text file shows, in UTF-8. Delimited layout: the first lines as
@@ -87,6 +88,9 @@ struct TMxServices {
   // step having no result yet. Empty: the destination says there is no window to show.
   std::function<bool(TTextFileChoice& choice, const TTextFilePreview& preview, bool sampleRows)>
       EditTextFile;
+  // The Excel destination's properties window: false when the user cancels, else
+  // `choice` holds the new settings. Empty: the destination says there is no window.
+  std::function<bool(TExcelDestChoice& choice)> EditExcelDestination;
   // Messages, errors and status texts (not owned). nullptr: standard error, never waiting.
   TMessageHandler* MessageHandler = nullptr;
 

@@ -51,7 +51,7 @@ for path in /usr/bin/Sorb32 /usr/bin/mxconvert /usr/lib/sorbelin/Sorb32 \
   /usr/share/doc/sorbelin/examples/DEMO.MQR /usr/share/doc/sorbelin/examples/data/DEMO.DB; do
   grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
-if grep -E '/(mkdemo|[^/]*_tests?)$|/DEMO\.TXT$' "$work/contents"; then
+if grep -E '/(mkdemo|[^/]*_tests?)$|/(DEMO\.TXT|VENTES\.XLSX)$' "$work/contents"; then
   fail "the package holds build or test leftovers (above)"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -108,6 +108,10 @@ output="$home/DEMO.TXT"
 lines=$(wc -l < "$output")
 ((lines > 1)) || fail "$output holds no rows"
 step "the run wrote $output ($lines lines)"
+workbook="$home/VENTES.XLSX"
+[[ -s "$workbook" ]] || fail "the run did not write the workbook $workbook"
+[[ $(stat -c %U "$workbook") == "$user" ]] || fail "$workbook does not belong to $user"
+step "and the workbook $workbook"
 
 step "building and running a C client of the automation library as $user"
 as_user cp "$repo/tests/install/run-demo.c" "$home/run-demo.c"

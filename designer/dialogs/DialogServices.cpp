@@ -1,6 +1,7 @@
 #include "designer/dialogs/DialogServices.h"
 
 #include "designer/dialogs/AsciiProperties.h"
+#include "designer/dialogs/ExcelProperties.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Password.h"
 #include "framework/MxServices.h"
@@ -11,6 +12,7 @@ void InstallDialogServices(TMxServices& services) {
   services.Login = AskLogin;
   services.RelocateFile = RelocateMissingFile;
   services.EditTextFile = EditTextFileProperties;
+  services.EditExcelDestination = EditExcelDestProperties;
 }
 
 }  // namespace sorbelin

@@ -9,6 +9,7 @@
 #include "framework/MxExceptions.h"
 #include "framework/MxProcess.h"
 #include "framework/MxPublish.h"
+#include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
 
 #ifndef SORBELIN_VERSION
@@ -59,10 +60,23 @@ void TMxExcelDestDriver::Print(TIMxDestProperties*, const std::string&, TIMxData
 void TMxExcelDestDriver::Edit(TIMxDestProperties* properties, const std::string&, TIMxDataset*) {
   try {
     if (!properties) throw EMxException("AProperties=NIL");
-    if (!dynamic_cast<TMxExcelDestProperties*>(properties))
-      throw EMxException(Translate("Bad parameter (Properties)"));
-    Messages().ShowWarning(
-        Translate("The properties window of the Excel destination is not available yet"));
+    auto* settings = dynamic_cast<TMxExcelDestProperties*>(properties);
+    if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
+    if (!Services().EditExcelDestination) {
+      Messages().ShowWarning(
+          Translate("The properties window of the Excel destination needs a program with windows"));
+      return;
+    }
+    TExcelDestChoice choice;
+    choice.DataTab = settings->DataTab;
+    choice.FieldNames = settings->FieldNames;
+    for (int i = 0; i < settings->MacroLines.Count(); ++i)
+      choice.MacroLines.push_back(settings->MacroLines[i]);
+    if (!Services().EditExcelDestination(choice)) return;
+    settings->DataTab = choice.DataTab;
+    settings->FieldNames = choice.FieldNames;
+    settings->MacroLines.Clear();
+    for (const std::string& line : choice.MacroLines) settings->MacroLines.Add(line);
   } catch (const std::exception& error) {
     ReportOfficeFailure("Edit", error);
   }

@@ -55,13 +55,39 @@ void CollectParagraphs(const pugi::xml_node& node, std::vector<pugi::xml_node>& 
 
 std::string TextOf(const pugi::xml_node& text) { return text.child_value(); }
 
-void SetText(pugi::xml_node text, const std::string& value) {
+void SetPlainText(pugi::xml_node text, std::string_view value) {
   // The run's spaces at either end must survive.
   if (!text.attribute("xml:space")) text.append_attribute("xml:space") = "preserve";
-  if (pugi::xml_node content = text.first_child())
-    content.set_value(value.c_str());
+  std::string content(value);
+  if (pugi::xml_node node = text.first_child())
+    node.set_value(content.c_str());
   else
-    text.append_child(pugi::node_pcdata).set_value(value.c_str());
+    text.append_child(pugi::node_pcdata).set_value(content.c_str());
+}
+
+// A text node cannot hold a line break or a tab that the word processor shows: the value
+// is cut there, and a break or tab element goes between the pieces, in the same run.
+void SetText(pugi::xml_node text, const std::string& value) {
+  size_t cut = value.find_first_of("\r\n\t");
+  if (cut == std::string::npos) return SetPlainText(text, value);
+  std::string_view name = text.name();
+  std::string prefix(name.substr(0, name.size() - LocalName(text).size()));
+  pugi::xml_node run = text.parent();
+  pugi::xml_node last = text;
+  SetPlainText(text, std::string_view(value).substr(0, cut));
+  while (cut != std::string::npos) {
+    size_t next = cut + 1;
+    if (value[cut] == '\r' && next < value.size() && value[next] == '\n') ++next;
+    last = run.insert_child_after((prefix + (value[cut] == '\t' ? "tab" : "br")).c_str(), last);
+    size_t end = value.find_first_of("\r\n\t", next);
+    std::string_view piece = std::string_view(value).substr(
+        next, end == std::string::npos ? std::string::npos : end - next);
+    if (!piece.empty()) {
+      last = run.insert_child_after((prefix + "t").c_str(), last);
+      SetPlainText(last, piece);
+    }
+    cut = end;
+  }
 }
 
 // Replaces the placeholders of one paragraph. The word processor may have split a

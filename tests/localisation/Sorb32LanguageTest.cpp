@@ -45,9 +45,9 @@ class Sorb32LanguageTest : public ::testing::Test {
   std::string CopyDemoInstallation() {
     fs::path copy = dir_ / "install";
     fs::create_directories(copy / "data");
-    for (const char* name : {"Sorb32", "QD32LIST.so", "LINGO32.so", "OPER.MXF", "FILCHECK.MXF",
-                             "FORCHECK.MXF", "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF",
-                             "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
+    for (const char* name : {"Sorb32", "QD32LIST.so", "QD32MSOF.so", "LINGO32.so", "OPER.MXF",
+                             "FILCHECK.MXF", "FORCHECK.MXF", "FLDTYPES.MXF", "BDEDRIV.MXF",
+                             "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
       fs::copy_file(fs::path(InstallDir()) / name, copy / name);
     return copy.string();
   }

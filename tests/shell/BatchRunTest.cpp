@@ -147,12 +147,33 @@ class BatchRunTest : public ::testing::Test {
 
   // Sorb32 and the demo's files copied into a directory of the test, which the run may
   // change (the file it writes, the view it makes) without touching the build.
+  // The active sheet of the workbook as openpyxl reads it: a line per row, its cells
+  // "type:value" joined by "|", numbers as "num:" with two decimals.
+  std::string WorkbookCells(const fs::path& workbook) {
+    WriteBytes(dir_ / "cells.py", R"py(import sys, openpyxl
+def shown(v):
+    if v is None: return ""
+    if isinstance(v, (int, float)) and not isinstance(v, bool): return "num:%.2f" % v
+    return "%s:%s" % (type(v).__name__, v)
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for row in sheet.iter_rows(values_only=True):
+        out.write("|".join(shown(v) for v in row) + "\n")
+)py");
+    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string error;
+    bool read =
+        StartProgram({python, dir_ / "cells.py", workbook, dir_ / "cells.txt"}, true, error);
+    EXPECT_TRUE(read) << "openpyxl (python3-openpyxl) cannot read " << workbook << ": " << error;
+    return read ? ReadBytes(dir_ / "cells.txt") : std::string();
+  }
+
   fs::path CopyDemoInstallation() {
     fs::path copy = dir_ / "install";
     fs::create_directories(copy / "data");
-    for (const char* name :
-         {"Sorb32", "QD32LIST.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF", "FLDTYPES.MXF",
-          "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
+    for (const char* name : {"Sorb32", "QD32LIST.so", "QD32MSOF.so", "OPER.MXF", "FILCHECK.MXF",
+                             "FORCHECK.MXF", "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF",
+                             "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"})
       fs::copy_file(fs::path(InstallDir()) / name, copy / name);
     return copy;
   }
@@ -277,22 +298,11 @@ TEST_F(BatchRunTest, AnExcelDestinationWritesAWorkbookOfTypedCells) {
   ASSERT_TRUE(fs::exists(dir_ / "events.XLSX")) << run.Err;
   EXPECT_FALSE(fs::exists(dir_ / "events.xls"));
 
-  WriteBytes(dir_ / "cells.py", R"py(import sys, openpyxl
-sheet = openpyxl.load_workbook(sys.argv[1]).active
-with open(sys.argv[2], "w", encoding="utf-8") as out:
-    for row in sheet.iter_rows(values_only=True):
-        out.write("|".join("" if v is None else "%s:%s" % (type(v).__name__, v) for v in row) + "\n")
-)py");
-  std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  std::string error;
-  ASSERT_TRUE(StartProgram({python, dir_ / "cells.py", dir_ / "events.XLSX", dir_ / "cells.txt"},
-                           true, error))
-      << error;
-  EXPECT_EQ(ReadBytes(dir_ / "cells.txt"),
+  EXPECT_EQ(WorkbookCells(dir_ / "events.XLSX"),
             "str:Num\xC3\xA9ro|str:Date\n"
-            "int:1|datetime:2018-05-11 00:00:00\n"
-            "int:2|datetime:1999-12-31 00:00:00\n"
-            "int:3|\n");
+            "num:1.00|datetime:2018-05-11 00:00:00\n"
+            "num:2.00|datetime:1999-12-31 00:00:00\n"
+            "num:3.00|\n");
 }
 
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
@@ -339,6 +349,42 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   EXPECT_EQ(lines[0], expected[0]);
   for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
     EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+}
+
+// The demo's first step writes the sales of every client of the city into a workbook, in
+// the user's query directory: names and city as texts, totals as numbers.
+TEST_F(BatchRunTest, DemoQueryWritesTheSalesWorkbook) {
+  fs::path copy = CopyDemoInstallation();
+  TRun run = RunDemo(copy);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_TRUE(fs::exists(copy / "VENTES.XLSX")) << run.Err;
+
+  std::vector<std::string> expected;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT 'str:' || C.NAME || '|str:Paris|num:' ||"
+                               " printf('%.2f', SUM(O.AMOUNT)) FROM CUSTOMER C JOIN ORDERS O"
+                               " ON O.CUSTNO = C.CUSTNO WHERE C.CITY = 'Paris' GROUP BY C.NAME",
+                               -1, &statement, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(statement) == SQLITE_ROW)
+    expected.push_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  ASSERT_GT(expected.size(), 10u);
+
+  std::istringstream cells(WorkbookCells(copy / "VENTES.XLSX"));
+  std::string header;
+  std::getline(cells, header);
+  EXPECT_EQ(header, "str:Client|str:Ville|str:Montant");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(cells, line);) rows.push_back(line);
+  // the step sorts by total; clients of equal totals may come in either order
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
 }
 
 // Two users run the demo at the same moment with different answers (a scheduled run and

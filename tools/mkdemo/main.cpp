@@ -191,6 +191,10 @@ void BuildQuery(TMxQuery& query) {
   total->SetTotal("sum");
   total->SortRange = 0;
   total->SortOrder = sfDescending;
+  // the sales of every client of the city, as a workbook of typed cells
+  TQueryDestinationItem* excel = first->Destinations->FindByName("Excel");
+  if (!excel) throw EMxInternal("mkdemo: the destination catalogue has no Excel entry");
+  excel->FileName = "VENTES";  // the run adds the user's query directory and .XLSX
 
   // the result table of the first step takes the database it runs on
   query.GenerateSQL(true);

@@ -50,9 +50,11 @@ class ResultOptionsTest : public DemoTest {
  protected:
   void SetUp() override {
     DemoTest::SetUp();
-    // "Editer..." on the text file item loads the text export library
-    std::filesystem::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/QD32LIST.so",
-                               InstallDir() + "/QD32LIST.so");
+    // "Editer..." on the text file item loads the text export library; a run of the demo
+    // writes its workbook through the office library
+    for (const char* library : {"/QD32LIST.so", "/QD32MSOF.so"})
+      std::filesystem::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + library,
+                                 InstallDir() + library);
     RegisterBdeDriver();
     RegisterBdeDestinations();
     LoadQueryReferenceTables();

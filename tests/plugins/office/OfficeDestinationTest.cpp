@@ -20,6 +20,8 @@
 #include "framework/MxServices.h"
 #include "framework/MxStreams.h"
 #include "framework/MxTypes.h"
+#include "framework/U_Global.h"
+#include "tests/framework/SettingsTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/plugins/DestinationTestSupport.h"
 
@@ -801,9 +803,12 @@ TEST_F(OfficeDestinationTest, LibreOfficeOpensTheWorkbook) {
 
 // A template as a word processor writes one: the first placeholder split over two runs
 // (the second bold), a paragraph with two placeholders, a table cell with two more, and
-// the section's settings at the end.
+// the section's settings at the end. The placeholders follow the format given after the
+// file name, else the default one.
 const char* const kMakeTemplate = R"py(import sys, zipfile
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+form = sys.argv[2] if len(sys.argv) > 2 else "_FIELD%d_"
+f1, f2, f3 = (form.replace("%d", str(n)) for n in (1, 2, 3))
 parts = {
     "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -817,10 +822,10 @@ parts = {
         '</Relationships>',
     "word/document.xml": '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
         '<w:document ' + W + '><w:body>'
-        '<w:p><w:r><w:t>Dear _FIE</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>LD1_,</w:t></w:r></w:p>'
-        '<w:p><w:r><w:t xml:space="preserve">You ordered _FIELD2_ of _FIELD3_.</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t>Dear ' + f1[:4] + '</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>' + f1[4:] + ',</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t xml:space="preserve">You ordered ' + f2 + ' of ' + f3 + '.</w:t></w:r></w:p>'
         '<w:tbl><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>'
-        '<w:p><w:r><w:t>_FIELD1_</w:t></w:r><w:r><w:t>/_FIELD3_</w:t></w:r></w:p>'
+        '<w:p><w:r><w:t>' + f1 + '</w:t></w:r><w:r><w:t>/' + f3 + '</w:t></w:r></w:p>'
         '</w:tc></w:tr></w:tbl>'
         '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>'
         '</w:body></w:document>',
@@ -830,8 +835,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as package:
         package.writestr(name, content)
 )py";
 
-// Prints the document's paragraphs, one a line: its text, "PAGE" for a page break, and
-// "bold" after the text of a paragraph that has a bold run.
+// Prints the document's paragraphs, one a line: its text ("[br]" for a line break, "[tab]"
+// for a tab), "PAGE" for a page break, and "bold" after the text of a paragraph that has a
+// bold run.
 const char* const kReadDocument = R"py(import sys, zipfile
 import xml.etree.ElementTree as ET
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
@@ -841,7 +847,9 @@ with open(sys.argv[2], "w", encoding="utf-8") as out:
         if paragraph.find(".//" + W + "br[@" + W + "type='page']") is not None:
             out.write("PAGE\n")
             continue
-        text = "".join(t.text or "" for t in paragraph.iter(W + "t"))
+        marks = {W + "br": "[br]", W + "tab": "[tab]"}
+        text = "".join((e.text or "") if e.tag == W + "t" else marks.get(e.tag, "")
+                       for run in paragraph.iter(W + "r") for e in run)
         bold = paragraph.find(".//" + W + "b") is not None
         out.write(text + ("\tbold" if bold else "") + "\n")
     out.write("END\t%s\n" % ("sectPr" if body[-1].tag == W + "sectPr" else body[-1].tag))
@@ -854,7 +862,11 @@ class WordMergeTest : public OfficeDestinationTest {
     word_.reset(ResolveDestDriver("QD32MSOF", "Word"));
     ASSERT_NE(word_, nullptr);
     wordProperties_.reset(word_->CreateProperties());
-    ASSERT_TRUE(RunPython(kMakeTemplate, {Path("letters.DOCX")}));
+    MakeTemplate("_FIELD%d_");
+  }
+  // letters.DOCX with the placeholders of the format.
+  void MakeTemplate(const std::string& format) {
+    ASSERT_TRUE(RunPython(kMakeTemplate, {Path("letters.DOCX"), format}));
     template_ = ReadFile(Path("letters.DOCX"));
   }
   void TearDown() override {
@@ -905,6 +917,47 @@ TEST_F(WordMergeTest, EachRecordFillsACopyOfTheTemplate) {
             "Jones/Caf\xC3\xA9\n"
             "END\tsectPr\n");
   EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"letters-merged.DOCX", "letters.DOCX"}));
+}
+
+// A value's line breaks and tabs become the word processor's breaks and tabs, in the run
+// of the placeholder, so that an address keeps its lines.
+TEST_F(WordMergeTest, LineBreaksAndTabsOfAValueBecomeBreaksAndTabs) {
+  auto dataset = Rows({{"NAME", "ALPHA", 20}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 20}},
+                      {{"Smith\nJunior", "3", "tea\tcake\r\nbox\n"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(Paragraphs(Path("letters-merged.DOCX")),
+            "Dear Smith[br]Junior,\tbold\n"
+            "You ordered 3 of tea[tab]cake[br]box[br].\n"
+            "Smith[br]Junior/tea[tab]cake[br]box[br]\n"
+            "END\tsectPr\n");
+}
+
+// The installation may give every user's templates another placeholder format; the
+// default placeholders then stay as they are.
+TEST_F(WordMergeTest, TheInstallationsPlaceholderFormatIsFollowed) {
+  MakeTemplate("[F%d]");
+  // An installation of the test's own, whose settings file gives the format.
+  std::string root = Path("root");
+  fs::create_directories(root);
+  fs::copy_file(InstallDir() + "/OPER.MXF", root + "/OPER.MXF");
+  std::ofstream(root + "/SORBELIN.INI") << "[MSWord]\nFormatString=[F%d]\n";
+  EnvGuard userSettings("XDG_CONFIG_HOME", Path("config"));
+  std::string savedCwd = fs::current_path();
+  SetProgramDir(root);
+  CreateGlobal();
+  auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 10}},
+                      {{"Smith", "3", "_FIELD1_"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  DestroyGlobal();
+  SetProgramDir(InstallDir());
+  fs::current_path(savedCwd);
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(Paragraphs(Path("letters-merged.DOCX")),
+            "Dear Smith,\tbold\n"
+            "You ordered 3 of _FIELD1_.\n"
+            "Smith/_FIELD1_\n"
+            "END\tsectPr\n");
 }
 
 TEST_F(WordMergeTest, AnEmptyResultWritesNothingAndSaysSo) {

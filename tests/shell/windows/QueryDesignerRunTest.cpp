@@ -52,9 +52,10 @@ class QueryDesignerRunTest : public DemoTest {
  protected:
   void SetUp() override {
     DemoTest::SetUp();
-    // the second step writes the demo's text file through the text export library
-    std::filesystem::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/QD32LIST.so",
-                               InstallDir() + "/QD32LIST.so");
+    // the steps write the demo's workbook and text file through the export libraries
+    for (const char* library : {"/QD32LIST.so", "/QD32MSOF.so"})
+      std::filesystem::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + library,
+                                 InstallDir() + library);
     RegisterBdeDriver();
     LoadQueryReferenceTables();
     StartSettings();

@@ -36,7 +36,7 @@ class WindowProgramTest : public ::testing::Test {
     fs::create_directories(temp_ / "config");
     for (const char* name :
          {"OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF", "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF",
-          "QD32LIST.so", "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"}) {
+          "QD32LIST.so", "QD32MSOF.so", "ALIASES.INI", "DEMO.MDD", "DEMO.MQR", "data/DEMO.DB"}) {
       ASSERT_TRUE(fs::exists(InstallDir() + "/" + name)) << name << ": build demo_installation";
       fs::copy_file(InstallDir() + "/" + name, Install() + "/" + name);
     }
