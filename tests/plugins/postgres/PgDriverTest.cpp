@@ -32,11 +32,13 @@ class PgDriverTest : public ::testing::Test {
     if (!PgServer().Ready()) return;
     class TempDir work;
     PgExec(
+        "DROP VIEW IF EXISTS \"PGPARIS\";"
         "DROP TABLE IF EXISTS \"PGORDERS\", \"PGCUSTOMER\", \"PGKINDS\";"
         "CREATE TABLE \"PGCUSTOMER\"(\"CUSTNO\" integer PRIMARY KEY, \"NAME\" varchar(40),"
         " \"CITY\" varchar(30));"
         "INSERT INTO \"PGCUSTOMER\" VALUES (1, 'Anna Müller', 'Köln'),"
         " (2, 'Ben O''Brien', 'Paris'), (3, 'Carla Rossi', 'Paris');"
+        "CREATE VIEW \"PGPARIS\" AS SELECT \"NAME\" FROM \"PGCUSTOMER\" WHERE \"CITY\" = 'Paris';"
         "CREATE TABLE \"PGORDERS\"(\"ORDERNO\" integer, \"LINE\" smallint, \"CUSTNO\" integer,"
         " \"AMOUNT\" numeric(10,2), PRIMARY KEY (\"LINE\", \"ORDERNO\"));"
         "CREATE TABLE \"PGKINDS\"(\"K\" integer, \"T\" text, \"V\" varchar(12), \"C\" char(3),"
@@ -381,9 +383,17 @@ TEST_F(PgDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {
   std::vector<uint8_t> buffer(4096);
   driver_.GetTableNames(Database(), buffer.data(), buffer.size());
   std::vector<std::string> tables = BufferNames(buffer);
-  for (const char* name : {"PGCUSTOMER", "PGORDERS", "PGKINDS"})
+  for (const char* name : {"PGCUSTOMER", "PGORDERS", "PGKINDS", "PGPARIS"})
     EXPECT_EQ(std::count(tables.begin(), tables.end(), name), 1) << name;
   EXPECT_EQ(std::count(tables.begin(), tables.end(), "pg_class"), 0);
+  // a view is described as a table, without a key
+  TDatasetHolder paris(driver_, driver_.GetTable(Database(), "PGPARIS"));
+  ASSERT_TRUE(paris) << LastError();
+  ASSERT_EQ(paris->FieldCount(), 1);
+  EXPECT_EQ(paris->FieldName(0), "NAME");
+  EXPECT_EQ(paris->FieldTypeName(0), "ALPHA");
+  EXPECT_EQ(paris->FieldSize(0), 40);
+  EXPECT_EQ(paris->KeyFieldCount(), 0);
 
   for (const char* name : {"PGORDERS", "public.PGORDERS"}) {
     SCOPED_TRACE(name);
