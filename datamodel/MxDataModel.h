@@ -23,8 +23,11 @@ class TMxDatabaseItem : public TMxItem {
   using TMxItem::TMxItem;
   // Completes an alias entry from the engine (driver name, login); a directory has none.
   void FillFromEngine();
-  // A server database rather than local files.
-  bool NeedsLogin() const { return !DriverName.empty() && DriverName != "STANDARD"; }
+  // A server database rather than local files: a directory of table files (STANDARD)
+  // and an SQLite database file have no login.
+  bool NeedsLogin() const {
+    return !DriverName.empty() && DriverName != "STANDARD" && DriverName != "SQLITE";
+  }
   // The SQL dialect of the entry's driver (STANDARD for an empty driver name), or none.
   TDbEngDatasource* Datasource() const;
 

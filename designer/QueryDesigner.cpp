@@ -24,6 +24,7 @@
 
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
+#include "controls/TooltipSwitch.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
@@ -53,29 +54,6 @@ bool SilentAbort(const std::exception& error) {
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-// The hints of the whole program: while they are off, no tooltip shows in any window.
-class TTooltipSwitch : public QObject {
- public:
-  static TTooltipSwitch& Instance() {
-    static auto* instance = new TTooltipSwitch(qApp);
-    return *instance;
-  }
-  bool Shown() const { return shown_; }
-  void SetShown(bool value) { shown_ = value; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!shown_ && event->type() == QEvent::ToolTip) return true;
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  explicit TTooltipSwitch(QObject* parent) : QObject(parent) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  bool shown_ = true;
-};
 
 // The name a query gets when saved as `fileName`: ".mqr" is added unless it is there.
 std::string WithQueryExtension(const std::string& fileName) {
@@ -357,14 +335,9 @@ void TfmQueryDesigner::BuildMenus() {
     if (const auto& edit = EntryPoints().EditOptions) edit(*this);
   });
   miOptions->addSeparator();
-  QAction* hints = action(miOptions, "miShowHints", "|Afficher les bulles d'&aide", [] {
-    TTooltipSwitch::Instance().SetShown(!TTooltipSwitch::Instance().Shown());
-  });
-  hints->setCheckable(true);
-  hints->setChecked(TTooltipSwitch::Instance().Shown());
-  // every window's check mark follows the one switch of the program
-  connect(miOptions, &QMenu::aboutToShow, hints,
-          [hints] { hints->setChecked(TTooltipSwitch::Instance().Shown()); });
+  QAction* hints = miOptions->addAction(QStringLiteral("|Afficher les bulles d'&aide"));
+  hints->setObjectName(QStringLiteral("miShowHints"));
+  TTooltipSwitch::Attach(*hints);
   miSmallIcons_ = action(miOptions, "miSmallIcons", "|Afficher de petites &icônes",
                          [this] { SetLargeIcons(!miSmallIcons_->isChecked()); });
   miSmallIcons_->setCheckable(true);

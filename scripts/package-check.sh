@@ -42,7 +42,8 @@ trap cleanup EXIT
 
 # --- what the package holds and needs
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
-for path in /usr/bin/Sorb32 /usr/bin/mxconvert /usr/lib/sorbelin/Sorb32 \
+for path in /usr/bin/Sorb32 /usr/bin/SorbAdm32 /usr/bin/mxconvert /usr/lib/sorbelin/Sorb32 \
+  /usr/lib/sorbelin/SorbAdm32 \
   /usr/lib/sorbelin/OPER.MXF /usr/lib/sorbelin/LINGO32.so /usr/lib/sorbelin/QD32LIST.so \
   /usr/lib/sorbelin/QD32MSOF.so /usr/lib/sorbelin/QD32ODBC.so /usr/lib/sorbelin/QD32PG.so \
   /usr/lib/sorbelin/PGDRIV.MXF /usr/lib/sorbelin/libsorbmxi.so \
@@ -79,7 +80,11 @@ grep -q 'application/x-sorbelin-model:\*\.mdd' /usr/share/mime/globs2 ||
 default=$(XDG_DATA_DIRS=/usr/share xdg-mime query default application/x-sorbelin-query)
 [[ "$default" == org.sorbelin.Sorb32.desktop ]] ||
   fail "xdg-mime names '$default' for a query file, not org.sorbelin.Sorb32.desktop"
-[[ -s /usr/share/man/man1/Sorb32.1.gz && -s /usr/share/man/man1/mxconvert.1.gz ]] ||
+default=$(XDG_DATA_DIRS=/usr/share xdg-mime query default application/x-sorbelin-model)
+[[ "$default" == org.sorbelin.SorbAdm32.desktop ]] ||
+  fail "xdg-mime names '$default' for a data model file, not org.sorbelin.SorbAdm32.desktop"
+[[ -s /usr/share/man/man1/Sorb32.1.gz && -s /usr/share/man/man1/SorbAdm32.1.gz &&
+   -s /usr/share/man/man1/mxconvert.1.gz ]] ||
   fail "a manual page is missing"
 zcat /usr/share/man/man1/Sorb32.1.gz | grep -q -- 'PASSWORD' ||
   fail "the manual page of Sorb32 does not show its options"

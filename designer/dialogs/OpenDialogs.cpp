@@ -64,21 +64,39 @@ std::string OpenQueryDialog(QWidget* parent) {
                           parent);
 }
 
-std::string SaveQueryDialog(const std::string& current, QWidget* parent) {
+std::string ChooseFileToSave(const TOpenRequest& options, const char* suffix, QWidget* parent) {
   QFileDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("dlgSaveQuery"));
+  dialog.setObjectName(QString::fromLatin1(options.ObjectName));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("MQR"));
-  dialog.setWindowTitle(ToQString(Translate("Sauvegarder requête sous...")));
-  dialog.setNameFilters(QtFileFilters(Translate("Requête (*.MQR)|*.MQR")));
-  QString directory = ToQString(Global().ReadStr(csPrivateQueryPath));
+  dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+  dialog.setWindowTitle(ToQString(options.Title));
+  dialog.setNameFilters(QtFileFilters(options.Filter));
+  QString directory = ToQString(options.Directory);
   if (!directory.isEmpty() && QFileInfo(directory).isDir()) dialog.setDirectory(directory);
-  if (!current.empty()) dialog.selectFile(ToQString(current));
+  if (!options.FileName.empty()) dialog.selectFile(ToQString(options.FileName));
   if (dialog.exec() != QDialog::Accepted) return {};
   QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? std::string() : ToStdString(chosen.front());
+}
+
+std::string SaveQueryDialog(const std::string& current, QWidget* parent) {
+  return ChooseFileToSave({.ObjectName = "dlgSaveQuery",
+                           .Title = Translate("Sauvegarder requête sous..."),
+                           .Filter = Translate("Requête (*.MQR)|*.MQR"),
+                           .Directory = Global().ReadStr(csPrivateQueryPath),
+                           .FileName = current},
+                          "MQR", parent);
+}
+
+std::string SaveDataModelDialog(const std::string& current, QWidget* parent) {
+  return ChooseFileToSave({.ObjectName = "dlgSaveDataModel",
+                           .Title = Translate("Enregistrer le modèle de données"),
+                           .Filter = Translate("Dict. de données (*.MDD)|*.MDD"),
+                           .Directory = Global().ReadStr(csDMPath),
+                           .FileName = current},
+                          "MDD", parent);
 }
 
 std::string OpenDataModelDialog(QWidget* parent) {

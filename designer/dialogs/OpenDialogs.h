@@ -28,6 +28,11 @@ struct TOpenRequest {
 // Qt's own file dialog on every desktop (it keeps the history and the filters as given);
 // the first file chosen, empty when cancelled.
 std::string ChooseFileToOpen(const TOpenRequest& request, QWidget* parent = nullptr);
+// Qt's own save dialog, asking before a file is replaced; `suffix` is added to a name
+// typed without one (History and Multiple are not used). The file chosen, empty when
+// cancelled.
+std::string ChooseFileToSave(const TOpenRequest& request, const char* suffix,
+                             QWidget* parent = nullptr);
 
 // A filter written as the dictionary holds it, description and pattern separated by "|"
 // ("Requêtes (*.MQR)|*.MQR|Tous (*.*)|*.*"), as Qt's filter list ("Requêtes (*.MQR)",
@@ -45,6 +50,9 @@ std::string OpenDataModelDialog(QWidget* parent = nullptr);
 // "Sauvegarder requête sous..." in PrivateQueryPath with `current` filled in, asking
 // before replacing a file: the file chosen, empty when cancelled.
 std::string SaveQueryDialog(const std::string& current, QWidget* parent = nullptr);
+// "Enregistrer le modèle de données" in DMPath with `current` filled in, asking before
+// replacing a file: the file chosen, empty when cancelled.
+std::string SaveDataModelDialog(const std::string& current, QWidget* parent = nullptr);
 
 // The services' relocation question, asked while a document to load is missing (the
 // query loader has looked beside the query already): Yes opens a file dialog in the

@@ -180,7 +180,7 @@ TEST_F(DataModelTest, FindDatabaseIgnoresCaseAndOneTrailingSeparator) {
 TEST_F(DataModelTest, NeedsLoginOnlyForServerDatabases) {
   TMxDatabaseItem item(nullptr);
   for (auto [driver, needs] :
-       {std::pair{"", false}, {"STANDARD", false}, {"SQLITE", true}, {"PostgreSQL", true}}) {
+       {std::pair{"", false}, {"STANDARD", false}, {"SQLITE", false}, {"PostgreSQL", true}}) {
     item.DriverName = driver;
     EXPECT_EQ(item.NeedsLogin(), needs) << driver;
   }

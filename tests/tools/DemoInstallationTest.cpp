@@ -192,7 +192,7 @@ TEST_F(DemoInstallationTest, ModelOpensWithBothLoginsAndRefusesAWrongPassword) {
   EXPECT_EQ(EntryNames(demo.AccessibleSets()), (std::vector<std::string>{"Ventes"}));
 
   TMxDataModel admin;
-  admin.LoadFromFileAs(root_ / "DEMO.MDD", "Admin", "");
+  admin.LoadFromFileAs(root_ / "DEMO.MDD", "Admin", "admin");
   ASSERT_NE(admin.CurrentUser(), nullptr);
   EXPECT_EQ(admin.CurrentUser()->Level(), 0);
   EXPECT_EQ(admin.AccessibleSets().Count(), 2);
@@ -203,7 +203,7 @@ TEST_F(DemoInstallationTest, ModelOpensWithBothLoginsAndRefusesAWrongPassword) {
 
 TEST_F(DemoInstallationTest, ModelDescribesTheDatabaseColumns) {
   TMxDataModel model;
-  model.LoadFromFileAs(root_ / "DEMO.MDD", "Admin", "");
+  model.LoadFromFileAs(root_ / "DEMO.MDD", "Admin", "admin");
   TMxDatabaseItem* database = model.Databases->FindDatabase("DEMO");
   ASSERT_NE(database, nullptr);
   EXPECT_EQ(database->DriverName, "SQLITE");
@@ -244,7 +244,7 @@ TEST_F(DemoInstallationTest, QueryOfTheDemoUserAnswersTheDirectFigures) {
 }
 
 TEST_F(DemoInstallationTest, QueryOfTheAdministratorAnswersTheSame) {
-  LoadQuery("Admin", "");
+  LoadQuery("Admin", "admin");
   RunWithStoredCity();
   ExpectDemoAnswers();
   // a second run replaces the view

@@ -120,6 +120,11 @@ void BuildModel(TMxDataModel& model) {
   user->Rights = {urCreateQueries, urCreateViews};
   user->ViewPrefix = "DEMO";
   user->SetPassword("demo");
+  // the administrator every new model has opens the demo in the administration program,
+  // with a password
+  TMxUser* admin = model.Users->FindUser("Admin");
+  if (!admin) throw EMxInternal("mkdemo: a new model has no administrator");
+  admin->SetPassword("admin");
 
   TMxDomain* sales = model.Domains->Add();
   sales->SetId(kSalesSetId);
@@ -296,7 +301,7 @@ void Run(const std::string& installDir, bool showSql) {
     query.SaveToFile(queryFile);
   }
   CheckQuery(queryFile, "demo", "demo", showSql);
-  CheckQuery(queryFile, "Admin", "", showSql);
+  CheckQuery(queryFile, "Admin", "admin", showSql);
   fs::rename(modelFile, installDir + "/DEMO.MDD");
   fs::rename(queryFile, installDir + "/DEMO.MQR");
 

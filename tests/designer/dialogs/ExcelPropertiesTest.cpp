@@ -116,10 +116,10 @@ TEST_F(ExcelPropertiesTest, ASheetNameAWorkbookCannotHoldIsRefused) {
     bool Refused;
   };
   const std::vector<Case> cases = {
-      {"Ventes", false},      {"", false},          {thirtyOne, false}, {accents, false},
-      {thirtyOne + "x", true}, {accents + "é", true}, {"Q1/Q2", true},   {"[Données]", true},
-      {"Total*", true},       {"Quoi?", true},      {"a:b", true},      {"a\\b", true},
-      {"'Cité", true},        {"Cité'", true},      {"L'été", false},
+      {"Ventes", false},       {"", false},           {thirtyOne, false}, {accents, false},
+      {thirtyOne + "x", true}, {accents + "é", true}, {"Q1/Q2", true},    {"[Données]", true},
+      {"Total*", true},        {"Quoi?", true},       {"a:b", true},      {"a\\b", true},
+      {"'Cité", true},         {"Cité'", true},       {"L'été", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!SheetNameProblem(c.Name).empty(), c.Refused) << c.Name;
@@ -146,8 +146,9 @@ TEST_F(ExcelPropertiesTest, WithoutWindowsEditSaysSoAndChangesNothing) {
   services_->EditExcelDestination = nullptr;
   Edit();
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_EQ(messages_.warnings[0],
-            Translate("The properties window of the Excel destination needs a program with windows"));
+  EXPECT_EQ(
+      messages_.warnings[0],
+      Translate("The properties window of the Excel destination needs a program with windows"));
   EXPECT_EQ(DataTab(), "Feuil1");
 }
 

@@ -1,0 +1,185 @@
+#include "admin/DiagramGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+
+#include "framework/MxExceptions.h"
+
+namespace sorbelin {
+
+namespace {
+
+// The outward direction of each side: right, down, left, up.
+const QPoint kOutwards[kSideCount] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+
+QPoint ClampInto(const QRect& rect, QPoint point) {
+  // the rectangle's right and bottom edges themselves are outside it
+  return {std::clamp(point.x(), rect.left(), rect.left() + rect.width() - 1),
+          std::clamp(point.y(), rect.top(), rect.top() + rect.height() - 1)};
+}
+
+// Left of or above the anchor, as the side and the other end's position say, so that a
+// text never lies across the line.
+QPoint TextBeside(QPoint anchor, int side, QPoint other, int width, int fontHeight) {
+  bool left = side == 2 || ((side == 1 || side == 3) && other.x() < anchor.x());
+  bool above = side == 3 || ((side == 0 || side == 2) && other.y() < anchor.y());
+  return {left ? anchor.x() - width - 2 : anchor.x() + 2,
+          above ? anchor.y() - fontHeight - 2 : anchor.y() + 2};
+}
+
+}  // namespace
+
+int BoxHeight(int lineCount) {
+  int linesArea = lineCount > 0 ? kLineHeight * lineCount + 2 : 0;
+  return kTitleAreaHeight + linesArea + 1;
+}
+
+QPoint LinkAnchor(const QRect& box, int side, int slot, int count, bool extended) {
+  if (side < 0 || side >= kSideCount) throw Exception("Index out of bounds");
+  int length = side == 0 || side == 2 ? box.height() : box.width();
+  int spacing = std::min(20, length / (count + 1));
+  int offset = (slot - count / 2) * spacing + length / 2;
+  QPoint point;
+  switch (side) {
+    case 0:
+      point = {box.width(), offset};
+      break;
+    case 1:
+      point = {offset, box.height()};
+      break;
+    case 2:
+      point = {-1, offset};
+      break;
+    default:
+      point = {offset, -1};
+      break;
+  }
+  point += box.topLeft();
+  if (extended) point += kOutwards[side] * kLinkExtension;
+  return point;
+}
+
+TLinkPlacement PlaceLink(const TLinkEnds& ends) {
+  TLinkPlacement placement;
+  int64_t best = -1;
+  QPoint from, to;
+  for (int i = 0; i < kSideCount; ++i) {
+    QPoint a = LinkAnchor(ends.MasterBox, i, ends.MasterSlot, ends.MasterCount, false);
+    for (int j = 0; j < kSideCount; ++j) {
+      QPoint b = LinkAnchor(ends.DetailBox, j, ends.DetailSlot, ends.DetailCount, false);
+      QPoint d = b - a;
+      auto distance = std::llround(std::sqrt(double(d.x()) * d.x() + double(d.y()) * d.y()));
+      if (best >= 0 && distance >= best) continue;
+      best = distance;
+      placement.MasterSide = i;
+      placement.DetailSide = j;
+      from = a;
+      to = b;
+    }
+  }
+  int dx = std::abs(to.x() - from.x()), dy = std::abs(to.y() - from.y());
+  placement.Rect =
+      QRect(std::min(from.x(), to.x()) - 10, std::min(from.y(), to.y()) - 10, dx + 21, dy + 21);
+  return placement;
+}
+
+TLinkDrawing DrawingOfLink(const TLinkEnds& ends, const TLinkPlacement& placement, bool oneToMany,
+                           const std::function<QPoint(QPoint)>& convert, int chevron,
+                           int fontHeight, const std::function<int(const QString&)>& textWidth) {
+  auto point = [&](const QRect& box, int side, int slot, int count, bool extended) {
+    return convert(ClampInto(placement.Rect, LinkAnchor(box, side, slot, count, extended)));
+  };
+  TLinkDrawing drawing;
+  drawing.A = point(ends.MasterBox, placement.MasterSide, ends.MasterSlot, ends.MasterCount, false);
+  drawing.B = point(ends.MasterBox, placement.MasterSide, ends.MasterSlot, ends.MasterCount, true);
+  drawing.C = point(ends.DetailBox, placement.DetailSide, ends.DetailSlot, ends.DetailCount, true);
+  drawing.D = point(ends.DetailBox, placement.DetailSide, ends.DetailSlot, ends.DetailCount, false);
+  drawing.Lines = {{drawing.A, drawing.B}, {drawing.B, drawing.C}, {drawing.C, drawing.D}};
+
+  // --- chevrons at the detail's end, pointing into its box ---
+  QPoint outwards = kOutwards[placement.DetailSide];
+  QPoint across(std::abs(outwards.y()), std::abs(outwards.x()));
+  QPoint tip = drawing.D;
+  for (int i = 0; i < (oneToMany ? 2 : 1); ++i) {
+    drawing.Lines.emplace_back(tip, tip + outwards * chevron - across * chevron);
+    drawing.Lines.emplace_back(tip, tip + outwards * chevron + across * chevron);
+    tip += outwards * chevron;
+  }
+
+  // --- cardinalities ---
+  QString master = "0,1", detail = oneToMany ? "0,N" : "0,1";
+  drawing.Texts.push_back(
+      {TextBeside(drawing.A, placement.MasterSide, drawing.D, textWidth(master), fontHeight),
+       master});
+  drawing.Texts.push_back(
+      {TextBeside(drawing.D, placement.DetailSide, drawing.A, textWidth(detail), fontHeight),
+       detail});
+  return drawing;
+}
+
+QSize DiagramExtent(const std::vector<QRect>& rects) {
+  int x = 10, y = 10;
+  for (const QRect& rect : rects) {
+    x = std::max(x, rect.left() + rect.width() + 10);
+    y = std::max(y, rect.top() + rect.height() + 10);
+  }
+  return {x, y};
+}
+
+double FitScale(int totalWidth, int totalHeight, int extentX, int extentY) {
+  return std::min(double(totalWidth) / extentX, double(totalHeight) / extentY);
+}
+
+int NearestInDirection(const std::vector<QRect>& rects, int from, TDirection direction) {
+  if (from < 0 || from >= int(rects.size())) return -1;
+  QPoint centre = rects[size_t(from)].center();
+  int best = -1, bestOutside = -1;
+  int64_t bestScore = 0, bestOutsideScore = 0;
+  for (int i = 0; i < int(rects.size()); ++i) {
+    if (i == from) continue;
+    QPoint d = rects[size_t(i)].center() - centre;
+    int along = 0, across = 0;
+    switch (direction) {
+      case TDirection::Right:
+        along = d.x(), across = std::abs(d.y());
+        break;
+      case TDirection::Left:
+        along = -d.x(), across = std::abs(d.y());
+        break;
+      case TDirection::Down:
+        along = d.y(), across = std::abs(d.x());
+        break;
+      case TDirection::Up:
+        along = -d.y(), across = std::abs(d.x());
+        break;
+    }
+    if (along <= 0) continue;
+    // a box straight ahead beats a nearer one far to the side
+    int64_t score = int64_t(along) + 3 * int64_t(across);
+    if (across <= along) {
+      if (best < 0 || score < bestScore) best = i, bestScore = score;
+    } else if (bestOutside < 0 || score < bestOutsideScore) {
+      bestOutside = i, bestOutsideScore = score;
+    }
+  }
+  return best >= 0 ? best : bestOutside;
+}
+
+int NextInReadingOrder(const std::vector<QRect>& rects, int from, bool forward) {
+  std::vector<int> order(rects.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const QRect &ra = rects[size_t(a)], &rb = rects[size_t(b)];
+    return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+  });
+  if (order.empty()) return -1;
+  auto it = std::find(order.begin(), order.end(), from);
+  if (it == order.end()) return forward ? order.front() : order.back();
+  if (forward) return ++it == order.end() ? -1 : *it;
+  return it == order.begin() ? -1 : *--it;
+}
+
+}  // namespace sorbelin

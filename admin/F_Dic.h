@@ -1,0 +1,135 @@
+// TfmDataModel: the administration program's main window. One window edits one data
+// model (an MDD file) shown as its diagram: new, open and save with the checks a model
+// must pass, the recent models, tables added from the databases, the table and link
+// analyses with their reports, the table and link commands, and the doors to the
+// editors of tables, entities, links, databases, users and sets. Several windows live in
+// one process; the program ends with the last.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QToolBar;
+
+namespace sorbelin {
+
+class TGraph;
+class TMxDataModel;
+class TMxDatabaseItem;
+class TMxTable;
+class TRecentFileMenu;
+class TStatusLine;
+class TStrings;
+
+class TfmDataModel : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfmDataModel(QWidget* parent = nullptr);
+  ~TfmDataModel() override;
+
+  // What other units give the window at start. A command whose entry point is not set
+  // is disabled (its window is not part of this program yet).
+  struct TEntryPoints {
+    std::function<std::string(QWidget& parent)> ChooseDataModelFile;
+    std::function<std::string(QWidget& parent, const std::string& current)> ChooseSaveFile;
+    std::function<void(QWidget& parent)> ShowAbout;
+    std::function<void(QWidget& parent)> EditOptions;
+    std::function<void()> NewWindow;
+    // The table selection: references (":ALIAS:TABLE" or a file's path) and the database
+    // entry they come from; true on OK.
+    std::function<bool(QWidget& parent, TStrings& references, TMxDatabaseItem& database)>
+        SelectTables;
+    // The report viewer: true when the user asked to clear the report.
+    std::function<bool(QWidget& parent, const std::string& title, const TStrings& lines)>
+        ViewReport;
+    // The diagram's printout: 0 preview, 1 print, 2 printer set-up.
+    std::function<void(QWidget& parent, TGraph& graph, int mode)> PrintDiagram;
+    // The editors of other windows; each answers true when confirmed.
+    std::function<bool(QWidget& parent, TMxDataModel& model, TMxTable* table)> EditTableProperties;
+    std::function<bool(QWidget& parent, TMxDataModel& model, TMxTable* table)> EditEntities;
+    std::function<bool(QWidget& parent, TMxDataModel& model)> EditDatabaseParams;
+    std::function<bool(QWidget& parent, TMxDataModel& model)> EditUsersAndGroups;
+    std::function<bool(QWidget& parent, TMxDataModel& model)> EditSets;
+    std::function<void(QWidget& parent)> ShowConfiguration;
+  };
+  static TEntryPoints& EntryPoints();
+
+  // Opens a model file after the save question (the login through the services); false
+  // when it was not opened: the error was shown and the window keeps its model.
+  bool OpenModel(const std::string& fileName);
+  // A new empty model, then the table selection at once; false when the save question
+  // stopped it.
+  bool NewModel();
+  // The model after the save question; false when the user kept it.
+  bool CloseModel();
+  // Saves to the model's file, or asks for one; false when not saved.
+  bool SaveModel();
+  bool SaveModelAs();
+  // The table selection, then the tables read from their database, the names made
+  // unique, the fields rebuilt, and the offer of the link analysis.
+  void AddTables();
+  // The analyses (the model marked modified, the report shown).
+  void AnalyseTables();
+  void AutoLink(bool showReport);
+  void AnalyseSelectedTable();
+  void RemoveSelectedTable();
+  void UnlinkAll();
+  void UnlinkSelected();
+  void FindTable();
+  void ShowReport(const std::string& title);
+
+  TMxDataModel* Model() const;
+  TGraph& Graph() const { return *graph_; }
+  TStatusLine* StatusLine() const { return statusLine_; }
+
+  // The enabling rules and the caption.
+  void UpdateCommands();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildToolBar();
+  void BuildMenus();
+  void SetLargeIcons(bool large);
+  // The save question: true to go on.
+  bool MayAbandon();
+  bool CheckBeforeSaving();
+  bool WriteModel(const std::string& fileName);
+  void ShowModel(std::unique_ptr<TMxDataModel> model);
+  void MarkModified();
+  // Runs `edit` through an entry point on the model; marks the model modified when
+  // confirmed.
+  void RunEditor(const std::function<bool(TMxDataModel&)>& edit, bool rebuild);
+
+  TGraph* graph_;
+  TStatusLine* statusLine_;
+  QToolBar* tbMain_ = nullptr;
+  QMenu* miFavorites_ = nullptr;
+  QMenu* pmTable_ = nullptr;
+  QAction* pmTableName_ = nullptr;
+  QAction* miSmallIcons_ = nullptr;
+  // the commands the enabling rules switch
+  QAction *miSave_ = nullptr, *miSaveAs_ = nullptr, *miClose_ = nullptr;
+  QAction *miPrint_ = nullptr, *miPreview_ = nullptr, *miPrinterSetup_ = nullptr;
+  QAction *miAddTables_ = nullptr, *miFindTable_ = nullptr, *miUnlinkAll_ = nullptr;
+  QAction *miAutoLink_ = nullptr, *miAnalyse_ = nullptr, *miLastReport_ = nullptr;
+  QAction *miTables_ = nullptr, *miEntities_ = nullptr, *miDatabases_ = nullptr;
+  QAction *miRights_ = nullptr, *miSets_ = nullptr, *miConfiguration_ = nullptr;
+  QAction *fbTables_ = nullptr, *fbEntities_ = nullptr, *fbDatabases_ = nullptr;
+  QAction *fbRights_ = nullptr, *fbSets_ = nullptr, *fbVerify_ = nullptr, *fbReport_ = nullptr;
+  QAction *pmUnlink_ = nullptr, *pmLink_ = nullptr, *pmProperties_ = nullptr;
+  QAction *pmEntities_ = nullptr, *pmAnalyse_ = nullptr, *pmRemove_ = nullptr;
+  std::unique_ptr<TRecentFileMenu> recentModels_;
+  // Set by a save as that followed the checks, so that they do not run twice.
+  bool checksPassed_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace sorbelin

@@ -1,0 +1,469 @@
+// The data model window of the administration program on a copy of the demo installation,
+// as an administrator works with it: the demo model opened, a box moved with the mouse,
+// saved and found again where it was put; a new model of two tables of the demo database
+// chosen in the table selection, linked by dragging, saved, and a query over it run by
+// Sorb32 /EXE; the save question, the checks before saving, the enabling rules, the
+// caption, the analyses' reports and the table commands.
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "admin/F_Dic.h"
+#include "admin/PrintPreview.h"
+#include "admin/SelectTable.h"
+#include "admin/U_DicObj.h"
+#include "admin/ViewStrings.h"
+#include "datamodel/MxDm.h"
+#include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxProcess.h"
+#include "framework/MxTranslate.h"
+#include "query/MxQuery.h"
+#include "tests/designer/dialogs/DemoTestSupport.h"
+
+namespace sorbelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the message box of that name with the button.
+void Answer(const char* name, QMessageBox::StandardButton button) {
+  WhenModal(name, [button](QWidget& window) {
+    auto& box = static_cast<QMessageBox&>(window);
+    QTest::mouseClick(box.button(button), Qt::LeftButton);
+  });
+}
+
+class DataModelWindowTest : public DemoTest {
+ protected:
+  void SetUp() override {
+    DemoTest::SetUp();
+    RegisterBdeDriver();
+    LoadQueryReferenceTables();
+    StartSettings();
+    services_->Login = [](const std::string&, std::string& user, std::string& password) {
+      user = "Admin";
+      password = "admin";
+      return true;
+    };
+    TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
+                                                  TMxDatabaseItem& database) {
+      return SelectTables(references, database, &parent);
+    };
+    // the windows the program gives it (a test that opens them answers them)
+    TfmDataModel::EntryPoints().ViewReport = [](QWidget& parent, const std::string& title,
+                                                const TStrings& lines) {
+      return ViewReport(title, lines, &parent);
+    };
+    TfmDataModel::EntryPoints().PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
+      PrintDiagram(parent, graph, mode);
+    };
+    TfmDataModel::EntryPoints().ChooseSaveFile = [this](QWidget&, const std::string&) {
+      return saveAs_;
+    };
+    window_ = std::make_unique<TfmDataModel>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    window_.reset();
+    TfmDataModel::EntryPoints() = {};
+    LinkEditorEntryPoint() = {};
+    SetQueryGlobal(nullptr);
+    DemoTest::TearDown();
+  }
+
+  TGraph& Graph() { return window_->Graph(); }
+  TMxTable* Table(const char* name) { return window_->Model()->Tables->FindByName(name); }
+  TGraphTable& Box(const char* name) {
+    TGraphTable* box = Graph().TableBoxOf(Table(name));
+    if (!box) throw std::runtime_error(std::string("no box for ") + name);
+    return *box;
+  }
+  // A point of a box (box coordinates) on the diagram's viewport.
+  QPoint At(TGraphTable& box, QPoint offset) {
+    return Graph().mapFromScene(QPointF(box.Rect().topLeft() + offset));
+  }
+  // Presses the left button at `from`, moves in steps to `to`, releases: a user's drag.
+  void Drag(QPoint from, QPoint to) {
+    QWidget* viewport = Graph().viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+      QPoint point = from + (to - from) * step / 4;
+      QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+  }
+  QString Caption(const QString& name) {
+    return name + QStringLiteral(" - ") + QApplication::applicationDisplayName();
+  }
+  QAction& Action(const char* name) { return Control<QAction>(*window_, name); }
+
+  std::unique_ptr<TfmDataModel> window_;
+  std::string saveAs_;
+};
+
+// ---------------------------------------------------------------- the demo model
+
+TEST_F(DataModelWindowTest, AMovedBoxIsSavedAndFoundWhereItWasPut) {
+  const std::string model = InstallDir() + "/DEMO.MDD";
+  EXPECT_EQ(window_->windowTitle(), QApplication::applicationDisplayName()) << "no model";
+  EXPECT_FALSE(Action("miSaveAs").isEnabled());
+  ASSERT_TRUE(window_->OpenModel(model));
+  EXPECT_EQ(window_->windowTitle(), Caption("DEMO"));
+  EXPECT_EQ(Graph().BoxCount(), window_->Model()->Tables->Count());
+  window_->resize(960, 600);
+  SaveScreenshot(*window_, "TfmDataModel");
+  EXPECT_FALSE(Action("miSave").isEnabled()) << "nothing to save yet";
+
+  TMxTable* customer = Table("CUSTOMER");
+  const QPoint before(customer->DesignX, customer->DesignY);
+  EXPECT_EQ(Box("CUSTOMER").Rect().topLeft(), before) << "the box where the file puts it";
+  // the title is grabbed and moved right and down
+  Drag(At(Box("CUSTOMER"), {60, 10}), At(Box("CUSTOMER"), {60 + 90, 10 + 40}));
+  EXPECT_EQ(QPoint(customer->DesignX, customer->DesignY), before + QPoint(90, 40));
+  EXPECT_EQ(window_->windowTitle(), Caption("DEMO*"));
+  EXPECT_TRUE(Action("miSave").isEnabled());
+
+  QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(window_->windowTitle(), Caption("DEMO")) << "saved: " << messages_.errors.size();
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+
+  // the file as the project's own reader and mxconvert's text form read it
+  TMxDataModel reread;
+  reread.LoadFromFile(model);
+  TMxTable* saved = reread.Tables->FindByName("CUSTOMER");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(QPoint(saved->DesignX, saved->DesignY), before + QPoint(90, 40));
+  std::string error;
+  const std::string text = InstallDir() + "/DEMO.txt";
+  ASSERT_TRUE(StartProgram(
+      {std::string(SORBELIN_TEST_INSTALL_DIR) + "/mxconvert", "--to-text", model, text}, true,
+      error))
+      << error;
+  std::ifstream file(text);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_NE(content.str().find("DesignX = " + std::to_string(before.x() + 90)), std::string::npos)
+      << content.str().substr(0, 2000);
+
+  // opened again in a window of its own
+  TfmDataModel other;
+  ASSERT_TRUE(other.OpenModel(model));
+  TGraphTable* box = other.Graph().TableBoxOf(other.Model()->Tables->FindByName("CUSTOMER"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Rect().topLeft(), before + QPoint(90, 40));
+}
+
+TEST_F(DataModelWindowTest, AUserWhoIsNoAdministratorCannotOpenTheModel) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  TMxDataModel* shown = window_->Model();
+  services_->Login = [](const std::string&, std::string& user, std::string& password) {
+    user = "demo";
+    password = "demo";
+    return true;
+  };
+  EXPECT_FALSE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  ASSERT_EQ(messages_.errors.size(), 1u);
+  EXPECT_NE(messages_.errors[0].find("Impossible de charger le modèle DEMO.MDD"), std::string::npos)
+      << messages_.errors[0];
+  EXPECT_NE(messages_.errors[0].find(Translate("Vous n'avez pas de droit d'administrateur.")),
+            std::string::npos);
+  EXPECT_EQ(window_->Model(), shown) << "the window keeps its model";
+  // a missing file likewise
+  EXPECT_FALSE(window_->OpenModel(InstallDir() + "/NONE.MDD"));
+  EXPECT_EQ(window_->Model(), shown);
+}
+
+TEST_F(DataModelWindowTest, CancelInTheSaveQuestionKeepsTheModifiedModel) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  TMxDataModel* shown = window_->Model();
+  shown->SetModified(true);
+  Answer("mbSaveModel", QMessageBox::Cancel);
+  EXPECT_FALSE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  EXPECT_EQ(window_->Model(), shown);
+  EXPECT_TRUE(shown->Modified());
+  // No abandons the changes
+  Answer("mbSaveModel", QMessageBox::No);
+  EXPECT_TRUE(window_->CloseModel());
+  EXPECT_EQ(window_->Model(), nullptr);
+  EXPECT_EQ(window_->windowTitle(), QApplication::applicationDisplayName());
+}
+
+// The table pop-up: a table without master can be neither unlinked nor linked; removing
+// a table takes its links with it.
+TEST_F(DataModelWindowTest, TableCommandsFollowTheSelectedTable) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  TMxDataModel& model = *window_->Model();
+  Graph().SelectTable(&Box("CUSTOMER"));
+  window_->UpdateCommands();
+  EXPECT_FALSE(Action("pmUnlink").isEnabled()) << "CUSTOMER has no master";
+  EXPECT_TRUE(Action("pmRemove").isEnabled());
+  Graph().SelectTable(&Box("ORDERS"));
+  window_->UpdateCommands();
+  EXPECT_TRUE(Action("pmUnlink").isEnabled()) << "ORDERS has a master";
+
+  const int customerId = Table("CUSTOMER")->Id();
+  const int tables = model.Tables->Count();
+  Graph().SelectTable(&Box("CUSTOMER"));
+  Answer("mbRemoveTable", QMessageBox::Yes);
+  window_->RemoveSelectedTable();
+  EXPECT_EQ(model.Tables->Count(), tables - 1);
+  EXPECT_EQ(Table("CUSTOMER"), nullptr);
+  for (TMxLink* link : *model.TLinks) {
+    EXPECT_NE(link->Master, customerId);
+    EXPECT_NE(link->Detail, customerId);
+  }
+  EXPECT_EQ(Graph().BoxCount(), tables - 1);
+  EXPECT_TRUE(model.Modified());
+}
+
+TEST_F(DataModelWindowTest, TheTableAnalysisShowsItsReportWhichTheViewerMayClear) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  std::string title;
+  std::vector<std::string> shown;
+  TfmDataModel::EntryPoints().ViewReport = [&](QWidget&, const std::string& caption,
+                                               const TStrings& lines) {
+    title = caption;
+    for (int i = 0; i < lines.Count(); ++i) shown.push_back(lines[i]);
+    return true;  // "Vider"
+  };
+  window_->UpdateCommands();
+  Action("fbVerify").trigger();
+  EXPECT_EQ(title, Translate("Compte rendu de l'analyse des tables"));
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(window_->Model()->Report.Count(), 0) << "cleared";
+  EXPECT_TRUE(window_->Model()->Modified());
+}
+
+// The report viewer itself: the lines, saved to a file, and "Vider".
+TEST_F(DataModelWindowTest, TheReportViewerSavesAndClears) {
+  TStringList lines{"Analyse de la table CUSTOMER", "  3 champs"};
+  TfmViewStrings viewer("Rapport", lines);
+  EXPECT_EQ(Control<QPlainTextEdit>(viewer, "moLines").toPlainText(),
+            "Analyse de la table CUSTOMER\n  3 champs");
+  const std::string file = InstallDir() + "/report.txt";
+  viewer.SaveTo(file);
+  std::ifstream saved(file);
+  std::stringstream content;
+  content << saved.rdbuf();
+  EXPECT_EQ(content.str(), "Analyse de la table CUSTOMER\n  3 champs\n");
+  WhenModal("fmViewStrings", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btClear"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(ViewReport("Rapport", lines));
+  WhenModal("fmViewStrings", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btClose"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(ViewReport("Rapport", lines));
+}
+
+// ---------------------------------------------------------------- the printout
+
+// A 2 x 2 grid printed twice gives 8 pages, counted 1/8 to 8/8 in the status line, and
+// no blank page at the end.
+TEST_F(DataModelWindowTest, AGridOfPagesIsPrintedRowByRowWithItsCopies) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string pdf = InstallDir() + "/diagram.pdf";
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  messages_.statuses.clear();
+  EXPECT_EQ(PrintDiagramPages(Graph(), printer, 2, 2, 2, "DEMO.MDD"), 8);
+  std::vector<std::string> expected = {"Impression de DEMO.MDD..."};
+  for (int page = 1; page <= 8; ++page)
+    expected.push_back("Impression de DEMO.MDD..." + std::to_string(page) + "/8 Page(s)");
+  expected.push_back("Impression de DEMO.MDD... terminée");
+  EXPECT_EQ(messages_.statuses, expected);
+  // the PDF's pages, counted by their page objects
+  std::string bytes = ReadBytes(pdf);
+  int pages = 0;
+  for (size_t at = bytes.find("/Type /Page\n"); at != std::string::npos;
+       at = bytes.find("/Type /Page\n", at + 1))
+    ++pages;
+  if (pages == 0)
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+      if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_EQ(pages, 8);
+}
+
+// The preview: the page width fitted to the window, zoomed in and out by quarters, the
+// grid chosen from the menu, and the PDF export of the grid.
+TEST_F(DataModelWindowTest, ThePreviewZoomsChangesItsGridAndExportsAPdf) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  TfmPrintPreview preview(Graph(), "DEMO.MDD", window_.get());
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  const int fitted = preview.PageWidth();
+  EXPECT_GT(fitted, 0);
+  SaveScreenshot(preview, "TfmPrintPreview");
+  EXPECT_LE(preview.PageHeight() * preview.PagesDown(),
+            Control<QScrollArea>(preview, "sbPreview").viewport()->height());
+  preview.ZoomIn();
+  EXPECT_EQ(preview.PageWidth(), fitted * 4 / 3);
+  preview.ZoomOut();
+  EXPECT_EQ(preview.PageWidth(), fitted * 4 / 3 * 3 / 4) << "back but for rounding";
+  Control<QAction>(preview, "miGrid3").trigger();
+  EXPECT_EQ(preview.PagesAcross(), 3);
+  EXPECT_EQ(preview.PagesDown(), 3);
+  EXPECT_LT(preview.PageWidth(), fitted) << "three pages share the width";
+  SaveScreenshot(preview, "TfmPrintPreview_3x3");
+  const std::string pdf = InstallDir() + "/grid.pdf";
+  preview.ExportPdf(pdf);
+  EXPECT_TRUE(ReadBytes(pdf).starts_with("%PDF")) << "a PDF file";
+}
+
+// ---------------------------------------------------------------- a new model
+
+// A model without users and groups is saved only when the administrator says so: No
+// writes nothing.
+TEST_F(DataModelWindowTest, SavingAModelWithoutUsersAsksFirst) {
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(window_->NewModel());
+  window_->Model()->Groups->Clear();
+  window_->Model()->Users->Clear();
+  saveAs_ = InstallDir() + "/ALONE.mdd";
+  Answer("mbUsersIncomplete", QMessageBox::No);
+  EXPECT_FALSE(window_->SaveModelAs());
+  EXPECT_FALSE(fs::exists(saveAs_));
+  Answer("mbUsersIncomplete", QMessageBox::Yes);
+  EXPECT_TRUE(window_->SaveModelAs());
+  EXPECT_TRUE(fs::exists(saveAs_));
+  EXPECT_EQ(window_->windowTitle(), Caption("ALONE"));
+}
+
+TEST_F(DataModelWindowTest, ANewModelWhoseTableSelectionIsCancelledStaysEmptyAndUnmodified) {
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
+  });
+  Action("fbNew").trigger();
+  ASSERT_NE(window_->Model(), nullptr);
+  EXPECT_EQ(window_->Model()->Tables->Count(), 0);
+  EXPECT_FALSE(window_->Model()->Modified());
+  EXPECT_EQ(window_->windowTitle(), Caption(QString::fromStdString(Translate("sans nom"))));
+  EXPECT_FALSE(Action("fbTables").isEnabled());
+  EXPECT_FALSE(Action("miUnlinkAll").isEnabled());
+  EXPECT_TRUE(Action("miSaveAs").isEnabled());
+  EXPECT_TRUE(Action("miAddTables").isEnabled());
+}
+
+// The whole way of a new model: two tables of the demo database chosen, linked by
+// dragging from the customers' fields onto the orders, saved after the users question,
+// and a query over it run by the query program.
+TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    ChooseText(Control<QComboBox>(window, "cbDatabases"), "DEMO");
+    auto& tables = Control<QListWidget>(window, "lbTables");
+    QList<QListWidgetItem*> customer = tables.findItems("CUSTOMER", Qt::MatchFixedString);
+    QList<QListWidgetItem*> orders = tables.findItems("ORDERS", Qt::MatchFixedString);
+    ASSERT_EQ(customer.size(), 1);
+    ASSERT_EQ(orders.size(), 1);
+    ClickLine(tables, tables.row(customer.front()));
+    ClickLine(tables, tables.row(orders.front()), Qt::ControlModifier);
+    QTest::mouseClick(&Control<QPushButton>(window, "btOk"), Qt::LeftButton);
+  });
+  Answer("mbAutoLink", QMessageBox::No);
+  Action("fbNew").trigger();
+  TMxDataModel& model = *window_->Model();
+  ASSERT_EQ(model.Tables->Count(), 2);
+  ASSERT_NE(model.Databases->FindDatabase("DEMO"), nullptr);
+  EXPECT_EQ(model.Databases->FindDatabase("DEMO")->DriverName, "SQLITE");
+  EXPECT_EQ(Graph().BoxCount(), 2);
+  EXPECT_EQ(model.TLinks->Count(), 0);
+
+  // the link editor stands in for the link window: it pairs the customer numbers
+  int edited = 0;
+  LinkEditorEntryPoint() = [&edited](TGraphLink& control) {
+    ++edited;
+    TMxLink& link = *control.Link();
+    link.LinkType = ltOneToMany;
+    TMxFLink* pair = link.FLinks->Add();
+    pair->TablesLink->Master = link.Master;
+    pair->TablesLink->Detail = link.Detail;
+    pair->FieldsLink->MasterName = "CUSTNO";
+    pair->FieldsLink->DetailName = "CUSTNO";
+    return true;
+  };
+  // both boxes in mode 1 show their fields: the drag starts on the customers' lines
+  TGraphTable& customer = Box("CUSTOMER");
+  TGraphTable& orders = Box("ORDERS");
+  ASSERT_GT(customer.Lines().size(), 0u);
+  QRect target = orders.Rect();
+  Drag(At(customer, {100, 30}), Graph().mapFromScene(QPointF(target.center())));
+  ASSERT_EQ(edited, 1);
+  ASSERT_EQ(model.TLinks->Count(), 1);
+  EXPECT_EQ(model.TLinks->Items(0)->Master, Table("CUSTOMER")->Id());
+  EXPECT_EQ(model.TLinks->Items(0)->Detail, Table("ORDERS")->Id());
+  EXPECT_EQ(Graph().LinkCount(), 1);
+
+  // saved as: a new model has its administrator, without password
+  saveAs_ = InstallDir() + "/VENTES";
+  ASSERT_TRUE(window_->SaveModel());
+  EXPECT_TRUE(fs::exists(InstallDir() + "/VENTES.mdd"));
+  EXPECT_EQ(window_->windowTitle(), Caption("VENTES"));
+
+  // a query over the new model: every order's customer name and amount, into a text file
+  TMxDataModel saved;
+  saved.LoadFromFileAs(InstallDir() + "/VENTES.mdd", "Admin", "");
+  TMxQuery query;
+  query.SetDataModel(&saved);
+  query.SetDomId(saved.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  TMxTable* customers = copy.Tables->FindByName("CUSTOMER");
+  TMxTable* orderTable = copy.Tables->FindByName("ORDERS");
+  ASSERT_NE(customers, nullptr);
+  ASSERT_NE(orderTable, nullptr);
+  step->AddToStep(nullptr, customers->Fields->FindByName("NAME"));
+  step->AddToStep(nullptr, orderTable->Fields->FindByName("AMOUNT"));
+  step->Destinations->FindByName("Ascii")->FileName = InstallDir() + "/ventes";
+  query.SaveToFile(InstallDir() + "/VENTES.MQR");
+
+  for (const char* name : {"Sorb32", "QD32LIST.so"})
+    fs::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/" + name, InstallDir() + "/" + name,
+                  fs::copy_options::overwrite_existing);
+  std::string error;
+  ASSERT_TRUE(StartProgram(
+      {InstallDir() + "/Sorb32", "/EXE", InstallDir() + "/VENTES.MQR", "-USER", "Admin", "-q"},
+      true, error))
+      << error;
+  std::ifstream written(InstallDir() + "/ventes.TXT");
+  ASSERT_TRUE(written) << "Sorb32 wrote no file";
+  int lines = 0;
+  for (std::string line; std::getline(written, line);) ++lines;
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((InstallDir() + "/data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO",
+                         -1, &statement, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  const int joined = sqlite3_column_int(statement, 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_GT(joined, 0);
+  EXPECT_EQ(lines, joined + 1) << "the title line and one line per order";
+}
+
+}  // namespace
+}  // namespace sorbelin::testing
