@@ -26,10 +26,12 @@ bool IsConnectionString(const std::string& database) {
          database.rfind("postgres://", 0) == 0;
 }
 
-// The cancel requests of the statements under way.
+// The cancel requests of the statements under way. An object of the library, not of the
+// heap: the library may be unloaded before the process ends, and every statement ends
+// with its dataset, before the host releases its libraries.
 TLiveStatements<PGcancel*>& LiveStatements() {
-  static auto* live = new TLiveStatements<PGcancel*>;  // statements may outlive static destruction
-  return *live;
+  static TLiveStatements<PGcancel*> live;
+  return live;
 }
 // The table's oid: in its schema, else the first of the search path.
 const char* const kTableOid =
