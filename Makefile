@@ -65,7 +65,7 @@ fuzz:
 bench:
 	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORBELIN_BENCH=ON > /dev/null
-	@cmake --build build/release -j $(JOBS) --target benchmarks Sorb32 QD32LIST QD32MSOF QD32ODBC reference_files
+	@cmake --build build/release -j $(JOBS) --target benchmarks Sorb32 QD32LIST QD32MSOF QD32ODBC QD32PG reference_files
 	@bash bench/run-benchmarks.sh build/release
 	@bash bench/batch-run-benchmark.sh build/release
 	@bash bench/designer-open-benchmark.sh build/release

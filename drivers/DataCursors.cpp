@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
+#include "framework/MxStringBuffers.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 
@@ -31,7 +34,119 @@ struct TRowMark {
 };
 const char kRowMarkTag = 0;
 
+// Reads the words of a view header; every step moves past blanks first.
+class THeaderReader {
+ public:
+  explicit THeaderReader(const std::string& text) : text_(text) {}
+  bool Word(const char* word) {
+    Blanks();
+    size_t length = std::strlen(word);
+    if (pos_ + length > text_.size() || !SameTextAscii(text_.substr(pos_, length), word))
+      return false;
+    if (pos_ + length < text_.size() && IsNameChar(text_[pos_ + length])) return false;
+    pos_ += length;
+    return true;
+  }
+  // A name, quoted or not (possibly schema.name).
+  bool Name() {
+    Blanks();
+    size_t start = pos_;
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == '"' || text_[pos_] == '[' || text_[pos_] == '`') {
+        char close = text_[pos_] == '[' ? ']' : text_[pos_];
+        size_t end = text_.find(close, pos_ + 1);
+        if (end == std::string::npos) return false;
+        pos_ = end + 1;
+      } else if (IsNameChar(text_[pos_]) || text_[pos_] == '.') {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+    return pos_ > start;
+  }
+  // A parenthesised list of column names, when there is one.
+  bool OptionalColumns() {
+    Blanks();
+    if (pos_ >= text_.size() || text_[pos_] != '(') return true;
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      char c = text_[pos_];
+      if (c == '"') {
+        size_t end = text_.find('"', pos_ + 1);
+        if (end == std::string::npos) return false;
+        pos_ = end;
+      } else if (c == ')') {
+        ++pos_;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::string Rest() const { return TrimLeft(text_.substr(pos_)); }
+
+ private:
+  static bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  }
+  void Blanks() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  const std::string& text_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
+
+// Reading the statement again from its start must change nothing: only queries are run
+// again (a text beginning with a comment or a parenthesis is looked at past them).
+bool IsQueryText(const std::string& sql) {
+  size_t i = 0;
+  for (;;) {
+    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '('))
+      ++i;
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string::npos) return false;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i == std::string::npos) return false;
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  size_t end = i;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  std::string word = UpperCaseAscii(sql.substr(i, end - i));
+  return word == "SELECT" || word == "WITH" || word == "VALUES";
+}
+
+std::string PlainQueryText(const std::string& sql) {
+  THeaderReader reader(sql);
+  if (!reader.Word("CREATE")) return sql;
+  if (reader.Word("OR") && !reader.Word("REPLACE")) return sql;
+  if (!reader.Word("TEMPORARY")) reader.Word("TEMP");
+  if (!reader.Word("VIEW")) return sql;
+  if (reader.Word("IF") && !(reader.Word("NOT") && reader.Word("EXISTS"))) return sql;
+  if (!reader.Name() || !reader.OptionalColumns() || !reader.Word("AS")) return sql;
+  return reader.Rest();
+}
+
+std::string StatementLines(const uint8_t* sql, size_t sqlSize) {
+  TStringList lines;
+  BufferToStrings(sql, sqlSize, lines);
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+std::string StatementText(const uint8_t* sql, size_t sqlSize) {
+  return PlainQueryText(StatementLines(sql, sqlSize));
+}
 
 std::string WithoutStatementEnd(std::string sql) {
   while (!sql.empty() &&

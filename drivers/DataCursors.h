@@ -2,6 +2,8 @@
 // caller moves, whatever engine reads the rows, and the description of a table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,20 @@ class TStreamingCursor : public TDataCursor {
   long long windowFirst_ = 0;
   size_t windowCount_ = 0;
 };
+
+// Whether running the statement again from its start changes nothing: only queries
+// (SELECT, WITH, VALUES) are run again; leading comments and parentheses are skipped.
+bool IsQueryText(const std::string& sql);
+
+// The statement to run for a step's SQL text: a "CREATE VIEW name [(columns)] AS" header
+// is taken away, for the engines that make no views on their server.
+std::string PlainQueryText(const std::string& sql);
+
+// The statement of a step's SQL lines buffer (a string-list buffer): its lines joined
+// with line breaks.
+std::string StatementLines(const uint8_t* sql, size_t sqlSize);
+// The same without a view header (PlainQueryText).
+std::string StatementText(const uint8_t* sql, size_t sqlSize);
 
 // A statement's text without the blanks and semicolons that end it, to be wrapped in a
 // counting query.

@@ -293,6 +293,14 @@ int DisplayWidthOf(const TDataCursor::FieldDef& def) {
   }
 }
 
-// --- TSqliteCursor ---
+void ExactNumberText(const char* text, size_t length, std::string& out) {
+  out.assign(text, length);
+  if (out.find_first_of("eE") != std::string::npos) return;
+  size_t point = out.find('.');
+  if (point == std::string::npos) return;
+  size_t last = out.find_last_not_of('0');
+  out.resize(last == point ? point : last + 1);
+  if (out == "-0") out = "0";
+}
 
 }  // namespace sorbelin

@@ -24,6 +24,11 @@ bool IsDateTimeType(int dataType);
 // thousands separators and no trailing zeros (0.1 + 0.2 shows 0.3, 2.50 shows 2.5).
 std::string RealText(double value);
 
+// Display text of an exact number (NUMERIC, DECIMAL) as its database writes it: no
+// trailing zeros after the point ("12.50" shows 12.5, "100.00" 100), "-0" shows 0; a
+// text with an exponent stays as it is.
+void ExactNumberText(const char* text, size_t length, std::string& out);
+
 // Display text of an ISO date, time or date and time ("2024-03-15", "10:30:00",
 // "2024-03-15 10:30:00") in the process-wide format settings, for a column of that type
 // code; any other text comes back as it is.

@@ -1,4 +1,5 @@
-// ODBCDS32.MXF: the destination catalogue of the ODBC engine library.
+// ODBCDS32.MXF: the destination catalogue of the ODBC engine library, and of the
+// PostgreSQL engine library (QD32PG), whose results are server results as well.
 //
 // Each entry: the name steps and drivers know the destination by, when it runs by itself
 // at the end of a step (Output), the extension of its files, and the library that
@@ -10,8 +11,8 @@
 // - ReportSmith prints a report of the external report writer (doReport).
 // Versions is not used by the programs and stays empty.
 // The same destinations as the embedded engine's catalogue, so that a query keeps its
-// destinations whichever engine runs it. Under ODBC the table destinations (Paradox,
-// dBASE) write no file: ODBC results cannot be dumped into table files.
+// destinations whichever engine runs it. Under ODBC and QD32PG the table destinations
+// (Paradox, dBASE) write no file: server results cannot be dumped into table files.
 stream scrambled 0x5A
 object TDestinationList
   object TDestinationItem

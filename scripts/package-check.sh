@@ -45,7 +45,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
 for path in /usr/bin/Sorb32 /usr/bin/SorbAdm32 /usr/bin/mxconvert /usr/lib/sorbelin/Sorb32 \
   /usr/lib/sorbelin/SorbAdm32 \
   /usr/lib/sorbelin/OPER.MXF /usr/lib/sorbelin/LINGO32.so /usr/lib/sorbelin/QD32LIST.so \
-  /usr/lib/sorbelin/QD32MSOF.so /usr/lib/sorbelin/QD32ODBC.so /usr/lib/sorbelin/libsorbmxi.so \
+  /usr/lib/sorbelin/QD32MSOF.so /usr/lib/sorbelin/QD32ODBC.so /usr/lib/sorbelin/QD32PG.so \
+  /usr/lib/sorbelin/PGDRIV.MXF /usr/lib/sorbelin/libsorbmxi.so \
   /usr/lib/sorbelin/SORBELIN.INI /usr/lib/sorbelin/ALIASES.INI \
   /etc/sorbelin/sorbelin.conf /etc/sorbelin/SORBELIN.INI /etc/sorbelin/ALIASES.INI \
   /usr/share/doc/sorbelin/examples/DEMO.MQR /usr/share/doc/sorbelin/examples/data/DEMO.DB; do

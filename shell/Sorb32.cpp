@@ -37,7 +37,7 @@ void PrintUsage(std::ostream& out) {
        Translate("son mot de passe (de préférence SORBELIN_PASSWORD)")},
       {"-P:" + Translate("PARAM VALEUR"),
        Translate("la réponse à un paramètre ; répétée pour plusieurs valeurs")},
-      {"-dbeng " + Translate("NOM"), Translate("le moteur de bases de données (BDE, ODBC)")},
+      {"-dbeng " + Translate("NOM"), Translate("le moteur de bases de données (BDE, ODBC, PG)")},
       {"-q", Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")},
       {"--dbus-server",
        Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drivers/DataCursors.h"
 #include "drivers/sqlite/BdeAliases.h"
 #include "drivers/sqlite/BdeLocalTables.h"
 #include "drivers/sqlite/BdeSession.h"
@@ -16,19 +17,6 @@
 #include "framework/MxTypes.h"
 
 namespace sorbelin {
-
-namespace {
-
-std::string JoinLines(const TStrings& lines) {
-  std::string text;
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
-}
-
-}  // namespace
 
 // --- TMxBdeDataset ---
 
@@ -95,9 +83,7 @@ TIMxDataset* TMxBdeDriver::OpenQuery(const uint8_t* sql, size_t sqlSize,
   try {
     TBdeDatabase& database = session_->Connect(databaseName, userName, password);
     auto answer = std::make_unique<TMxBdeDataset>();
-    TStringList lines;
-    BufferToStrings(sql, sqlSize, lines);
-    std::string text = JoinLines(lines);
+    std::string text = StatementLines(sql, sqlSize);
     if (viewName.empty()) {
       answer->SetDataset(session_->OpenStatement(database, text));
     } else {

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 
-#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
@@ -53,19 +51,6 @@ void ReadRows(TOdbcStatement& statement, const std::function<void()>& row) {
   }
 }
 
-// A table name of the catalogue may be "schema.table"; the catalogue functions take the
-// two apart.
-void SplitTableName(const std::string& table, std::string& schema, std::string& name) {
-  size_t dot = table.find('.');
-  if (dot == std::string::npos) {
-    schema.clear();
-    name = table;
-  } else {
-    schema = table.substr(0, dot);
-    name = table.substr(dot + 1);
-  }
-}
-
 SQLCHAR* OrNull(const std::string& text) { return text.empty() ? nullptr : Sql(text); }
 
 }  // namespace
@@ -95,19 +80,6 @@ void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const
   if (message.empty())
     message = TranslateFormat("%s failed without a message from the ODBC driver", what);
   throw EOdbcError(std::move(message), std::move(firstState));
-}
-
-bool IsLoginRefusal(const std::string& sqlState, const std::string& message) {
-  if (sqlState.size() == 5 && sqlState.compare(0, 2, "28") == 0) return true;
-  // What the PostgreSQL server sends as 28P01 and 28000 (a wrong password, a method that
-  // refuses the user, a host rule without an entry for the user, an unknown role) and
-  // the client library's own word for a password that was never given.
-  std::string text = UpperCaseAscii(message);
-  for (const char* marker : {"AUTHENTICATION FAILED", "NO PASSWORD SUPPLIED",
-                             "NO PG_HBA.CONF ENTRY", "PG_HBA.CONF REJECTS"})
-    if (text.find(marker) != std::string::npos) return true;
-  size_t role = text.find("ROLE \"");
-  return role != std::string::npos && text.find("\" DOES NOT EXIST", role + 6) != std::string::npos;
 }
 
 std::string ConnectionValue(const std::string& value) {
@@ -164,8 +136,6 @@ bool DataSourceSetting(const std::string& dataSource, const char* key) {
   return length > 0 && value[0] != '\0';
 }
 
-TOdbcConnection::TOdbcConnection() = default;
-
 void TOdbcConnection::TryConnect() {
   std::string connection = "DSN=" + ConnectionValue(DataSource);
   if (!UserName.empty()) connection += ";UID=" + ConnectionValue(UserName);
@@ -185,59 +155,15 @@ void TOdbcConnection::TryConnect() {
   handles_ = std::move(handles);
 }
 
-void TOdbcConnection::Fail(const EOdbcError& driverError, const std::string& more) {
-  LastError = TranslateFormat("Connexion impossible à la source de données %s : %s", DataSource,
-                              driverError.Message());
-  if (!more.empty()) LastError += "\n" + more;
-  throw EOdbcError(LastError, driverError.SqlState());
-}
-
-void TOdbcConnection::Open() {
-  Close();
-  LastError.clear();
-  try {
-    TryConnect();
-    return;
-  } catch (const EOdbcError& refused) {
-    const auto& login = Services().Login;
-    if (Prompt != TOdbcPrompt::HostLogin || !login ||
-        !IsLoginRefusal(refused.SqlState(), refused.Message()))
-      Fail(refused);
-    std::string user = UserName, password = Password;
-    bool answered = false;
-    try {
-      answered = login(TranslateFormat("Connexion à %s", DataSource), user, password);
-    } catch (const std::exception&) {
-      // A host with nobody to ask (a batch run): after the reason, where such a login is
-      // kept. The host's own word is about the model's login, which never reaches the
-      // data source.
-      Fail(refused, TranslateFormat("L'identifiant de la source de données %s s'enregistre dans "
-                                    "la base du modèle de données ou dans odbc.ini",
-                                    DataSource));
-    }
-    if (!answered) Fail(refused);
-    UserName = user;
-    Password = password;
-  }
-  try {
-    TryConnect();
-  } catch (const EOdbcError& again) {
-    Fail(again);
-  }
-}
-
-void TOdbcConnection::Close() {
-  // results still open keep the handles and read on; the last of them disconnects
-  handles_.reset();
+std::string TOdbcConnection::WhereTheLoginIsKept() const {
+  return TranslateFormat(
+      "L'identifiant de la source de données %s s'enregistre dans la base du "
+      "modèle de données ou dans odbc.ini",
+      DataSource);
 }
 
 const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
-  if (!Connected()) {
-    // the failed connection's own message names the data source and says why
-    if (!LastError.empty()) throw EOdbcError(LastError, "08003");
-    throw EOdbcError(TranslateFormat("La source de données %s n'est pas connectée", DataSource),
-                     "08003");
-  }
+  if (!Connected()) RaiseNotConnected();
   return handles_;
 }
 
@@ -245,15 +171,9 @@ const TOdbcHandlesPtr& TOdbcConnection::Handles() const {
 
 namespace {
 
-// The statement handles alive in the library, for a cancellation coming from another
-// thread: a handle leaves the set before it is freed, under the same lock.
-struct TLiveStatements {
-  std::mutex Lock;
-  std::set<SQLHSTMT> Handles;
-};
-
-TLiveStatements& LiveStatements() {
-  static auto* live = new TLiveStatements;  // statements may outlive static destruction
+// The statement handles alive in the library.
+TLiveStatements<SQLHSTMT>& LiveStatements() {
+  static auto* live = new TLiveStatements<SQLHSTMT>;  // statements may outlive static destruction
   return *live;
 }
 
@@ -264,27 +184,19 @@ TOdbcStatement::TOdbcStatement(TOdbcHandlesPtr handles) : handles_(std::move(han
     throw EOdbcError(Translate("The ODBC connection is closed"), "08003");
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handles_->Connection(), &stmt_), SQL_HANDLE_DBC,
             handles_->Connection(), "SQLAllocHandle");
-  TLiveStatements& live = LiveStatements();
-  std::lock_guard lock(live.Lock);
-  live.Handles.insert(stmt_);
+  LiveStatements().Add(stmt_);
 }
 
 TOdbcStatement::~TOdbcStatement() {
   if (stmt_ == SQL_NULL_HSTMT) return;
-  {
-    TLiveStatements& live = LiveStatements();
-    std::lock_guard lock(live.Lock);
-    live.Handles.erase(stmt_);
-  }
+  LiveStatements().Remove(stmt_);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
 void CancelOdbcStatements() {
-  TLiveStatements& live = LiveStatements();
-  std::lock_guard lock(live.Lock);
   // A statement the driver is not working on ignores it (ODBC 3); one being executed or
   // fetched stops with an error in the thread that waits for it.
-  for (SQLHSTMT handle : live.Handles) SQLCancel(handle);
+  LiveStatements().ForEach([](SQLHSTMT handle) { SQLCancel(handle); });
 }
 
 bool TOdbcStatement::ReadText(SQLUSMALLINT column, std::string& text) const {

@@ -13,35 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "drivers/ServerDriver.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxTypes.h"
 
 namespace sorbelin {
 
 // A failure reported by the driver manager or a driver: the diagnostic records' texts,
-// and the SQLSTATE of the first one for the callers that act on the kind of failure.
-class EOdbcError : public EMxException {
+// and the SQLSTATE of the first one.
+class EOdbcError : public EServerError {
  public:
-  EOdbcError(std::string message, std::string state)
-      : EMxException(std::move(message)), state_(std::move(state)) {}
+  using EServerError::EServerError;
   const char* ClassName() const override { return "EOdbcError"; }
-  const std::string& SqlState() const { return state_; }
-
- private:
-  std::string state_;
 };
 
 // Raises the diagnostics of a handle when `result` is a failure; `what` says what was
 // being done, for a failure that leaves no diagnostic.
 void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
-
-// Whether a failed connection was refused for its login (missing or wrong), rather than
-// for a server that cannot be reached or a data source that does not exist: another
-// login could then succeed. The SQLSTATE class 28 says so; the PostgreSQL driver reports
-// every failed connection as 08001, so its server's and client library's texts are read
-// as well. Those are the English texts: a server or client library that speaks another
-// language gets no login question for its refusals.
-bool IsLoginRefusal(const std::string& sqlState, const std::string& message);
 
 // The environment and one connection handle. Statements and cursors share it, so that a
 // result kept after its driver moved to another data source still closes cleanly.
@@ -64,40 +52,21 @@ class TOdbcHandles {
 };
 using TOdbcHandlesPtr = std::shared_ptr<TOdbcHandles>;
 
-// How a connection refused for its login is completed: not at all, or by asking the host
-// program's login question (the driver manager of this platform has no dialogs).
-enum class TOdbcPrompt { NoPrompt, HostLogin };
-
-// The driver's connection object: a data source with its login.
-class TOdbcConnection : public TObject {
+// The driver's connection object: a data source of the driver manager with its login.
+class TOdbcConnection : public TServerConnection {
  public:
-  TOdbcConnection();
   const char* ClassName() const override { return "TOdbcConnection"; }
-
-  std::string DataSource;
-  std::string UserName;
-  std::string Password;
-  TOdbcPrompt Prompt = TOdbcPrompt::NoPrompt;
-  // The message of the last failed connection: the data source and the driver's reason
-  // (never the password), for the query that finds the connection closed.
-  std::string LastError;
-
-  bool Connected() const { return handles_ && handles_->Connected(); }
-  // Connects to DataSource with the login. With HostLogin, a connection refused for its
-  // login (IsLoginRefusal) asks the host's login question once and tries again with the
-  // answer; a server that cannot be reached asks nothing. Raises EOdbcError naming the
-  // data source with the driver's reason when no connection results; when the question
-  // itself fails (a host with nobody to ask), its message follows the reason.
-  void Open();
-  void Close();
+  bool Connected() const override { return handles_ && handles_->Connected(); }
+  // Results still open keep the handles and read on; the last of them disconnects.
+  void Close() override { handles_.reset(); }
   // The open connection's handles; raises when not connected.
   const TOdbcHandlesPtr& Handles() const;
 
+ protected:
+  void TryConnect() override;
+  std::string WhereTheLoginIsKept() const override;
+
  private:
-  void TryConnect();
-  // Raises the failure of a connection as the user sees it, the data source and the
-  // driver's reason, then `more`; it stays in LastError.
-  [[noreturn]] void Fail(const EOdbcError& driverError, const std::string& more = {});
   TOdbcHandlesPtr handles_;
 };
 

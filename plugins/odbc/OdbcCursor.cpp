@@ -30,41 +30,6 @@ bool IsBinaryType(SQLSMALLINT type) {
   return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
 }
 
-// Reading the statement again from its start must change nothing: only queries are run
-// again (a text beginning with a comment or a parenthesis is looked at past them).
-bool IsQueryText(const std::string& sql) {
-  size_t i = 0;
-  for (;;) {
-    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '('))
-      ++i;
-    if (sql.compare(i, 2, "--") == 0) {
-      i = sql.find('\n', i);
-      if (i == std::string::npos) return false;
-    } else if (sql.compare(i, 2, "/*") == 0) {
-      i = sql.find("*/", i + 2);
-      if (i == std::string::npos) return false;
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  size_t end = i;
-  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-  std::string word = UpperCaseAscii(sql.substr(i, end - i));
-  return word == "SELECT" || word == "WITH" || word == "VALUES";
-}
-
-// An exact number as the embedded engine shows it: no trailing zeros after the point.
-void DecimalText(const char* text, size_t length, std::string& out) {
-  out.assign(text, length);
-  if (out.find_first_of("eE") != std::string::npos) return;
-  size_t point = out.find('.');
-  if (point == std::string::npos) return;
-  size_t last = out.find_last_not_of('0');
-  out.resize(last == point ? point : last + 1);
-  if (out == "-0") out = "0";
-}
-
 }  // namespace
 
 TDataCursor::FieldDef FieldDefOf(const TOdbcColumn& column) {
@@ -249,7 +214,7 @@ void TOdbcCursor::DisplayText(size_t column, const char* text, size_t length,
                               std::string& out) const {
   switch (columns_[column].Display) {
     case TDisplay::Decimal:
-      DecimalText(text, length, out);
+      ExactNumberText(text, length, out);
       return;
     case TDisplay::Real: {
       double value = 0;

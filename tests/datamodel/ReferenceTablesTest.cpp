@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 const char* const kGeneratedFiles[] = {"OPER.MXF",     "FILCHECK.MXF", "FORCHECK.MXF",
                                        "FLDTYPES.MXF", "BDEDRIV.MXF",  "BDEDST32.MXF",
-                                       "ODBCDRIV.MXF", "ODBCDS32.MXF"};
+                                       "ODBCDRIV.MXF", "ODBCDS32.MXF", "PGDRIV.MXF"};
 const char* const kCatalogueFiles[] = {"BDEDST32.MXF", "ODBCDS32.MXF"};
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -168,9 +168,10 @@ TEST_F(ReferenceTablesTest, GeneratedFilesAreScrambledAndHoldWhatTheSystemWouldW
   check(formulaCheck, "FORCHECK.MXF");
   TFieldTypeList types(nullptr);
   check(types, "FLDTYPES.MXF");
-  TDbEngDatasourceList engine(nullptr), odbc(nullptr);
+  TDbEngDatasourceList engine(nullptr), odbc(nullptr), postgres(nullptr);
   check(engine, "BDEDRIV.MXF");
   check(odbc, "ODBCDRIV.MXF");
+  check(postgres, "PGDRIV.MXF");
 }
 
 TEST_F(ReferenceTablesTest, CataloguesOfferTheSixDestinations) {

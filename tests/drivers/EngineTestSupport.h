@@ -58,18 +58,64 @@ inline std::vector<std::string> BufferNames(const std::vector<uint8_t>& buffer) 
   return names.ToVector();
 }
 
-class EngineTest : public InstallationTest {
- protected:
-  void SetUp() override {
-    InstallationTest::SetUp();
-    userConfig_.emplace("XDG_CONFIG_HOME", user_.Path());
-    saved_ = FormatSettings();
+// The format settings the engine tests read display texts in (dd/MM/yyyy, "/" and ":",
+// a decimal comma), the previous ones back at the end of the scope.
+class TestFormatSettings {
+ public:
+  TestFormatSettings() : saved_(FormatSettings()) {
     TFormatSettings settings;
     settings.ShortDateFormat = "dd/MM/yyyy";
     settings.DateSeparator = '/';
     settings.TimeSeparator = ':';
     settings.DecimalSeparator = ',';
     SetFormatSettings(settings);
+  }
+  ~TestFormatSettings() { SetFormatSettings(saved_); }
+  TestFormatSettings(const TestFormatSettings&) = delete;
+  TestFormatSettings& operator=(const TestFormatSettings&) = delete;
+
+ private:
+  TFormatSettings saved_;
+};
+
+// Moves over a result of 3000 rows numbered n from 1 (column 0) labelled "row n" (column
+// 1), whose engine streams it: forward, counted aside, back beyond the rows kept (the
+// statement runs again), bookmarks, to the end and past it, back to the start.
+inline void CheckMovesOver3000Rows(TIMxDataset& rows) {
+  EXPECT_TRUE(rows.Bof());
+  EXPECT_EQ(rows.FieldValue(0), "1");
+  rows.MoveBy(2499);
+  EXPECT_EQ(rows.FieldValue(1), "row 2500");
+  EXPECT_EQ(rows.RecordCount(), 3000);  // counted aside, the position stays
+  EXPECT_EQ(rows.FieldValue(1), "row 2500");
+  TBookmark mark = rows.GetBookmark();
+  rows.MoveBy(-2000);  // beyond the rows kept: read again from the start
+  EXPECT_EQ(rows.FieldValue(0), "500");
+  rows.Prior();
+  EXPECT_EQ(rows.FieldValue(0), "499");
+  rows.GotoBookmark(mark);
+  EXPECT_EQ(rows.FieldValue(0), "2500");
+  rows.Last();
+  EXPECT_TRUE(rows.Eof());
+  EXPECT_EQ(rows.FieldValue(0), "3000");
+  for (int i = 0; i < 10; ++i) rows.Prior();
+  EXPECT_EQ(rows.FieldValue(1), "row 2990");
+  EXPECT_EQ(rows.RecordCount(), 3000);
+  rows.Next();
+  rows.MoveBy(100);  // past the end: the last row stays current
+  EXPECT_TRUE(rows.Eof());
+  EXPECT_EQ(rows.FieldValue(0), "3000");
+  rows.First();
+  EXPECT_TRUE(rows.Bof());
+  EXPECT_EQ(rows.FieldValue(0), "1");
+}
+
+class EngineTest : public InstallationTest {
+ protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    userConfig_.emplace("XDG_CONFIG_HOME", user_.Path());
+    format_.emplace();
     RegisterBdeDriver();
 
     std::filesystem::create_directories(root_ / "data");
@@ -97,7 +143,7 @@ class EngineTest : public InstallationTest {
   }
 
   void TearDown() override {
-    SetFormatSettings(saved_);
+    format_.reset();
     userConfig_.reset();
     InstallationTest::TearDown();
   }
@@ -126,7 +172,7 @@ class EngineTest : public InstallationTest {
 
   TempDir user_;
   std::optional<EnvGuard> userConfig_;
-  TFormatSettings saved_;
+  std::optional<TestFormatSettings> format_;
   std::string sales_, stock_;
 };
 

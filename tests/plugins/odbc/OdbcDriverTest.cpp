@@ -70,15 +70,7 @@ class OdbcDriverTest : public ::testing::Test {
                        PgServer()["PG_PORT"] + "\nDatabase=nodb\n" + login);
     }
     UseFixtureOdbcSettings(*suite_ / "odbc.ini");
-    saved_ = FormatSettings();
-    TFormatSettings settings;
-    settings.ShortDateFormat = "dd/MM/yyyy";
-    settings.DateSeparator = '/';
-    settings.TimeSeparator = ':';
-    settings.DecimalSeparator = ',';
-    SetFormatSettings(settings);
   }
-  void TearDown() override { SetFormatSettings(saved_); }
 
   // The test database's login.
   std::string User() const { return PgServer()["PG_USER"]; }
@@ -97,7 +89,7 @@ class OdbcDriverTest : public ::testing::Test {
   class TempDir dir_;
   TMxOdbcDriver driver_;
   RecordingHandler messages_;
-  TFormatSettings saved_;
+  TestFormatSettings format_;
 };
 
 std::unique_ptr<class TempDir> OdbcDriverTest::suite_;
@@ -366,32 +358,7 @@ TEST_F(OdbcDriverTest, LongResultsStreamInBlocksWithMovesBackAndBookmarks) {
     auto* cursor = dynamic_cast<TOdbcCursor*>(static_cast<TMxDataset*>(rows.get())->Dataset());
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->BlockRows() > 1, source.blocks) << cursor->BlockRows();
-    EXPECT_TRUE(rows->Bof());
-    EXPECT_EQ(rows->FieldValue(0), "1");
-    rows->MoveBy(2499);
-    EXPECT_EQ(rows->FieldValue(1), "row 2500");
-    EXPECT_EQ(rows->RecordCount(), 3000);  // counted aside, the position stays
-    EXPECT_EQ(rows->FieldValue(1), "row 2500");
-    TBookmark mark = rows->GetBookmark();
-    rows->MoveBy(-2000);  // beyond the rows kept: read again from the start
-    EXPECT_EQ(rows->FieldValue(0), "500");
-    rows->Prior();
-    EXPECT_EQ(rows->FieldValue(0), "499");
-    rows->GotoBookmark(mark);
-    EXPECT_EQ(rows->FieldValue(0), "2500");
-    rows->Last();
-    EXPECT_TRUE(rows->Eof());
-    EXPECT_EQ(rows->FieldValue(0), "3000");
-    for (int i = 0; i < 10; ++i) rows->Prior();
-    EXPECT_EQ(rows->FieldValue(1), "row 2990");
-    EXPECT_EQ(rows->RecordCount(), 3000);
-    rows->Next();
-    rows->MoveBy(100);  // past the end: the last row stays current
-    EXPECT_TRUE(rows->Eof());
-    EXPECT_EQ(rows->FieldValue(0), "3000");
-    rows->First();
-    EXPECT_TRUE(rows->Bof());
-    EXPECT_EQ(rows->FieldValue(0), "1");
+    CheckMovesOver3000Rows(*rows.get());
   }
   // an empty result
   TDatasetHolder none = Query("LITE", "SELECT N FROM NUMBERS WHERE N < 0");
