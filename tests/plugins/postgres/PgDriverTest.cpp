@@ -59,7 +59,14 @@ class PgDriverTest : public ::testing::Test {
         work.Path());
   }
 
-  static void TearDownTestSuite() { suite_.reset(); }
+  // The server is shared with the ODBC tests, which find no view but their own: the
+  // suite's view goes with the suite.
+  static void TearDownTestSuite() {
+    suite_.reset();
+    if (!PgServer().Ready()) return;
+    class TempDir work;
+    PgExec("DROP VIEW IF EXISTS \"PGPARIS\";", work.Path());
+  }
 
   void SetUp() override {
     REQUIRE_PG_SERVER();
