@@ -18,6 +18,7 @@
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
+#include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/SelectItem.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
@@ -30,20 +31,6 @@
 
 namespace sorbelin {
 namespace {
-
-// A failure the user asked for (a login dialog cancelled) says nothing.
-bool SilentAbort(const std::exception& error) {
-  return dynamic_cast<const EMxAbort*>(&error) && ExceptionMessage(error).empty();
-}
-
-// The name a model gets when saved as `fileName`: ".mdd" unless it has that extension
-// in some case already.
-std::string WithModelExtension(const std::string& fileName) {
-  std::string lower = fileName;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mdd") == 0) return fileName;
-  return fileName + ".mdd";
-}
 
 // Splits a reference of the table selection: ":ALIAS:TABLE" gives the alias and the
 // table; a file's path gives its folder (with its separator) and its file name.
@@ -535,7 +522,7 @@ bool TfmDataModel::SaveModelAs() {
   std::string chosen = choose(*this, model->FileName());
   if (chosen.empty()) return false;
   std::string previous = model->FileName();
-  std::string fileName = WithModelExtension(chosen);
+  std::string fileName = WithExtension(chosen, ".mdd");
   model->SetFileName(fileName);
   if (!WriteModel(fileName)) {
     model->SetFileName(previous);

@@ -3,7 +3,13 @@
 #include <QMetaObject>
 #include <string_view>
 
+#include "framework/MxExceptions.h"
+
 namespace sorbelin {
+
+bool SilentAbort(const std::exception& error) {
+  return dynamic_cast<const EMxAbort*>(&error) && ExceptionMessage(error).empty();
+}
 
 std::string SenderClassName(const QObject* sender) {
   if (!sender) return {};

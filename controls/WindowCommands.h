@@ -14,6 +14,10 @@
 
 namespace sorbelin {
 
+// A failure the user asked for (a login dialog cancelled): an abort without message, which
+// a window reports to nobody.
+bool SilentAbort(const std::exception& error);
+
 // The class name the error window names for a sender ("QPushButton", "TStatusLine": our
 // own classes without their namespace); empty for none.
 std::string SenderClassName(const QObject* sender);

@@ -33,6 +33,7 @@
 #include "designer/MxGrid.h"
 #include "designer/QueryEditor.h"
 #include "designer/StepEditor.h"
+#include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/PromptString.h"
 #include "designer/dialogs/ResultOptions.h"
 #include "designer/dialogs/SortFields.h"
@@ -49,21 +50,7 @@
 namespace sorbelin {
 namespace {
 
-// A failure the user asked for (a login dialog cancelled) says nothing.
-bool SilentAbort(const std::exception& error) {
-  return dynamic_cast<const EMxAbort*>(&error) && ExceptionMessage(error).empty();
-}
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-// The name a query gets when saved as `fileName`: ".mqr" is added unless it is there.
-std::string WithQueryExtension(const std::string& fileName) {
-  std::string lower = fileName;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  // an extension typed in either case is the user's choice ("DEMO.MQR" stays as it is)
-  if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mqr") == 0) return fileName;
-  return fileName + ".mqr";
-}
 
 // The designer windows of the process in the order they were made: the next and previous
 // window commands go round it.
@@ -568,7 +555,7 @@ bool TfmQueryDesigner::SaveQueryAs() {
   std::string chosen = choose(*this, query_->FileName());
   if (chosen.empty()) return false;
   std::string previous = query_->FileName();
-  std::string fileName = WithQueryExtension(chosen);
+  std::string fileName = WithExtension(chosen, ".mqr");
   query_->SetFileName(fileName);
   if (!WriteQuery(fileName)) {
     query_->SetFileName(previous);
