@@ -12,7 +12,7 @@ set -euo pipefail
 build_dir=$(cd "${1:?usage: odbc-export-benchmark.sh BUILD_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 install="$build_dir/sorbelin"
-fixture="$root/tests/plugins/odbc/pg-fixture.sh"
+fixture="$root/tests/plugins/odbc/server-fixture.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 state="$work/pg"

@@ -11,6 +11,7 @@ build_packages=(
   # the automation tests: dbus-run-session, gdbus and the Python client
   dbus-daemon libglib2.0-bin python3
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql
+  mariadb-server odbc-mariadb  # the MariaDB server of the server engines' tests, and its ODBC driver
   libpq-dev  # the PostgreSQL engine library
   libreoffice-calc-nogui libreoffice-base-drivers python3-dbfread pxlib-dev  # readers checking our table files
   # the office destinations: new workbooks, and the edited packages of existing ones;

@@ -121,6 +121,24 @@ void TOdbcHandles::DriverConnect(const std::string& connectionString) {
   connected_ = true;
 }
 
+void TOdbcHandles::PrepareSession() {
+  char dbms[128] = {0};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) return;
+  std::string name = UpperCaseAscii(dbms);
+  if (name.find("MARIADB") == std::string::npos && name.find("MYSQL") == std::string::npos) return;
+  // MariaDB and MySQL read || as a logical OR unless told otherwise: the dialects join
+  // texts with ||, which would give 0 or 1 instead of the joined text. The session's
+  // other modes are kept.
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_HANDLE_DBC, dbc_, "SQLAllocHandle");
+  TScopeExit release([stmt] { SQLFreeHandle(SQL_HANDLE_STMT, stmt); });
+  std::string statement =
+      "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'PIPES_AS_CONCAT')";
+  SQLRETURN result = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(statement.data()), SQL_NTS);
+  if (!SQL_SUCCEEDED(result)) CheckOdbc(result, SQL_HANDLE_STMT, stmt, "SQLExecDirect");
+}
+
 void TOdbcHandles::Disconnect() {
   if (!connected_) return;
   connected_ = false;
@@ -152,6 +170,7 @@ void TOdbcConnection::TryConnect() {
   TScopeExit wipe([&connection] { std::fill(connection.begin(), connection.end(), '\0'); });
   auto handles = std::make_shared<TOdbcHandles>();
   handles->DriverConnect(connection);
+  handles->PrepareSession();
   handles_ = std::move(handles);
 }
 

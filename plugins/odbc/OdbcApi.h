@@ -43,6 +43,8 @@ class TOdbcHandles {
   bool Connected() const { return connected_; }
   // Connects with a connection string (never shown); raises EOdbcError on failure.
   void DriverConnect(const std::string& connectionString);
+  // Session settings the generated SQL relies on, for the servers that need them.
+  void PrepareSession();
   void Disconnect();
 
  private:

@@ -459,8 +459,8 @@ TEST_F(ReferenceTablesTest, FindDatasourceIgnoresCaseDefaultsToStandardAndHasNoF
 
   TDbEngDatasourceList odbc(nullptr);
   odbc.LoadFromFile(InstallDir() + "/ODBCDRIV.MXF");
-  for (const char* name :
-       {"", "postgresql", "PostgreSQL Unicode", "POSTGRESQL ANSI", "sqlite3", "SQLite"})
+  for (const char* name : {"", "postgresql", "PostgreSQL Unicode", "POSTGRESQL ANSI", "sqlite3",
+                           "SQLite", "mariadb unicode"})
     EXPECT_NE(odbc.FindDatasource(name), nullptr) << name;
   EXPECT_EQ(odbc.FindDatasource("PostgreSQL Unicode")->FieldQuoter, "\"");
   EXPECT_EQ(odbc.FindDatasource("PostgreSQL Unicod"), nullptr);
@@ -486,8 +486,10 @@ TEST_F(ReferenceTablesTest, DialectsMakeValidSqlOnTheirDatabases) {
       std::string where = std::string(file) + " " + dialect->StoredName();
       TSQLSyntaxProperties syntax;
       SyntaxFromDatasource(*dialect, syntax);
-      // friendly result names keep spaces, accents, apostrophes and case
-      EXPECT_EQ(syntax.FieldQuoter, "\"") << where;
+      // friendly result names keep spaces, accents, apostrophes and case: names between
+      // double quotes, or backquotes on MariaDB, which reads double quotes as texts
+      EXPECT_EQ(syntax.FieldQuoter, dialect->StoredName() == "MariaDB Unicode" ? "`" : "\"")
+          << where;
       EXPECT_TRUE(syntax.SQLCapabilities.Contains(scQuoteAsField)) << where;
       EXPECT_FALSE(syntax.SQLCapabilities.Contains(scPrefixAsField)) << where;
       EXPECT_TRUE(syntax.SQLCapabilities.Contains(scPrefixSourceField)) << where;

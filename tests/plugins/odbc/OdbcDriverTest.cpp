@@ -42,6 +42,15 @@ class OdbcDriverTest : public ::testing::Test {
         " '2024-03-15', '2024-03-15 10:30:00', '\\x0102'),"
         " (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);",
         work.Path());
+    MariaExec(
+        "DROP TABLE IF EXISTS \"ORDERS\", \"CUSTOMER\";"
+        "CREATE TABLE \"CUSTOMER\"(\"CUSTNO\" integer PRIMARY KEY, \"NAME\" varchar(40),"
+        " \"CITY\" varchar(30));"
+        "INSERT INTO \"CUSTOMER\" VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris');"
+        "CREATE TABLE \"ORDERS\"(\"ORDERNO\" integer, \"LINE\" integer, \"CUSTNO\" integer,"
+        " \"AMOUNT\" decimal(10,2), \"DAY\" date, PRIMARY KEY (\"ORDERNO\", \"LINE\"));"
+        "INSERT INTO \"ORDERS\" VALUES (10, 1, 1, 12.50, '2024-03-15'), (11, 1, 2, 100, NULL);",
+        work.Path());
   }
 
   static void TearDownTestSuite() { suite_.reset(); }
@@ -105,12 +114,14 @@ TEST_F(OdbcDriverTest, NamesAndDriverManagerLists) {
   std::vector<uint8_t> buffer(4096);
   driver_.GetDatabaseNames(buffer.data(), buffer.size());
   EXPECT_EQ(BufferNames(buffer),
-            (std::vector<std::string>{"SORBPG", "LITE", "PGLOGIN", "NOPORT", "NODB"}));
+            (std::vector<std::string>{"SORBPG", "SORBMARIA", "LITE", "PGLOGIN", "NOPORT", "NODB"}));
   std::vector<uint8_t> drivers(8096);
   driver_.GetDriverNames(drivers.data(), drivers.size());
-  EXPECT_EQ(BufferNames(drivers), (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3"}));
+  EXPECT_EQ(BufferNames(drivers),
+            (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3", "MariaDB Unicode"}));
   EXPECT_EQ(driver_.GetDatabaseDriver("sorbpg"), "PostgreSQL Unicode");
   EXPECT_EQ(driver_.GetDatabaseDriver("Lite"), "SQLite3");
+  EXPECT_EQ(driver_.GetDatabaseDriver("SorbMaria"), "MariaDB Unicode");
   EXPECT_EQ(driver_.GetDatabaseDriver("NOWHERE"), "");
 
   // a buffer too small for the whole list keeps a valid list of the first names
@@ -420,6 +431,49 @@ TEST_F(OdbcDriverTest, ViewStatementRunsAsAPlainQuery) {
   std::vector<std::string> tables = BufferNames(buffer);
   EXPECT_EQ(std::count(tables.begin(), tables.end(), "_MX_B__1"), 0);
   EXPECT_TRUE(messages_.errors.empty());
+}
+
+// MariaDB through its ODBC driver: the catalogue with the primary key, values as the
+// other engines show them, and a session that joins texts with || (which MariaDB reads
+// as a logical OR unless told otherwise) while keeping its other modes.
+TEST_F(OdbcDriverTest, MariaDbCatalogueValuesAndTextJoins) {
+  const std::string user = PgServer()["MARIA_USER"], password = PgServer()["MARIA_PASSWORD"];
+  ASSERT_TRUE(driver_.OpenDatabase("SORBMARIA", user, password));
+  std::vector<uint8_t> buffer(4096);
+  driver_.GetTableNames("SORBMARIA", buffer.data(), buffer.size());
+  std::vector<std::string> tables = BufferNames(buffer);
+  for (const char* name : {"CUSTOMER", "ORDERS"})
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), name), 1) << name;
+  TDatasetHolder orders(driver_, driver_.GetTable("SORBMARIA", "ORDERS"));
+  ASSERT_TRUE(orders);
+  ASSERT_EQ(orders->FieldCount(), 5);
+  EXPECT_EQ(orders->FieldTypeName(3), "NUMBER");
+  EXPECT_EQ(orders->FieldTypeName(4), "DATE");
+  ASSERT_EQ(orders->KeyFieldCount(), 2);
+  EXPECT_EQ(orders->KeyFieldName(0), "ORDERNO");
+  EXPECT_EQ(orders->KeyFieldName(1), "LINE");
+
+  TDatasetHolder joined =
+      Query("SORBMARIA",
+            "SELECT `C`.`NAME` || ' (' || `C`.`CITY` || ')' AS `Client`, `O`.`AMOUNT`, `O`.`DAY`,"
+            " @@SESSION.sql_mode AS `Modes` FROM `CUSTOMER` `C` JOIN `ORDERS` `O`"
+            " ON `O`.`CUSTNO` = `C`.`CUSTNO` ORDER BY `O`.`ORDERNO`");
+  ASSERT_TRUE(joined) << (messages_.errors.empty() ? "" : messages_.errors[0]);
+  Rows rows = ReadRows(*joined.get());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "Anna Müller (Köln)");
+  EXPECT_EQ(rows[1][0], "Ben O'Brien (Paris)");
+  EXPECT_EQ(rows[0][1], "12.5");
+  EXPECT_EQ(rows[1][1], "100");
+  EXPECT_EQ(rows[0][2], "15/03/2024");
+  EXPECT_EQ(rows[1][2], "");
+  EXPECT_NE(rows[0][3].find("PIPES_AS_CONCAT"), std::string::npos) << rows[0][3];
+  EXPECT_NE(rows[0][3].find("STRICT_TRANS_TABLES"), std::string::npos) << rows[0][3];
+
+  // SQLite joins with || by itself and is left as it is
+  TDatasetHolder lite = Query("LITE", "SELECT 'a' || 'b'");
+  ASSERT_TRUE(lite);
+  EXPECT_EQ(ReadRows(*lite.get()), (Rows{{"ab"}}));
 }
 
 TEST_F(OdbcDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {

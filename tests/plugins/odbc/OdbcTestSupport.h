@@ -1,6 +1,7 @@
-// The throwaway PostgreSQL server of the ODBC tests (started by pg-fixture.sh as a ctest
-// fixture) as the tests see it: where it listens, its login, the ODBC settings that reach
-// it, and statements run with psql, independently of the code under test.
+// The throwaway servers of the server engines' tests (PostgreSQL and MariaDB, started by
+// server-fixture.sh as a ctest fixture) as the tests see them: where they listen, their
+// login, the ODBC settings that reach them, and statements run with their own clients,
+// independently of the code under test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ inline const TPgServer& PgServer() {
 #define REQUIRE_PG_SERVER()                                                                     \
   ASSERT_TRUE(PgServer().Ready())                                                               \
       << "The PostgreSQL test server is not running: the ctest fixture odbc_server_setup "      \
-         "(tests/plugins/odbc/pg-fixture.sh setup " ODBC_FIXTURE_DIR                            \
+         "(tests/plugins/odbc/server-fixture.sh setup " ODBC_FIXTURE_DIR                        \
          ") failed or did not run; PostgreSQL, unixODBC and the ODBC drivers are installed by " \
          "scripts/install-deps.sh"
 
@@ -68,6 +69,24 @@ inline std::string PgDataSource(const std::string& name) {
 // A data source section for an SQLite database file through the SQLite3 ODBC driver.
 inline std::string SqliteDataSource(const std::string& name, const std::string& file) {
   return "[" + name + "]\nDriver=SQLite3\nDatabase=" + file + "\n";
+}
+
+// A data source section for the MariaDB test database under another name.
+inline std::string MariaDataSource(const std::string& name) {
+  return "[" + name +
+         "]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=" + PgServer()["MARIA_PORT"] +
+         "\nDatabase=" + PgServer()["MARIA_DATABASE"] + "\n";
+}
+
+// Runs statements on the MariaDB test database with its client, names between double
+// quotes as in the statements written for PostgreSQL; the test fails with the message.
+inline void MariaExec(const std::string& sql, const std::string& workDir) {
+  const TPgServer& server = PgServer();
+  TRun run = Spawn({"mariadb", "--no-defaults", "--batch", "-h", "127.0.0.1", "-P",
+                    server["MARIA_PORT"], "-u", server["MARIA_USER"], server["MARIA_DATABASE"],
+                    "-e", "SET SESSION sql_mode = 'ANSI_QUOTES'; " + sql},
+                   {"MYSQL_PWD=" + server["MARIA_PASSWORD"]}, workDir);
+  ASSERT_EQ(run.Status, 0) << run.Err;
 }
 
 // Runs statements on the test database with psql; the test fails with psql's message.

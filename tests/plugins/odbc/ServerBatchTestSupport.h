@@ -1,8 +1,8 @@
 // The shop of the server engines' batch tests: Sorb32 /EXE as a user runs it, the engine
 // library loaded from the installation directory. The same rows are in the throwaway
-// PostgreSQL server (pg-fixture.sh) and in an SQLite file, reached under the one name SHOP
-// by the embedded engine (an alias), the ODBC engine (a data source, on the server or on
-// the file) and the PostgreSQL engine (a service of pg_service.conf).
+// PostgreSQL and MariaDB servers (server-fixture.sh) and in an SQLite file, reached under
+// the one name SHOP by the embedded engine (an alias), the ODBC engine (a data source, on
+// either server or on the file) and the PostgreSQL engine (a service of pg_service.conf).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +46,13 @@ class ServerBatchTest : public ::testing::Test {
                "CREATE VIEW \"SLOWSALE\" AS SELECT n AS \"CUSTNO\", n * 1.5 AS \"AMOUNT\""
                " FROM generate_series(1, 60000) n WHERE n <> 50000 OR pg_sleep(600) IS NULL",
            work.Path());
+    MariaExec(std::string("DROP TABLE IF EXISTS \"SALE\", \"CLIENT\";"
+                          "CREATE TABLE \"CLIENT\"(\"CUSTNO\" integer PRIMARY KEY,"
+                          " \"NAME\" varchar(40), \"CITY\" varchar(30));"
+                          "CREATE TABLE \"SALE\"(\"SALENO\" integer PRIMARY KEY,"
+                          " \"CUSTNO\" integer, \"AMOUNT\" decimal(10,2));") +
+                  kShopClientRows + kShopSaleRows,
+              work.Path());
   }
 
   void SetUp() override {
@@ -63,6 +70,7 @@ class ServerBatchTest : public ::testing::Test {
                "[SHOP]\nType=SQLITE\nPath=" + (dir_ / "shop.db") + "\n");
     WriteOdbcIni(dir_ / "pg.ini", PgDataSource("SHOP"));
     WriteOdbcIni(dir_ / "lite.ini", SqliteDataSource("SHOP", dir_ / "shop.db"));
+    WriteOdbcIni(dir_ / "maria.ini", MariaDataSource("SHOP"));
     WriteBytes(dir_ / "pg_service.conf", "[SHOP]\nhost=127.0.0.1\nport=" + PgServer()["PG_PORT"] +
                                              "\ndbname=" + PgServer()["PG_DATABASE"] + "\n");
   }

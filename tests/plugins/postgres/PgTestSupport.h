@@ -1,4 +1,4 @@
-// The throwaway PostgreSQL server of the ODBC tests (tests/plugins/odbc/pg-fixture.sh) as
+// The throwaway PostgreSQL server of the ODBC tests (tests/plugins/odbc/server-fixture.sh) as
 // the PostgreSQL engine's tests reach it: libpq connection strings and a service file.
 #pragma once
 

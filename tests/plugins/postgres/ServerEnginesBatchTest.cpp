@@ -1,9 +1,9 @@
 // Sorb32 /EXE on the shop of the server engines' batch tests (ServerBatchTestSupport.h)
 // through every engine: the same query writes the same text file on the embedded engine,
 // on PostgreSQL through the ODBC engine and through the PostgreSQL engine (-dbeng PG),
-// and on the SQLite file through the ODBC engine; on both server engines a signal cancels
-// the statement at the server, and a server stopped in the middle of a run is reported
-// with its reason and leaves the destination's file as it was.
+// on MariaDB and on the SQLite file through the ODBC engine; on both server engines a signal
+// cancels the statement at the server, and a server stopped in the middle of a run is reported with
+// its reason and leaves the destination's file as it was.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -37,6 +37,8 @@ TEST_F(ServerEnginesBatchTest, SameQueryGivesTheSameFileOnEveryEngine) {
       {"postgresql-odbc", "ODBC", "PostgreSQL Unicode", user, password, dir_ / "pg.ini"},
       {"postgresql", "PG", "PostgreSQL", user, password, dir_ / "pg.ini"},
       {"sqlite-odbc", "ODBC", "SQLite3", "", "", dir_ / "lite.ini"},
+      {"mariadb-odbc", "ODBC", "MariaDB Unicode", PgServer()["MARIA_USER"],
+       PgServer()["MARIA_PASSWORD"], dir_ / "maria.ini"},
   };
   std::vector<std::string> files;
   for (const Engine& engine : engines) {
