@@ -207,7 +207,7 @@ QWidget* TfmConfig::BuildDriversPage() {
   auto* laDrivers = new QLabel(QStringLiteral("|&Liste des pilotes :"), page);
   laDrivers->setBuddy(lbDrivers_);
   connect(lbDrivers_, &QListWidget::currentRowChanged, this,
-          HandledCommand(lbDrivers_, [this](int row) { SelectDriver(row); }));
+          HandledCommand(lbDrivers_, [this] { SelectDriver(lbDrivers_->currentRow()); }));
 
   auto* btRefresh = new QPushButton(QStringLiteral("|&Rafraichir"), page);
   btRefresh->setObjectName(QStringLiteral("btRefresh"));
@@ -261,8 +261,8 @@ QCheckBox* TfmConfig::AddCapabilityBox(QWidget* page, const char* name, const ch
   auto* box = new QCheckBox(QString::fromUtf8(caption), page);
   box->setObjectName(QString::fromLatin1(name));
   capabilityBoxes_.emplace_back(box, capability);
-  connect(box, &QCheckBox::toggled, this, HandledCommand(box, [this, capability](bool checked) {
-            CapabilityChanged(capability, checked);
+  connect(box, &QCheckBox::toggled, this, HandledCommand(box, [this, box, capability] {
+            CapabilityChanged(capability, box->isChecked());
           }));
   return box;
 }

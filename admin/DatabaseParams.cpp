@@ -89,7 +89,7 @@ TfmDBParams::TfmDBParams(QWidget* parent)
   layout->addWidget(footer.Box);
 
   connect(lbDatabases_, &QListWidget::currentRowChanged, this,
-          HandledCommand(lbDatabases_, [this](int row) { SelectDatabase(row); }));
+          HandledCommand(lbDatabases_, [this] { SelectDatabase(lbDatabases_->currentRow()); }));
   connect(btDrivers, &QPushButton::clicked, this,
           HandledCommand(btDrivers, [this] { EditDrivers(); }));
   connect(cbShowPassword_, &QCheckBox::toggled, this, [this](bool shown) { ShowPasswords(shown); });

@@ -153,6 +153,41 @@ TEST_F(ConfigWindowTest, RowCountUpAndDownRules) {
   }
 }
 
+TEST_F(ConfigWindowTest, AnIniComboBoxProposesTheValuesOfItsSectionInOrder) {
+  const std::string file = InstallDir() + "/PROPOSALS.INI";
+  WriteBytes(file,
+             "[Other]\r\nA=no\r\n[Quoters]\r\n; a comment\r\nDouble=\"\r\nPair=x=y\r\n"
+             "Empty=\r\n\r\n[Last]\r\nB=no\r\n");
+  int asked = 0;
+  TIniComboBox::FileNameProvider() = [&] {
+    ++asked;
+    return file;
+  };
+  QWidget window;
+  auto* automatic = new TIniComboBox(&window);
+  automatic->SetIniSection("quoters");  // section names compare without regard to case
+  automatic->setEditText("typed");
+  auto* fixed = new TIniComboBox(&window);
+  fixed->SetIniSection("Quoters");
+  fixed->SetIniAutoFind(false);
+  fixed->addItem("+");
+  auto* noSection = new TIniComboBox(&window);
+  noSection->addItem("kept");
+  LoadIniComboBoxes(window);
+  EXPECT_EQ(asked, 2) << "the automatic boxes ask for the file";
+  EXPECT_EQ(automatic->IniFileName().toStdString(), file);
+  ASSERT_EQ(automatic->count(), 3);
+  EXPECT_EQ(automatic->itemText(0), "\"");
+  EXPECT_EQ(automatic->itemText(1), "x=y");
+  EXPECT_EQ(automatic->itemText(2), "");
+  EXPECT_EQ(automatic->currentText(), "typed") << "the edit keeps its text";
+  EXPECT_TRUE(automatic->isEditable());
+  ASSERT_EQ(fixed->count(), 1);
+  EXPECT_TRUE(fixed->IniFileName().isEmpty());
+  ASSERT_EQ(noSection->count(), 1) << "nothing is read without a section";
+  EXPECT_EQ(noSection->itemText(0), "kept");
+}
+
 // ---------------------------------------------------------------- the dialect and its files
 
 TEST_F(ConfigWindowTest, AChangedFieldQuoterShowsInThePreviewAndReachesTheFileAndTheQueries) {
