@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -85,6 +88,26 @@ std::string OdbcDataSourceFile() {
   if (named && *named) return named;
   return ExpandHomeDir("~/.odbc.ini");
 }
+
+// The type cell's editor: free text, completed with the type names (any other text is
+// read as a report by the type rule).
+class TTypeCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      QStringList names;
+      for (const char* key : kTypeKeys) names << ToQString(Translate(key));
+      auto* completer = new QCompleter(names, edit);
+      completer->setCaseSensitivity(Qt::CaseInsensitive);
+      completer->setObjectName(QStringLiteral("coTypeNames"));
+      edit->setCompleter(completer);
+    }
+    return editor;
+  }
+};
 
 QString CellText(const QTableWidget& grid, int row, int column) {
   const QTableWidgetItem* item = grid.item(row, column);
@@ -177,6 +200,7 @@ QWidget* TfmConfig::BuildResultsPage() {
   for (int column = 0; column < gcColumnCount; ++column)
     grdDestinations_->setColumnWidth(column, widths[static_cast<size_t>(column)]);
   grdDestinations_->horizontalHeader()->setStretchLastSection(true);
+  grdDestinations_->setItemDelegateForColumn(gcType, new TTypeCellDelegate(grdDestinations_));
 
   auto* btAdd = new QPushButton(QStringLiteral("A&dd"), page);
   btAdd->setObjectName(QStringLiteral("btAdd"));

@@ -4,8 +4,10 @@
 // loader and used by the query engine) and left byte for byte on Cancel, the rules of the
 // destination grid, of the driver list and of the row count; the database parameters'
 // password confirmation and driver check.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -33,6 +35,13 @@ namespace sorbelin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The editor open in a cell of the grid (a closed one is hidden until it goes).
+QLineEdit* CellEditor(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return editor;
+  return nullptr;
+}
 
 QString PreviewText(QWidget& window) {
   return Control<QPlainTextEdit>(window, "memSQL").toPlainText();
@@ -294,9 +303,25 @@ TEST_F(ConfigWindowTest, DestinationsAreAddedRemovedAfterConfirmingAndSavedFromT
   EXPECT_EQ(grid.item(0, 1)->text().toStdString(), DestinationCatalogue().Items(0)->GetName());
   Click("btAdd");
   ASSERT_EQ(grid.rowCount(), destinations + 1);
-  // the new row typed in: a file destination
-  grid.item(destinations, 1)->setText("Csv");
-  grid.item(destinations, 2)->setText("Dest_File");
+  // the new row typed in: a file destination, its type chosen from the cell's list
+  DoubleClickCell(grid, destinations, 1);
+  QLineEdit* nameEditor = CellEditor(grid);
+  ASSERT_NE(nameEditor, nullptr);
+  TypeText(*nameEditor, "Csv");
+  QTest::keyClick(nameEditor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the view commits the cell after the key
+  EXPECT_TRUE(window_->isVisible()) << "Enter ends the cell's edit, not the window";
+  DoubleClickCell(grid, destinations, 2);
+  QLineEdit* typeEditor = CellEditor(grid);
+  ASSERT_NE(typeEditor, nullptr);
+  ASSERT_NE(typeEditor->completer(), nullptr) << "the type names are proposed";
+  EXPECT_EQ(typeEditor->completer()->model()->rowCount(), 5);
+  TypeText(*typeEditor, "Dest_File");
+  typeEditor->completer()->popup()->hide();
+  QTest::keyClick(typeEditor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.item(destinations, 1)->text(), "Csv");
+  EXPECT_EQ(grid.item(destinations, 2)->text(), "Dest_File");
   grid.item(destinations, 3)->setText("QD32LIST");
   grid.item(destinations, 4)->setText("CSV");
 
