@@ -557,6 +557,22 @@ bool TfmConfig::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void TfmConfig::keyPressEvent(QKeyEvent* event) {
+  // Enter in a field of the description applies it (the field has stored its text and
+  // the preview follows); it does not confirm the window, which would write the
+  // installation's files
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QWidget* focused = focusWidget();
+  bool inField = focused == edRowCount_;
+  for (const auto& [box, field] : textFields_)
+    inField = inField || focused == box || focused == box->lineEdit();
+  if (enter && inField) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TfmConfig::StoreRowCount() {
   if (loading_ || !selected_) return;
   if (edRowCount_->text().isEmpty()) edRowCount_->setText(QStringLiteral("1"));

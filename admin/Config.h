@@ -97,6 +97,7 @@ class TfmConfig : public QDialog {
  protected:
   // The count field takes only typed digits.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<TDestinationList> catalogue_;

@@ -90,7 +90,7 @@ class ConfigWindowTest : public DemoTest {
     ASSERT_NE(window_->Selected(), nullptr);
     ASSERT_EQ(window_->Selected()->GetName(), name);
   }
-  // Types a text into a field and leaves it with Tab (Enter would confirm the window).
+  // Types a text into a field and leaves it with Tab.
   static void TypeAndLeave(QLineEdit& edit, const QString& text) {
     edit.setFocus();
     Retype(edit, text);
@@ -220,7 +220,12 @@ TEST_F(ConfigWindowTest, AChangedFieldQuoterShowsInThePreviewAndReachesTheFileAn
   EXPECT_TRUE(PreviewText(*window_).contains("sum(")) << PreviewText(*window_).toStdString();
   SaveScreenshot(*window_, "TfmConfig");
 
-  EnterText("cbFieldQuoter", "`");
+  // Enter applies the field and leaves the window open
+  QLineEdit& quoterEdit = *quoter.lineEdit();
+  quoterEdit.setFocus();
+  Retype(quoterEdit, "`");
+  QTest::keyClick(&quoterEdit, Qt::Key_Return);
+  EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(window_->Selected()->FieldQuoter, "`");
   EXPECT_TRUE(PreviewText(*window_).contains("`CUSTOMER`")) << PreviewText(*window_).toStdString();
   EXPECT_FALSE(PreviewText(*window_).contains("\"CUSTOMER\""))
@@ -454,8 +459,9 @@ TEST_F(ConfigWindowTest, TheRowLimitProposesItsSyntaxAndTheCountTakesOnlyDigits)
   EXPECT_EQ(count.text(), "042");
   QTest::keyClick(&count, Qt::Key_Backspace);
   EXPECT_EQ(count.text(), "042");
-  QTest::keyClick(&count, Qt::Key_Tab);
+  QTest::keyClick(&count, Qt::Key_Return);
   EXPECT_EQ(window_->Selected()->SQLLimitRowCount, 42);
+  EXPECT_TRUE(window_->isVisible());
   TypeAndLeave(count, "");
   EXPECT_EQ(count.text(), "1") << "an empty count becomes 1";
   EXPECT_EQ(window_->Selected()->SQLLimitRowCount, 1);
