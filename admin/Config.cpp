@@ -180,6 +180,10 @@ TfmConfig::TfmConfig(QWidget* parent)
 }
 
 TfmConfig::~TfmConfig() {
+  // The controls go after this part of the window: a field that loses its focus then
+  // must not reach the handlers.
+  edRowCount_->removeEventFilter(this);
+  for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
   // the query refers to the model and to the preview's descriptions
   previewQuery_.reset();
   previewModel_.reset();

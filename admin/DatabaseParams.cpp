@@ -98,7 +98,11 @@ TfmDBParams::TfmDBParams(QWidget* parent)
   TranslateWidgetTexts(*this);
 }
 
-TfmDBParams::~TfmDBParams() = default;
+TfmDBParams::~TfmDBParams() {
+  // The controls go after this part of the window: their last signals must not reach
+  // the handlers.
+  for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
+}
 
 void TfmDBParams::FillDrivers() {
   cbDriver_->clear();
