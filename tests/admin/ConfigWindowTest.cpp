@@ -197,6 +197,31 @@ TEST_F(ConfigWindowTest, AnIniComboBoxProposesTheValuesOfItsSectionInOrder) {
   EXPECT_EQ(noSection->itemText(0), "kept");
 }
 
+// The preview files as the installation lays them out: the model admits Admin without
+// password, and the query's step takes its dialect from the list the query is given, the
+// program's list when none.
+TEST_F(ConfigWindowTest, ThePreviewQueryTakesItsDialectFromItsOwnList) {
+  TMxDataModel model;
+  model.LoadFromFileAs(InstallDir() + "/defmodel.mxf", "Admin", "");
+  TDbEngDatasourceList own(nullptr);
+  TDbEngDatasource* standard = static_cast<TDbEngDatasource*>(
+      DbEngDatasources().FindDatasource("STANDARD")->Duplicate(&own));
+  standard->FieldQuoter = "`";
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.LoadFromFile(InstallDir() + "/DefQuery.mxf");
+  ASSERT_EQ(query.Steps().Count(), 1);
+  query.GenerateSQL(true);
+  EXPECT_NE(query.Steps().Items(0)->SQL.Text().find("\"CUSTOMER\""), std::string::npos)
+      << query.Steps().Items(0)->SQL.Text();
+  query.SetDatasources(&own);
+  query.GenerateSQL(true);
+  const std::string sql = query.Steps().Items(0)->SQL.Text();
+  EXPECT_NE(sql.find("`CUSTOMER`"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("'2024-12-31'"), std::string::npos) << sql;
+  EXPECT_EQ(DbEngDatasources().FindDatasource("STANDARD")->FieldQuoter, "\"");
+}
+
 // ---------------------------------------------------------------- the dialect and its files
 
 TEST_F(ConfigWindowTest, AChangedFieldQuoterShowsInThePreviewAndReachesTheFileAndTheQueries) {
