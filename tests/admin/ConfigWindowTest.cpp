@@ -330,6 +330,7 @@ TEST_F(ConfigWindowTest, DestinationsAreAddedRemovedAfterConfirmingAndSavedFromT
   auto& grid = Find<QTableWidget>("grdDestinations");
   ASSERT_EQ(grid.rowCount(), destinations);
   EXPECT_EQ(grid.item(0, 0)->text(), "1");
+  SaveScreenshot(*window_, "TfmConfigDestinations");
   EXPECT_EQ(grid.item(0, 1)->text().toStdString(), DestinationCatalogue().Items(0)->GetName());
   Click("btAdd");
   ASSERT_EQ(grid.rowCount(), destinations + 1);
