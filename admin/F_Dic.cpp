@@ -224,7 +224,8 @@ void TfmDataModel::BuildMenus() {
     if (const auto& edit = EntryPoints().EditOptions) edit(*this);
   });
   miConfiguration_ = action(miOptions, "miConfiguration", "|Paramètres systèmes...", [this] {
-    if (const auto& show = EntryPoints().ShowConfiguration) show(*this);
+    // what it changes belongs to the installation, not to the model shown
+    if (const auto& show = EntryPoints().ShowConfiguration) static_cast<void>(show(*this));
   });
   miOptions->addSeparator();
   QAction* hints = miOptions->addAction(QStringLiteral("|Afficher les &bulles d'aide"));

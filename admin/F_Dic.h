@@ -55,7 +55,9 @@ class TfmDataModel : public QMainWindow {
     std::function<bool(QWidget& parent, TMxDataModel& model)> EditDatabaseParams;
     std::function<bool(QWidget& parent, TMxDataModel& model)> EditUsersAndGroups;
     std::function<bool(QWidget& parent, TMxDataModel& model)> EditSets;
-    std::function<void(QWidget& parent)> ShowConfiguration;
+    // The installation's configuration (destinations and SQL dialects); true when
+    // confirmed. The model is not part of it.
+    std::function<bool(QWidget& parent)> ShowConfiguration;
   };
   static TEntryPoints& EntryPoints();
 

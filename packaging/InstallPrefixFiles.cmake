@@ -19,7 +19,10 @@ file(WRITE "${staging}${etc}/sorbelin.conf"
      "# The installation directory of Sorbelin, for programs and libraries started from\n"
      "# elsewhere (the automation library's clients). SORBELIN_ROOTDIR comes first.\n"
      "RootDir=${root}\n")
-file(COPY_FILE "${SORBELIN_PACKAGING_DIR}/SORBELIN.INI" "${staging}${etc}/SORBELIN.INI")
+# The site's options, then the SQL syntax proposals of the configuration window.
+file(READ "${SORBELIN_PACKAGING_DIR}/SORBELIN.INI" site_settings)
+file(READ "${SORBELIN_SQL_PROPOSALS}" sql_proposals)
+file(WRITE "${staging}${etc}/SORBELIN.INI" "${site_settings}\n${sql_proposals}")
 file(WRITE "${staging}${etc}/ALIASES.INI"
      "; The databases of the site, one section per alias (Type=SQLITE and the Path of the\n"
      "; database file, or Type=STANDARD and a directory of table files). A user adds his\n"

@@ -310,6 +310,10 @@ TMxQuery::~TMxQuery() {
   steps_.reset();
 }
 
+TDbEngDatasourceList& TMxQuery::Datasources() const {
+  return datasources_ ? *datasources_ : DbEngDatasources();
+}
+
 void TMxQuery::SetDomId(int value) {
   domId_ = value;
   for (TMxQueryStep* step : *steps_)

@@ -314,6 +314,11 @@ class TMxQuery : public TMxFile {
   // Credentials handed to the data model when loading it.
   void SetLogin(const std::string& userName, const std::string& password);
   TMxQueryStepList& Steps() const { return *steps_; }
+  // The dialect descriptions the steps take their syntax from: the program's, unless the
+  // query was given a list of its own (the configuration window previews a description
+  // being edited this way without touching the program's). Not owned.
+  TDbEngDatasourceList& Datasources() const;
+  void SetDatasources(TDbEngDatasourceList* list) { datasources_ = list; }
 
   // --- stored ---
   std::string DmFilename;
@@ -365,6 +370,7 @@ class TMxQuery : public TMxFile {
   int domId_ = 0;
   TMxDataModel* model_ = nullptr;
   std::unique_ptr<TMxDataModel> ownModel_;
+  TDbEngDatasourceList* datasources_ = nullptr;
   std::string loginUser_, loginPassword_;
 };
 

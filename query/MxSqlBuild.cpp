@@ -329,7 +329,8 @@ std::string TMxQueryStep::FieldReference(const TMxFormula& item) {
 }
 
 void TMxQueryStep::SetSyntax(const std::string& datasourceName) {
-  TDbEngDatasourceList& list = DbEngDatasources();
+  TMxQuery* query = Query();
+  TDbEngDatasourceList& list = query ? query->Datasources() : DbEngDatasources();
   TDbEngDatasource* datasource = list.FindDatasource(datasourceName);
   if (!datasource) datasource = list.FindDatasource("STANDARD");
   if (!datasource) throw EMxInternal(TranslateFormat("Default driver not found : %s", "STANDARD"));

@@ -1,14 +1,18 @@
 #include "shell/windows/AdminProgram.h"
 
+#include "admin/Config.h"
+#include "admin/DatabaseParams.h"
 #include "admin/F_Dic.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
 #include "admin/ViewStrings.h"
+#include "controls/IniComboBox.h"
 #include "controls/TfmTips.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Options.h"
 #include "framework/MxCommandLine.h"
+#include "framework/MxPaths.h"
 #include "shell/StartUp.h"
 #include "shell/windows/WindowStart.h"
 
@@ -31,6 +35,15 @@ void InstallDataModelEntryPoints() {
   };
   entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines) {
     return ViewReport(title, lines, &parent);
+  };
+  entryPoints.EditDatabaseParams = [](QWidget& parent, TMxDataModel& model) {
+    return EditDatabaseParams(model, &parent);
+  };
+  entryPoints.ShowConfiguration = [](QWidget& parent) { return ShowConfiguration(&parent); };
+  // the proposals of the configuration window come from the installation settings
+  TIniComboBox::FileNameProvider() = [] {
+    const std::string root = RootDir();
+    return root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName);
   };
 }
 

@@ -1,6 +1,7 @@
 // mkdemo: writes the demonstration content of an installation directory: the SQLite
 // database data/DEMO.DB, its alias DEMO in ALIASES.INI, the data model DEMO.MDD over it
-// and the two-step query DEMO.MQR. Run by the build after the reference files, whose
+// and the two-step query DEMO.MQR; and the model and query of the configuration window's
+// SQL preview, defmodel.mxf and DefQuery.mxf. Run by the build after the reference files, whose
 // destination catalogue and dialects the query needs.
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,11 @@ const char* kUsage =
     "Usage: mkdemo [--show-sql] INSTALLATION_DIRECTORY\n"
     "\n"
     "Writes data/DEMO.DB, the alias DEMO of ALIASES.INI, DEMO.MDD and DEMO.MQR into the\n"
-    "installation directory, which must hold BDEDST32.MXF and BDEDRIV.MXF.\n"
-    "Logins of DEMO.MDD: Admin (empty password) and demo (password demo).\n"
+    "installation directory, which must hold BDEDST32.MXF and BDEDRIV.MXF, and the SQL\n"
+    "preview of the administration program's configuration window, defmodel.mxf and\n"
+    "DefQuery.mxf.\n"
+    "Logins of DEMO.MDD: Admin (password admin) and demo (password demo); of defmodel.mxf:\n"
+    "Admin (empty password).\n"
     "--show-sql prints the statements of the query's steps as the designer shows them.\n";
 
 // --- the data model ---
@@ -222,13 +226,86 @@ void BuildQuery(TMxQuery& query) {
   ascii->FileName = "DEMO";  // the run adds the user's query directory and .TXT
 }
 
+// --- the configuration window's SQL preview ---
+
+// The preview's model: the customers and their orders, opened by Admin without password
+// (the window loads it so, without asking anybody).
+void BuildPreviewModel(TMxDataModel& model) {
+  TMxDatabaseItem* database = model.Databases->Add();
+  database->SetName("DEMO");
+  database->DriverName = "STANDARD";
+  AddTable(model, kCustomerId, "CUSTOMER", "Clients", "Clients",
+           {{"CUSTNO", "N° client", 'N', "NUMBER", 0, 1},
+            {"NAME", "Client", 'A', "ALPHA", 255, 0},
+            {"CITY", "Ville", 'A', "ALPHA", 255, 0}});
+  AddTable(model, kOrdersId, "ORDERS", "Commandes", "Commandes",
+           {{"ORDERNO", "N° commande", 'N', "NUMBER", 0, 1},
+            {"CUSTNO", "N° client de la commande", 'N', "NUMBER", 0, 0},
+            {"AMOUNT", "Montant", 'N', "NUMBER", 0, 0},
+            {"ODATE", "Date de commande", 'D', "DATE", 0, 0}});
+  AddLink(model, kCustomerId, kOrdersId, "CUSTNO");
+  model.Tables->CheckAllFullNames();
+  model.RebuildAllFields();
+  TMxUser* admin = model.Users->FindUser("Admin");
+  if (!admin) throw EMxInternal("mkdemo: a new model has no administrator");
+  admin->SetPassword("");
+}
+
+// The preview's query: one step whose statement shows every syntax option at once:
+// quoted tables, fields and result names, a text constant, a date constant, a
+// concatenation, a total with its grouping, and the row limit when it is on.
+void BuildPreviewQuery(TMxQuery& query) {
+  query.SetName("Aperçu SQL");
+  TMxQueryStep* step = query.AddStep();
+  step->SetName("Syntaxe");
+  Pick(*step, kCustomerId, "NAME");
+  TMxQueryField* city = Pick(*step, kCustomerId, "CITY");
+  AddItem(*city, foEqual);
+  TMxFormula* paris = AddItem(*city, foConst);
+  paris->FieldName = "Paris";
+  paris->LongTypeId = 'A';
+  TMxQueryField* date = Pick(*step, kOrdersId, "ODATE");
+  AddItem(*date, foEqualSup);
+  TMxFormula* since = AddItem(*date, foConst);
+  since->FieldName = "31/12/2024";
+  since->LongTypeId = 'D';
+  TMxQueryField* amount = Pick(*step, kOrdersId, "AMOUNT");
+  amount->SetTotal("sum");
+
+  // Client + ' - ' + Ville, made as the formula editor makes a calculated field
+  TMxQueryField label(nullptr);
+  label.StepId = step->Id();
+  label.SetName(step->AllFields().NextFormulaName());
+  label.SetFullName("Client et ville");
+  label.SetChecked(true);
+  label.Calculated = true;
+  label.SourceStepId = 0;
+  label.FieldType = 'A';
+  label.SetTable(&step->DataModel()->CalcTable());
+  label.SetQueryTable(&step->DataModel()->CalcTable());
+  TMxFormula* name = AddItem(label, foField);
+  name->FieldTblId = kCustomerId;
+  name->FieldName = "NAME";
+  name->LongTypeId = 'A';
+  AddItem(label, foPlus);
+  TMxFormula* dash = AddItem(label, foConst);
+  dash->FieldName = " - ";
+  dash->LongTypeId = 'A';
+  AddItem(label, foPlus);
+  TMxFormula* town = AddItem(label, foField);
+  town->FieldTblId = kCustomerId;
+  town->FieldName = "CITY";
+  town->LongTypeId = 'A';
+  step->AddToStep(nullptr, &label);
+}
+
 // Loads the saved query again as a user would, and builds its statements.
 void CheckQuery(const std::string& queryFile, const std::string& user, const std::string& password,
-                bool showSql) {
+                bool showSql, int steps = 2) {
   TMxQuery back;
   back.SetLogin(user, password);
   back.LoadFromFile(queryFile);
-  if (back.Steps().Count() != 2) throw EMxInternal("mkdemo: the saved query lost steps");
+  if (back.Steps().Count() != steps) throw EMxInternal("mkdemo: the saved query lost steps");
   back.GenerateSQL(true);
   for (TMxQueryStep* step : back.Steps()) {
     if (step->SQL.Count() == 0) throw EMxInternal("mkdemo: no statement for " + step->GetName());
@@ -302,8 +379,25 @@ void Run(const std::string& installDir, bool showSql) {
   }
   CheckQuery(queryFile, "demo", "demo", showSql);
   CheckQuery(queryFile, "Admin", "admin", showSql);
+
+  std::string previewModelFile = work.Path() + "/defmodel.mxf";
+  std::string previewQueryFile = work.Path() + "/DefQuery.mxf";
+  {
+    TMxDataModel model;
+    BuildPreviewModel(model);
+    model.SaveToFile(previewModelFile);
+    model.SetFileName(previewModelFile);
+    TMxQuery query;
+    query.SetDataModel(&model);
+    BuildPreviewQuery(query);
+    query.SaveToFile(previewQueryFile);
+  }
+  CheckQuery(previewQueryFile, "Admin", "", showSql, 1);
+
   fs::rename(modelFile, installDir + "/DEMO.MDD");
   fs::rename(queryFile, installDir + "/DEMO.MQR");
+  fs::rename(previewModelFile, installDir + "/defmodel.mxf");
+  fs::rename(previewQueryFile, installDir + "/DefQuery.mxf");
 
   DestroyDestinationCatalogue();
   DbEngDatasources().Clear();
