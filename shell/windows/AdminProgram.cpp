@@ -1,8 +1,14 @@
 #include "shell/windows/AdminProgram.h"
 
+#include <QApplication>
+
+#include "admin/Entities.h"
 #include "admin/F_Dic.h"
+#include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
+#include "admin/TableProperties.h"
+#include "admin/U_DicObj.h"
 #include "admin/ViewStrings.h"
 #include "controls/TfmTips.h"
 #include "designer/dialogs/About.h"
@@ -31,6 +37,16 @@ void InstallDataModelEntryPoints() {
   };
   entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines) {
     return ViewReport(title, lines, &parent);
+  };
+  entryPoints.EditTableProperties = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+    return EditTableProperties(model, table, &parent);
+  };
+  entryPoints.EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+    return EditEntities(model, table, &parent);
+  };
+  // the diagram's link controls know no window: the editor goes over the active one
+  LinkEditorEntryPoint() = [](TGraphLink& link) {
+    return EditLink(link, QApplication::activeWindow());
   };
 }
 
