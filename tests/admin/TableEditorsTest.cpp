@@ -102,6 +102,14 @@ void SelectLines(QListWidget& list, const QStringList& texts) {
   }
 }
 
+// The edit open on a cell of the grid (an editor closed before is still there until the
+// event loop deletes it, hidden).
+QLineEdit* CellEditor(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return editor;
+  return nullptr;
+}
+
 void ChooseField(QListWidget& list, const QString& name) {
   QList<QListWidgetItem*> found = list.findItems(name, Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1) << name.toStdString();
@@ -239,16 +247,21 @@ TEST_F(TableEditorsTest, ANewLinkStartsWithTheGuessAndPairsOnlyCompatibleFields)
   EXPECT_FALSE(link->LeftOuter);
 }
 
-// The existing link of the customers and their orders, from the table pop-up: emptied in
-// the window, OK is disabled, and Cancel gives the link its pair back.
+// An existing link of the orders to their master, from the table pop-up: emptied in the
+// window, OK is disabled, and Cancel gives the link its pair back.
 TEST_F(TableEditorsTest, CancelInTheLinkEditorGivesTheLinkItsPairsBack) {
-  TMxLink* link = Model().TLinks->FindLink(Table("CUSTOMER").Id(), Table("ORDERS").Id());
-  ASSERT_NE(link, nullptr);
   SelectBox("ORDERS");
   ASSERT_TRUE(Action("pmLink").isEnabled()) << "the link editor is registered";
+  ASSERT_NE(window_->Graph().SelectedLink(), nullptr);
+  TMxLink* link = window_->Graph().SelectedLink()->Link();
+  ASSERT_EQ(link->FLinks->Count(), 1);
+  const QString pair = QString::fromStdString(link->FLinks->Items(0)->FieldsLink->MasterName +
+                                              " -> " +
+                                              link->FLinks->Items(0)->FieldsLink->DetailName);
+  const std::string detailField = link->FLinks->Items(0)->FieldsLink->DetailName;
   WhenModal("fmLink", [&](QWidget& window) {
     auto& pairs = Control<QListWidget>(window, "lbLinks");
-    EXPECT_EQ(Lines(pairs), QStringList{"CUSTNO -> CUSTNO"});
+    EXPECT_EQ(Lines(pairs), QStringList{pair});
     EXPECT_EQ(Control<QGroupBox>(window, "gbLink").title(),
               QString::fromStdString(Translate("Lien de un-à-plusieurs")))
         << "the orders' key is the order number";
@@ -263,7 +276,7 @@ TEST_F(TableEditorsTest, CancelInTheLinkEditorGivesTheLinkItsPairsBack) {
   });
   Action("pmLink").trigger();
   ASSERT_EQ(link->FLinks->Count(), 1);
-  EXPECT_EQ(link->FLinks->Items(0)->FieldsLink->DetailName, "CUSTNO");
+  EXPECT_EQ(link->FLinks->Items(0)->FieldsLink->DetailName, detailField);
   EXPECT_EQ(link->LinkType, ltOneToMany);
   EXPECT_FALSE(Model().Modified());
 }
@@ -292,7 +305,7 @@ TEST_F(TableEditorsTest, ADuplicateDisplayNameIsMarkedAndRefusedThenTheNamesAreW
 
     auto retype = [&](int row, const QString& text) {
       DoubleClickCell(grid, row, 2);
-      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      auto* editor = CellEditor(grid);
       ASSERT_NE(editor, nullptr) << "the cell is edited in place";
       Retype(*editor, text);
       QTest::keyClick(editor, Qt::Key_Tab);
@@ -353,7 +366,7 @@ TEST_F(TableEditorsTest, CtrlArrowsWalkTheTablesAndEscapeLeavesTheModelAsItWas) 
     Retype(Control<QLineEdit>(window, "edAlias"), QStringLiteral("AUTRE"));
     EXPECT_EQ(dialog.Copy().Items(1)->Database, "AUTRE") << "each keystroke changes the copy";
     DoubleClickCell(grid, 1, 2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = CellEditor(grid);
     ASSERT_NE(editor, nullptr);
     Retype(*editor, QStringLiteral("Article"));
     QTest::keyClick(editor, Qt::Key_Escape);
