@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -88,8 +89,10 @@ TfmSelectEntityFields::TfmSelectEntityFields(TMxTable& table, TMxEntity& entity,
 
   auto* laTable = new QLabel(QStringLiteral("|&Table :"), this);
   laTable->setObjectName(QStringLiteral("laTable"));
-  auto* edTable = new QLabel(ToQString(table_.GetName()), this);
+  auto* edTable = new QLineEdit(ToQString(table_.GetName()), this);
   edTable->setObjectName(QStringLiteral("edTable"));
+  edTable->setReadOnly(true);
+  laTable->setBuddy(edTable);
   auto* laAvailable = new QLabel(QStringLiteral("|Champs &disponibles :"), this);
   laAvailable->setObjectName(QStringLiteral("laAvailable"));
   laAvailable->setBuddy(lbAvailable_);

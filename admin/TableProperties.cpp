@@ -48,6 +48,8 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   lbTables_->setObjectName(QStringLiteral("lbTables"));
   for (TMxTable* copied : *copy_) lbTables_->addItem(ToQString(copied->GetName()));
   lbTables_->setMinimumWidth(lbTables_->fontMetrics().averageCharWidth() * 24);
+  const int iconSide = lbTables_->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  lbTables_->setIconSize(QSize(iconSide, iconSide));
 
   sgFields_->setObjectName(QStringLiteral("sgFields"));
   sgFields_->setColumnCount(3);
@@ -56,7 +58,8 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   sgFields_->verticalHeader()->hide();
   // the widths and height of the design, grown when the font needs more
   sgFields_->setColumnWidth(gcName, 136);
-  sgFields_->setColumnWidth(gcType, 33);
+  sgFields_->setColumnWidth(
+      gcType, std::max(33, sgFields_->fontMetrics().horizontalAdvance(QStringLiteral("A255*")) + 8));
   sgFields_->setColumnWidth(gcFullName, 182);
   sgFields_->verticalHeader()->setDefaultSectionSize(
       std::max(kRowHeight, sgFields_->fontMetrics().height() + 4));
@@ -64,7 +67,7 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   sgFields_->setSelectionMode(QAbstractItemView::SingleSelection);
   sgFields_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
-  sgFields_->setMinimumWidth(136 + 33 + 182 + sgFields_->frameWidth() * 2 + 4);
+  sgFields_->setMinimumWidth(136 + sgFields_->columnWidth(gcType) + 182 + sgFields_->frameWidth() * 2 + 4);
 
   edName_->setObjectName(QStringLiteral("edName"));
   edAlias_->setObjectName(QStringLiteral("edAlias"));
