@@ -171,8 +171,8 @@ void TfmEntities::ListEntity(int criterion) {
       for (TMxEntityCriteria* each : *entity->Criterias)
         lbCriterias_->addItem(ToQString(CriterionText(*each)));
       if (lbCriterias_->count() > 0)
-        lbCriterias_->setCurrentRow(
-            criterion >= 0 && criterion < lbCriterias_->count() ? criterion : 0);
+        lbCriterias_->setCurrentRow(criterion >= 0 && criterion < lbCriterias_->count() ? criterion
+                                                                                        : 0);
     }
   }
   UpdateButtons();

@@ -40,16 +40,15 @@ class TFieldLineDelegate : public QStyledItemDelegate {
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
     painter->save();
-    painter->setPen(option.palette.color(option.state & QStyle::State_Selected
-                                             ? QPalette::HighlightedText
-                                             : QPalette::Text));
+    painter->setPen(option.palette.color(
+        option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     const int typeWidth = option.fontMetrics.horizontalAdvance(QStringLiteral("XXXX*"));
     QRect name = option.rect.adjusted(2, 0, -typeWidth, 0);
     QRect type = option.rect;
     type.setLeft(option.rect.right() - typeWidth);
-    painter->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-                      option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
-                                                    name.width()));
+    painter->drawText(
+        name, Qt::AlignVCenter | Qt::AlignLeft,
+        option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, name.width()));
     painter->drawText(type, Qt::AlignVCenter | Qt::AlignLeft, index.data(kTypeRole).toString());
     painter->restore();
   }
@@ -90,11 +89,11 @@ TfmLink::TfmLink(TMxLink& link, TMxTable& master, TMxTable& detail, TMxDataModel
   link_.Master = master_.Id();
   link_.Detail = detail_.Id();
 
-  auto* gbMaster = new QGroupBox(
-      ToQString(Translate("Table maitre :") + " " + master_.GetName()), this);
+  auto* gbMaster =
+      new QGroupBox(ToQString(Translate("Table maitre :") + " " + master_.GetName()), this);
   gbMaster->setObjectName(QStringLiteral("gbMaster"));
-  auto* gbDetail = new QGroupBox(
-      ToQString(Translate("Table détail :") + " " + detail_.GetName()), this);
+  auto* gbDetail =
+      new QGroupBox(ToQString(Translate("Table détail :") + " " + detail_.GetName()), this);
   gbDetail->setObjectName(QStringLiteral("gbDetail"));
   gbLink_->setObjectName(QStringLiteral("gbLink"));
   lbMaster_->setObjectName(QStringLiteral("lbMaster"));
@@ -103,9 +102,8 @@ TfmLink::TfmLink(TMxLink& link, TMxTable& master, TMxTable& detail, TMxDataModel
   for (QListWidget* list : {lbMaster_, lbDetail_}) {
     list->setItemDelegate(new TFieldLineDelegate(list));
     list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 28);
-    connect(list, &QListWidget::itemDoubleClicked, this, HandledCommand(list, [this] {
-              AddPair();
-            }));
+    connect(list, &QListWidget::itemDoubleClicked, this,
+            HandledCommand(list, [this] { AddPair(); }));
   }
   connect(lbLinks_, &QListWidget::currentRowChanged, this,
           [this](int row) { selectedPair_ = row; });
@@ -302,7 +300,7 @@ void TfmLink::Refresh() {
     oneToOne = field && field->Idx > 0;
   }
   link_.LinkType = oneToOne ? ltOneToOne : ltOneToMany;
-  gbLink_->setTitle(ToQString(Translate(pairs == 0   ? "Lien"
+  gbLink_->setTitle(ToQString(Translate(pairs == 0 ? "Lien"
                                         : oneToOne ? "Lien de un-à-un"
                                                    : "Lien de un-à-plusieurs")));
 }

@@ -52,8 +52,8 @@ TfmSelectEntityFields::TfmSelectEntityFields(TMxTable& table, TMxEntity& entity,
       lbAvailable_(new QListWidget(this)),
       lbEntity_(new QListWidget(this)) {
   setObjectName(QStringLiteral("fmSelectEntityFields"));
-  setWindowTitle(ToQString(TranslateFormat("Choisissez les champs de l'entité : %s",
-                                           entity.GetName())));
+  setWindowTitle(
+      ToQString(TranslateFormat("Choisissez les champs de l'entité : %s", entity.GetName())));
   lbAvailable_->setObjectName(QStringLiteral("lbAvailable"));
   lbEntity_->setObjectName(QStringLiteral("lbEntity"));
   for (QListWidget* list : {lbAvailable_, lbEntity_}) {
@@ -64,7 +64,8 @@ TfmSelectEntityFields::TfmSelectEntityFields(TMxTable& table, TMxEntity& entity,
   // a field any entity of the table holds is not available
   for (int i = 0; i < table_.Fields->Count(); ++i) {
     TDmField& field = *table_.Fields->Items(i);
-    if (!table_.Entities->FindEntry(field.GetName())) InsertSorted(*lbAvailable_, FieldItem(field, i));
+    if (!table_.Entities->FindEntry(field.GetName()))
+      InsertSorted(*lbAvailable_, FieldItem(field, i));
   }
   for (int i = 0; i < entity_.WFields->Count(); ++i)
     if (auto* field = dynamic_cast<TDmField*>(entity_.GetField(i)))
@@ -81,11 +82,11 @@ TfmSelectEntityFields::TfmSelectEntityFields(TMxTable& table, TMxEntity& entity,
     return created;
   };
   btIn_ = button("btIn", ">", QStyle::SP_ArrowRight, &TfmSelectEntityFields::MoveSelectedIn);
-  btAllIn_ = button("btAllIn", ">>", QStyle::SP_MediaSkipForward,
-                    &TfmSelectEntityFields::MoveAllIn);
+  btAllIn_ =
+      button("btAllIn", ">>", QStyle::SP_MediaSkipForward, &TfmSelectEntityFields::MoveAllIn);
   btOut_ = button("btOut", "<", QStyle::SP_ArrowLeft, &TfmSelectEntityFields::MoveSelectedOut);
-  btAllOut_ = button("btAllOut", "<<", QStyle::SP_MediaSkipBackward,
-                     &TfmSelectEntityFields::MoveAllOut);
+  btAllOut_ =
+      button("btAllOut", "<<", QStyle::SP_MediaSkipBackward, &TfmSelectEntityFields::MoveAllOut);
 
   auto* laTable = new QLabel(QStringLiteral("|&Table :"), this);
   laTable->setObjectName(QStringLiteral("laTable"));

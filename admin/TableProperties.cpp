@@ -59,7 +59,8 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   // the widths and height of the design, grown when the font needs more
   sgFields_->setColumnWidth(gcName, 136);
   sgFields_->setColumnWidth(
-      gcType, std::max(33, sgFields_->fontMetrics().horizontalAdvance(QStringLiteral("A255*")) + 8));
+      gcType,
+      std::max(33, sgFields_->fontMetrics().horizontalAdvance(QStringLiteral("A255*")) + 8));
   sgFields_->setColumnWidth(gcFullName, 182);
   sgFields_->verticalHeader()->setDefaultSectionSize(
       std::max(kRowHeight, sgFields_->fontMetrics().height() + 4));
@@ -67,7 +68,8 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   sgFields_->setSelectionMode(QAbstractItemView::SingleSelection);
   sgFields_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
-  sgFields_->setMinimumWidth(136 + sgFields_->columnWidth(gcType) + 182 + sgFields_->frameWidth() * 2 + 4);
+  sgFields_->setMinimumWidth(136 + sgFields_->columnWidth(gcType) + 182 +
+                             sgFields_->frameWidth() * 2 + 4);
 
   edName_->setObjectName(QStringLiteral("edName"));
   edAlias_->setObjectName(QStringLiteral("edAlias"));

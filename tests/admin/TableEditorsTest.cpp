@@ -38,8 +38,8 @@ TEST(TableTextsTest, AFieldTypeReadsLetterSizeAndKeyMark) {
     int Size, Idx;
     const char* Expected;
   };
-  for (const Case& c : {Case{'A', 20, 1, "A20*"}, Case{'A', 255, 0, "A255"},
-                        Case{'N', 0, 2, "N*"}, Case{'D', 0, 0, "D"}}) {
+  for (const Case& c : {Case{'A', 20, 1, "A20*"}, Case{'A', 255, 0, "A255"}, Case{'N', 0, 2, "N*"},
+                        Case{'D', 0, 0, "D"}}) {
     TDmField field(nullptr);
     field.ShortType = c.Letter;
     field.Size = c.Size;
@@ -255,9 +255,9 @@ TEST_F(TableEditorsTest, CancelInTheLinkEditorGivesTheLinkItsPairsBack) {
   ASSERT_NE(window_->Graph().SelectedLink(), nullptr);
   TMxLink* link = window_->Graph().SelectedLink()->Link();
   ASSERT_EQ(link->FLinks->Count(), 1);
-  const QString pair = QString::fromStdString(link->FLinks->Items(0)->FieldsLink->MasterName +
-                                              " -> " +
-                                              link->FLinks->Items(0)->FieldsLink->DetailName);
+  const QString pair =
+      QString::fromStdString(link->FLinks->Items(0)->FieldsLink->MasterName + " -> " +
+                             link->FLinks->Items(0)->FieldsLink->DetailName);
   const std::string detailField = link->FLinks->Items(0)->FieldsLink->DetailName;
   WhenModal("fmLink", [&](QWidget& window) {
     auto& pairs = Control<QListWidget>(window, "lbLinks");
