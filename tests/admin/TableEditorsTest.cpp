@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -14,16 +15,20 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "admin/Entities.h"
 #include "admin/F_Dic.h"
 #include "admin/LinkEditor.h"
+#include "admin/SelectTable.h"
 #include "admin/TableProperties.h"
 #include "admin/TableTexts.h"
 #include "admin/U_DicObj.h"
 #include "datamodel/MxDm.h"
+#include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxStringBuffers.h"
 #include "framework/MxTranslate.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
@@ -497,6 +502,68 @@ TEST_F(TableEditorsTest, AnEntityRemovedInTheWindowStaysInTheModelOnCancel) {
   EXPECT_FALSE(EditEntities(Model(), nullptr, window_.get()));
   ASSERT_EQ(Table("ORDERS").Entities->Count(), 1);
   EXPECT_EQ(Table("ORDERS").Entities->Items(0)->WFields->Count(), 6);
+}
+
+// ---------------------------------------------------------------- table files
+
+// The file page of the table selection: a directory typed as a file dialog takes it, the
+// dBASE type shows only the customers' file (its extension in lower case), and the file
+// chosen becomes a table of a new model, read by the engine from the file; the database
+// entry is the directory as written.
+TEST_F(TableEditorsTest, ATableFileOfADirectoryIsAddedToANewModel) {
+  const std::string directory = InstallDir() + "/Tables Locales";
+  std::filesystem::create_directories(directory);
+  {
+    TStringList sql;
+    sql.SetText("SELECT CUSTNO, NAME, CITY FROM CUSTOMER");
+    std::vector<uint8_t> buffer = StringsToBuffer(sql);
+    TDatasetHolder customers(EnsureDriver(),
+                             EnsureDriver().OpenQuery(buffer.data(), buffer.size(), "DEMO", {}, {},
+                                                      {}));
+    ASSERT_TRUE(customers) << (messages_.errors.empty() ? "" : messages_.errors.back());
+    customers->DumpTable(directory + "/CLIENTS.DBF");
+  }
+  std::filesystem::rename(directory + "/CLIENTS.DBF", directory + "/Clients.dbf");
+  WriteBytes(directory + "/LISEZMOI", "pas une table");
+  TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
+                                                TMxDatabaseItem& database) {
+    return SelectTables(references, database, &parent);
+  };
+
+  WhenModal("fmSelectTable", [&](QWidget& window) {
+    auto& page = Control<QPushButton>(window, "btPage");
+    auto& ok = Control<QPushButton>(window, "btOk");
+    EXPECT_EQ(page.text(), QString::fromStdString(Translate("Standard...")));
+    EXPECT_FALSE(ok.isEnabled()) << "no database chosen";
+    QTest::mouseClick(&page, Qt::LeftButton);
+    EXPECT_EQ(page.text(), QString::fromStdString(Translate("Bases...")));
+    EXPECT_TRUE(ok.isEnabled());
+    auto& fileName = Control<QLineEdit>(window, "edFileName");
+    Retype(fileName, QString::fromStdString(directory));
+    QTest::keyClick(&fileName, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible()) << "a directory is opened, not chosen";
+    EXPECT_EQ(Control<QLabel>(window, "laDirectory").text(), QString::fromStdString(directory));
+    auto& files = Control<QListWidget>(window, "lbFiles");
+    EXPECT_EQ(Lines(files), (QStringList{"Clients.dbf", "LISEZMOI"})) << "all files first";
+    ChooseLine(Control<QComboBox>(window, "cbFileTypes"), 1);
+    EXPECT_EQ(Lines(files), QStringList{"Clients.dbf"}) << "dBASE tables";
+    SaveScreenshot(window, "TfmSelectTable_Files");
+    ClickLine(files, 0);
+    EXPECT_EQ(fileName.text(), "Clients.dbf");
+    QTest::mouseClick(&ok, Qt::LeftButton);
+  });
+  WhenModal("mbAutoLink", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
+  Action("fbNew").trigger();
+  TMxDataModel& model = Model();
+  ASSERT_EQ(model.Tables->Count(), 1) << (messages_.errors.empty() ? "" : messages_.errors.back());
+  TMxTable& table = *model.Tables->Items(0);
+  EXPECT_EQ(table.GetName(), "Clients.dbf");
+  EXPECT_EQ(table.Database, directory + "/");
+  ASSERT_EQ(table.Fields->Count(), 3) << "the engine read the file's columns";
+  EXPECT_EQ(table.Fields->Items(1)->GetName(), "NAME");
+  TMxDatabaseItem* database = model.Databases->FindDatabase(directory);
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(database->GetName(), directory) << "the case of the path is kept";
 }
 
 }  // namespace
