@@ -45,9 +45,8 @@ QStringList SortedNames(const std::vector<uint8_t>& buffer) {
 // The selected lines in the list's order, which is the order the tables are added in.
 QList<QListWidgetItem*> SelectedInOrder(QListWidget& list) {
   QList<QListWidgetItem*> chosen = list.selectedItems();
-  std::sort(chosen.begin(), chosen.end(), [&list](QListWidgetItem* a, QListWidgetItem* b) {
-    return list.row(a) < list.row(b);
-  });
+  std::sort(chosen.begin(), chosen.end(),
+            [&list](QListWidgetItem* a, QListWidgetItem* b) { return list.row(a) < list.row(b); });
   return chosen;
 }
 
@@ -125,6 +124,14 @@ TfmSelectTable::TfmSelectTable(TStrings& references, TMxDatabaseItem& database, 
   for (int column = 1; column < directories_->columnCount(); ++column)
     tvDirectories_->hideColumn(column);
   tvDirectories_->header()->hide();
+  // the model reads folders in the background: the directory's branch is opened once read
+  connect(directories_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (!directory_.startsWith(path)) return;  // a branch the user opened elsewhere
+    const QModelIndex index = directories_->index(directory_);
+    if (!index.isValid()) return;
+    tvDirectories_->setCurrentIndex(index);
+    tvDirectories_->scrollTo(index);
+  });
   connect(tvDirectories_, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { SetDirectory(directories_->filePath(index)); });
   // descriptions and patterns in turn
@@ -148,12 +155,12 @@ TfmSelectTable::TfmSelectTable(TStrings& references, TMxDatabaseItem& database, 
   filesLayout->addWidget(BuddyLabel(pgFiles, "laFileName", "|&Fichier :", edFileName_), 0, 0);
   filesLayout->addWidget(edFileName_, 1, 0);
   filesLayout->addWidget(lbFiles_, 2, 0);
-  filesLayout->addWidget(BuddyLabel(pgFiles, "laDirectories", "|&Répertoire :", tvDirectories_),
-                         0, 1);
+  filesLayout->addWidget(BuddyLabel(pgFiles, "laDirectories", "|&Répertoire :", tvDirectories_), 0,
+                         1);
   filesLayout->addWidget(laDirectory_, 1, 1);
   filesLayout->addWidget(tvDirectories_, 2, 1);
-  filesLayout->addWidget(BuddyLabel(pgFiles, "laFileTypes", "|&Type de tables :", cbFileTypes_),
-                         3, 0);
+  filesLayout->addWidget(BuddyLabel(pgFiles, "laFileTypes", "|&Type de tables :", cbFileTypes_), 3,
+                         0);
   filesLayout->addWidget(cbFileTypes_, 4, 0);
   filesLayout->setRowStretch(2, 1);
   filesLayout->setColumnStretch(0, 1);
@@ -217,7 +224,8 @@ void TfmSelectTable::FillFiles() {
   QStringList filter;
   if (type < patterns_.size()) filter << patterns_[type];
   lbFiles_->addItems(
-      QDir(directory_).entryList(filter, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase));
+      QDir(directory_)
+          .entryList(filter, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase));
 }
 
 void TfmSelectTable::UpdateOk() {

@@ -517,9 +517,8 @@ TEST_F(TableEditorsTest, ATableFileOfADirectoryIsAddedToANewModel) {
     TStringList sql;
     sql.SetText("SELECT CUSTNO, NAME, CITY FROM CUSTOMER");
     std::vector<uint8_t> buffer = StringsToBuffer(sql);
-    TDatasetHolder customers(EnsureDriver(),
-                             EnsureDriver().OpenQuery(buffer.data(), buffer.size(), "DEMO", {}, {},
-                                                      {}));
+    TDatasetHolder customers(
+        EnsureDriver(), EnsureDriver().OpenQuery(buffer.data(), buffer.size(), "DEMO", {}, {}, {}));
     ASSERT_TRUE(customers) << (messages_.errors.empty() ? "" : messages_.errors.back());
     customers->DumpTable(directory + "/CLIENTS.DBF");
   }
