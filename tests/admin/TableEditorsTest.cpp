@@ -477,20 +477,30 @@ TEST_F(TableEditorsTest, ANewEntityTakesTheFieldsNoOtherEntityHoldsAndACriterion
   EXPECT_TRUE(Model().Modified());
 }
 
-// An entity removed after the question, then Cancel: the model keeps it; No keeps it in
-// the window too.
+// An entity renamed, then removed after the question (No keeps it), then Cancel: the
+// model keeps it as it was.
 TEST_F(TableEditorsTest, AnEntityRemovedInTheWindowStaysInTheModelOnCancel) {
   WhenModal("fmEntities", [&](QWidget& window) {
     ChooseText(Control<QComboBox>(window, "cbTables"), "ORDERS");
     auto& entities = Control<QListWidget>(window, "lbEntities");
     EXPECT_EQ(Lines(entities), QStringList{"Commandes"});
+    // renamed by a double click, through the same prompt showing the name
+    WhenModal("fmPromptString", [](QWidget& prompt) {
+      auto& value = Control<QLineEdit>(prompt, "edValue");
+      EXPECT_EQ(value.text(), "Commandes");
+      EXPECT_EQ(prompt.windowTitle(), QString::fromStdString(Translate("Entité")));
+      Retype(value, QStringLiteral("Ventes"));
+      QTest::mouseClick(&Control<QPushButton>(prompt, "btOk"), Qt::LeftButton);
+    });
+    DoubleClickLine(entities, 0);
+    EXPECT_EQ(Lines(entities), QStringList{"Ventes"});
     WhenModal("mbRemoveEntity", [](QWidget& box) { ClickMessageButton(box, QMessageBox::No); });
     Click(window, "btRemoveEntity");
     EXPECT_EQ(entities.count(), 1);
     WhenModal("mbRemoveEntity", [](QWidget& box) {
       EXPECT_EQ(static_cast<QMessageBox&>(box).text(),
                 QString::fromStdString(
-                    TranslateFormat("Voulez-vous supprimer l'entité %s  ?", "Commandes")));
+                    TranslateFormat("Voulez-vous supprimer l'entité %s  ?", "Ventes")));
       ClickMessageButton(box, QMessageBox::Yes);
     });
     Click(window, "btRemoveEntity");
@@ -501,6 +511,7 @@ TEST_F(TableEditorsTest, AnEntityRemovedInTheWindowStaysInTheModelOnCancel) {
   });
   EXPECT_FALSE(EditEntities(Model(), nullptr, window_.get()));
   ASSERT_EQ(Table("ORDERS").Entities->Count(), 1);
+  EXPECT_EQ(Table("ORDERS").Entities->Items(0)->GetName(), "Commandes");
   EXPECT_EQ(Table("ORDERS").Entities->Items(0)->WFields->Count(), 6);
 }
 
