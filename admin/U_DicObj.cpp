@@ -479,7 +479,11 @@ void TGraph::TPrivate::TableRemoved(TMxItem* entry) {
 }
 
 void TGraph::TPrivate::TableChanged(TMxItem* sender) {
-  auto it = boxOfTable.find(static_cast<TMxTable*>(sender));
+  // the list itself also reports changes (an assignment of the tables in place); each
+  // table changed reports its own
+  auto* table = dynamic_cast<TMxTable*>(sender);
+  if (!table) return;
+  auto it = boxOfTable.find(table);
   if (it == boxOfTable.end()) return;
   boxByIdValid = false;  // the change may be a new Id
   it->second->Refresh();

@@ -1,10 +1,16 @@
 #include "shell/windows/AdminProgram.h"
 
+#include <QApplication>
+
 #include "admin/Config.h"
 #include "admin/DatabaseParams.h"
+#include "admin/Entities.h"
 #include "admin/F_Dic.h"
+#include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
+#include "admin/TableProperties.h"
+#include "admin/U_DicObj.h"
 #include "admin/ViewStrings.h"
 #include "controls/IniComboBox.h"
 #include "controls/TfmTips.h"
@@ -44,6 +50,16 @@ void InstallDataModelEntryPoints() {
   TIniComboBox::FileNameProvider() = [] {
     const std::string root = RootDir();
     return root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName);
+  };
+  entryPoints.EditTableProperties = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+    return EditTableProperties(model, table, &parent);
+  };
+  entryPoints.EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+    return EditEntities(model, table, &parent);
+  };
+  // the diagram's link controls know no window: the editor goes over the active one
+  LinkEditorEntryPoint() = [](TGraphLink& link) {
+    return EditLink(link, QApplication::activeWindow());
   };
 }
 
