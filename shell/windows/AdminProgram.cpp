@@ -3,6 +3,8 @@
 #include "admin/F_Dic.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
+#include "admin/Sets.h"
+#include "admin/Users.h"
 #include "admin/ViewStrings.h"
 #include "controls/TfmTips.h"
 #include "designer/dialogs/About.h"
@@ -31,6 +33,12 @@ void InstallDataModelEntryPoints() {
   };
   entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines) {
     return ViewReport(title, lines, &parent);
+  };
+  entryPoints.EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+    return EditUsersAndGroups(model, &parent);
+  };
+  entryPoints.EditSets = [](QWidget& parent, TMxDataModel& model) {
+    return EditSets(model, &parent);
   };
 }
 
