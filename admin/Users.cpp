@@ -487,9 +487,10 @@ bool EditUsersAndGroups(TMxDataModel& model, QWidget* parent) {
   });
   TfmUserList window(users, groups, parent);
   const bool confirmed = window.exec() == QDialog::Accepted;
+  // taken before the hook goes: removing it reports every entry as removed
+  const int currentIndex = current ? users.IndexOf(current) : -1;
   users.RemoveHook(&current);
   if (!confirmed) return false;
-  const int currentIndex = current ? users.IndexOf(current) : -1;
   model.Users->Assign(&users);
   model.Groups->Assign(&groups);
   model.SetCurrentUser(currentIndex >= 0 ? model.Users->Items(currentIndex) : nullptr);
