@@ -113,7 +113,7 @@ class UsersAndSetsTest : public DemoTest {
 
 // ---------------------------------------------------------------- joining descriptions
 
-TEST(SetAndGroupInformations, LinesAreJoinedAsEachWindowStoresThem) {
+TEST(UsersAndSetsInformations, LinesAreJoinedAsEachWindowStoresThem) {
   const QString long200(200, QLatin1Char('x')), long60(60, QLatin1Char('y'));
   struct Case {
     QStringList Lines;
@@ -125,7 +125,10 @@ TEST(SetAndGroupInformations, LinesAreJoinedAsEachWindowStoresThem) {
       {{""}, "", ""},
       // a set skips the line that does not fit and takes a later one; a group stops there
       {{long200, long60, "zz"}, long200 + " zz", long200},
-      {{QString(255, QLatin1Char('w')), "a"}, "a", QString(255, QLatin1Char('w')) + "a"},
+      {{QString(255, QLatin1Char('w')), "a"}, "a", QString(255, QLatin1Char('w'))},
+      {{QString(254, QLatin1Char('w')), "a"},
+       QString(254, QLatin1Char('w')),
+       QString(254, QLatin1Char('w')) + "a"},
       {{QString(256, QLatin1Char('w')), "a"}, "a", ""},
   };
   for (const Case& item : cases) {
@@ -140,7 +143,6 @@ TEST_F(UsersAndSetsTest, ANewUserWithAPasswordTypedTwiceLogsInWithItAndNoOther) 
   WhenModal("fmUserList", [](QWidget& list) {
     SaveScreenshot(list, "TfmUserList");
     WhenModal("fmUser", [](QWidget& user) {
-      SaveScreenshot(user, "TfmUser");
       EXPECT_TRUE(Control<QLineEdit>(user, "edName").isEnabled());
       EXPECT_TRUE(Control<QLineEdit>(user, "edPassword").placeholderText().isEmpty())
           << "a new user has no password";
@@ -176,6 +178,7 @@ TEST_F(UsersAndSetsTest, UsersOpenedAndConfirmedWithoutTypingKeepTheirPasswords)
   WhenModal("fmUserList", [](QWidget& list) {
     for (int row : {0, 1}) {
       WhenModal("fmUser", [row](QWidget& user) {
+        if (row == 1) SaveScreenshot(user, "TfmUser");
         auto& password = Control<QLineEdit>(user, "edPassword");
         auto& confirm = Control<QLineEdit>(user, "edConfirm");
         EXPECT_TRUE(password.text().isEmpty()) << "never shown";
@@ -300,7 +303,6 @@ TEST_F(UsersAndSetsTest, TheFirstUserOfAModelWithoutUsersIsNamedAndAdministrator
 TEST_F(UsersAndSetsTest, AGroupGetsItsMembersFromTheSelectionAndItsNameOnce) {
   WhenModal("fmUserList", [this](QWidget& list) {
     WhenModal("fmUserGroup", [this](QWidget& group) {
-      SaveScreenshot(group, "TfmUserGroup");
       TypeText(Control<QLineEdit>(group, "edName"), "Compta");
       TypeLines(Control<QPlainTextEdit>(group, "mmInformations"), {"ab", "cd"});
       EXPECT_FALSE(Control<QPushButton>(group, "btRemove").isEnabled());
@@ -330,6 +332,7 @@ TEST_F(UsersAndSetsTest, AGroupGetsItsMembersFromTheSelectionAndItsNameOnce) {
     Click(list, "sbAddGroup");
     // the sales group renamed: its sets keep the name they had
     WhenModal("fmUserGroup", [](QWidget& group) {
+      SaveScreenshot(group, "TfmUserGroup");
       Retype(Control<QLineEdit>(group, "edName"), "Vendeurs");
       Click(group, "btOk");
     });
@@ -394,7 +397,6 @@ TEST_F(UsersAndSetsTest, ANewSetForAGroupGetsItsFieldsOnceWhateverTheirCase) {
   model_.Domains->FindByName("Ventes")->Fields->FindByName("Ville")->SetName("VILLE");
   WhenModal("fmSets", [](QWidget& sets) {
     WhenModal("fmSet", [](QWidget& set) {
-      SaveScreenshot(set, "TfmSet");
       auto& ok = Control<QPushButton>(set, "btOk");
       EXPECT_FALSE(ok.isEnabled()) << "no name yet";
       TypeText(Control<QLineEdit>(set, "edName"), "Stocks");
@@ -460,6 +462,7 @@ TEST_F(UsersAndSetsTest, ASetIsDeletedOnlyAfterTheWarningAndRenamedInItsWindow) 
     Click(sets, "sbDeleteSet");
     EXPECT_EQ(list.count(), 2);
     WhenModal("fmSet", [](QWidget& set) {
+      SaveScreenshot(set, "TfmSet");
       Retype(Control<QLineEdit>(set, "edName"), "Ventes 2027");
       Click(set, "btOk");
     });
