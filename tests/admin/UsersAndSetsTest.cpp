@@ -23,6 +23,7 @@
 #include "datamodel/MxDataModel.h"
 #include "framework/MxFiler.h"
 #include "framework/MxStreams.h"
+#include "tests/designer/FormulaEditorTestSupport.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
 namespace sorbelin::testing {
@@ -83,6 +84,13 @@ class UsersAndSetsTest : public DemoTest {
   void SetUp() override {
     DemoTest::SetUp();
     model_.LoadFromFileAs(InstallDir() + "/DEMO.MDD", "Admin", "admin");
+  }
+  void TearDown() override {
+    // what the formula editor's test loads
+    SQLFunctions().Clear();
+    SetQueryGlobal(nullptr);
+    TfmDataModel::EntryPoints() = {};
+    DemoTest::TearDown();
   }
 
   // The model as its file would hold it.
@@ -479,6 +487,35 @@ TEST_F(UsersAndSetsTest, ASetIsDeletedOnlyAfterTheWarningAndRenamedInItsWindow) 
   EXPECT_EQ(model_.AccessibleSets().Count(), 1);
 }
 
+// The criterion goes through the formula editor into the set's copy: kept with the set
+// window's OK, dropped with its Cancel.
+TEST_F(UsersAndSetsTest, ASetsCriterionIsBuiltInTheFormulaEditorAndKeptOnlyOnOk) {
+  LoadQueryReferenceTables();
+  TMxFormulaList* criteria = model_.Domains->FindByName("Ventes")->Criteria.get();
+  ASSERT_EQ(criteria->Count(), 0);
+  for (const char* button : {"btCancel", "btOk"}) {
+    WhenModal("fmSets", [button](QWidget& sets) {
+      WhenModal("fmSet", [button](QWidget& set) {
+        WhenModal("fmFormula", [](QWidget& formula) {
+          EXPECT_EQ(formula.windowTitle(), "Critère de l'ensemble");
+          formula_window::DoubleClickField(formula, "Clients", "Ville");
+          formula_window::DoubleClickOperator(formula, "=");
+          formula_window::EnterConstant(formula, "Paris");
+          Click(formula, "btOk");
+        });
+        Click(set, "btFilter");
+        Click(set, button);
+      });
+      DoubleClickLine(Control<QListWidget>(sets, "lbSets"), 1);
+      Click(sets, "btOk");
+    });
+    ASSERT_TRUE(EditSets(model_));
+    criteria = model_.Domains->FindByName("Ventes")->Criteria.get();
+    EXPECT_EQ(criteria->Count(), std::string(button) == "btOk" ? 3 : 0) << button;
+  }
+  EXPECT_EQ(criteria->Line, "Ville = Paris ");
+}
+
 // ---------------------------------------------------------------- Cancel
 
 TEST_F(UsersAndSetsTest, CancelLeavesTheModelAsItWas) {
@@ -552,7 +589,6 @@ TEST_F(UsersAndSetsTest, TheDataModelWindowOpensTheWindowsThroughItsCommands) {
       EXPECT_EQ(window.Model()->Modified(), command.Modified) << command.Action << button;
     }
   }
-  TfmDataModel::EntryPoints() = {};
 }
 
 }  // namespace
