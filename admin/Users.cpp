@@ -306,8 +306,10 @@ bool TfmUser::Validate() {
     HandleException(SenderClassName(this), EMxException(Translate("Le nom ne peut être vide.")));
     return false;
   }
+  // The login finds users without regard to case: two names differing only in case
+  // would leave the second one unable to log in.
   for (TMxUser* other : users_)
-    if (other != &original_ && other->GetName() == name) {
+    if (other != &original_ && SameText(other->GetName(), name)) {
       Messages().ShowWarning(Translate("Ce nom appartient déjà à un autre utilisateur."));
       edName_->setFocus();
       return false;

@@ -224,6 +224,8 @@ TEST_F(UsersAndSetsTest, AUserWindowRefusesAnEmptyOrTakenNameAndMismatchingPassw
   const std::vector<Attempt> attempts = {
       {"", "x", "x", "Le nom ne peut être vide."},
       {"Admin", "x", "x", "Ce nom appartient déjà à un autre utilisateur."},
+      // the login would find Admin for this name
+      {"ADMIN", "x", "x", "Ce nom appartient déjà à un autre utilisateur."},
       {"demo2", "neuf", "nuef", "Les mots de passe ne correspondent pas."},
       {"demo2", "neuf", "", "Les mots de passe ne correspondent pas."},
       {"demo2", "neuf", "neuf", ""},
