@@ -9,8 +9,10 @@
 #include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
+#include "admin/Sets.h"
 #include "admin/TableProperties.h"
 #include "admin/U_DicObj.h"
+#include "admin/Users.h"
 #include "admin/ViewStrings.h"
 #include "controls/IniComboBox.h"
 #include "controls/TfmTips.h"
@@ -60,6 +62,12 @@ void InstallDataModelEntryPoints() {
   // the diagram's link controls know no window: the editor goes over the active one
   LinkEditorEntryPoint() = [](TGraphLink& link) {
     return EditLink(link, QApplication::activeWindow());
+  };
+  entryPoints.EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+    return EditUsersAndGroups(model, &parent);
+  };
+  entryPoints.EditSets = [](QWidget& parent, TMxDataModel& model) {
+    return EditSets(model, &parent);
   };
 }
 
