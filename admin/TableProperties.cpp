@@ -268,6 +268,13 @@ bool EditTableProperties(TMxDataModel& model, TMxTable* table, QWidget* parent) 
     model.Tables->Assign(&window.Copy());
   }
   for (TMxTable* changed : *model.Tables) changed->Changed();
+  // The main set and the list of all fields name the fields by their display names:
+  // rebuilt now, they offer a renamed field under its new name (the sets window would
+  // otherwise offer the old one, which names no field once the model is read again).
+  const int currentSetId = model.CurrentSet() ? model.CurrentSet()->Id() : -1;
+  model.SetCurrentSet(nullptr);
+  model.RebuildAllFields();
+  if (currentSetId >= 0) model.SetCurrentSetById(currentSetId);
   return true;
 }
 

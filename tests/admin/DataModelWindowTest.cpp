@@ -3,12 +3,17 @@
 // saved and found again where it was put; a new model of two tables of the demo database
 // chosen in the table selection, linked by dragging, saved, and a query over it run by
 // Sorb32 /EXE; the save question, the checks before saving, the enabling rules, the
-// caption, the analyses' reports and the table commands.
+// caption, the analyses' reports and the table commands; a whole model built through the
+// administration windows and run with its new user's login.
 #include <sqlite3.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,16 +21,22 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "admin/Entities.h"
 #include "admin/F_Dic.h"
+#include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
+#include "admin/Sets.h"
+#include "admin/TableProperties.h"
 #include "admin/U_DicObj.h"
+#include "admin/Users.h"
 #include "admin/ViewStrings.h"
 #include "datamodel/MxDm.h"
 #include "drivers/sqlite/BDEIntf.h"
@@ -33,6 +44,7 @@
 #include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
+#include "tests/shell/ProcessTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -515,6 +527,251 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
   sqlite3_close(db);
   EXPECT_GT(joined, 0);
   EXPECT_EQ(lines, joined + 1) << "the title line and one line per order";
+}
+
+// ---------------------------------------------------------------- a whole model
+
+void ClickButton(QWidget& window, const char* name) {
+  auto& button = Control<QAbstractButton>(window, name);
+  ASSERT_TRUE(button.isEnabled()) << name;
+  QTest::mouseClick(&button, Qt::LeftButton);
+}
+
+// The item selection dialog answered with the lines of those names.
+void WhenChoosing(const QStringList& names) {
+  WhenModal("fmSelectItem", [names](QWidget& dialog) {
+    for (const QString& name : names)
+      ClickLineOf(Control<QListWidget>(dialog, "lbItems"), name, Qt::ControlModifier);
+    ClickButton(dialog, "btOk");
+  });
+}
+
+// A model of the demo's customers and orders built through the administration windows
+// only: the tables chosen, the link drawn and given an outer join with its caption in the
+// link editor, friendly names in the table properties, two entities, a user with a
+// password in a group, a set for that group; saved, then run by Sorb32 /EXE with that
+// user's login: the customer without orders is there thanks to the outer join, and a
+// wrong password runs nothing.
+TEST_F(DataModelWindowTest, AWholeModelBuiltThroughTheWindowsRunsWithItsUsersLogin) {
+  TfmDataModel::EntryPoints().EditTableProperties = [](QWidget& parent, TMxDataModel& model,
+                                                       TMxTable* table) {
+    return EditTableProperties(model, table, &parent);
+  };
+  TfmDataModel::EntryPoints().EditEntities = [](QWidget& parent, TMxDataModel& model,
+                                                TMxTable* table) {
+    return EditEntities(model, table, &parent);
+  };
+  TfmDataModel::EntryPoints().EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+    return EditUsersAndGroups(model, &parent);
+  };
+  TfmDataModel::EntryPoints().EditSets = [](QWidget& parent, TMxDataModel& model) {
+    return EditSets(model, &parent);
+  };
+  LinkEditorEntryPoint() = [](TGraphLink& link) {
+    return EditLink(link, QApplication::activeWindow());
+  };
+  // a customer who never ordered, which only an outer join shows
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((InstallDir() + "/data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO CUSTOMER (CUSTNO, NAME, CITY) VALUES (99999, 'Zed Nobody',"
+                         " 'Brest')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto count = [db](const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    int value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+  };
+  const int outer =
+      count("SELECT COUNT(*) FROM CUSTOMER C LEFT JOIN ORDERS O ON O.CUSTNO = C.CUSTNO");
+  const int inner = count("SELECT COUNT(*) FROM CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO");
+  sqlite3_close(db);
+  ASSERT_EQ(outer, inner + 1);
+
+  // the tables
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    ChooseText(Control<QComboBox>(window, "cbDatabases"), "DEMO");
+    auto& tables = Control<QListWidget>(window, "lbTables");
+    ClickLineOf(tables, "CUSTOMER");
+    ClickLineOf(tables, "ORDERS", Qt::ControlModifier);
+    ClickButton(window, "btOk");
+  });
+  Answer("mbAutoLink", QMessageBox::No);
+  Action("fbNew").trigger();
+  TMxDataModel& model = *window_->Model();
+  ASSERT_EQ(model.Tables->Count(), 2);
+
+  // the link, drawn from the customers to the orders: nothing to guess (the orders' key is
+  // their number), the customer numbers paired by hand; the customers' side becomes an
+  // outer join, used by default, with its caption
+  WhenModal("fmLink", [](QWidget& window) {
+    auto& pairs = Control<QListWidget>(window, "lbLinks");
+    EXPECT_EQ(pairs.count(), 0);
+    ClickLineOf(Control<QListWidget>(window, "lbMaster"), QStringLiteral("CUSTNO"));
+    ClickLineOf(Control<QListWidget>(window, "lbDetail"), QStringLiteral("CUSTNO"));
+    ClickButton(window, "btAdd");
+    EXPECT_EQ(LinesOf(pairs), QStringList{"CUSTNO -> CUSTNO"});
+    EXPECT_EQ(Control<QGroupBox>(window, "gbLink").title(),
+              QString::fromStdString(Translate("Lien de un-à-plusieurs")));
+    auto& outerBox = Control<QCheckBox>(window, "cbLeftOuter");
+    QTest::mouseClick(&outerBox, Qt::LeftButton, {}, QPoint(4, outerBox.height() / 2));
+    auto& byDefault = Control<QCheckBox>(window, "cbLeftDefault");
+    QTest::mouseClick(&byDefault, Qt::LeftButton, {}, QPoint(4, byDefault.height() / 2));
+    Retype(Control<QLineEdit>(window, "edLeftCaption"), QStringLiteral("Clients sans commande"));
+    ClickButton(window, "btOk");
+  });
+  TGraphTable& customerBox = Box("CUSTOMER");
+  Drag(At(customerBox, {100, 30}), Graph().mapFromScene(QPointF(Box("ORDERS").Rect().center())));
+  ASSERT_EQ(model.TLinks->Count(), 1);
+  TMxLink& link = *model.TLinks->Items(0);
+  EXPECT_EQ(link.Master, Table("CUSTOMER")->Id());
+  EXPECT_TRUE(link.LeftOuter);
+  EXPECT_EQ(link.LeftCaption, "Clients sans commande");
+
+  // friendly names of the fields
+  WhenModal("fmTableProperties", [](QWidget& window) {
+    auto& grid = Control<QTableWidget>(window, "sgFields");
+    auto rename = [&](const char* table, const QString& field, const QString& name) {
+      ClickLineOf(Control<QListWidget>(window, "lbTables"), table);
+      for (int row = 0; row < grid.rowCount(); ++row) {
+        if (grid.item(row, 0)->text() != field) continue;
+        DoubleClickCell(grid, row, 2);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* edit : grid.viewport()->findChildren<QLineEdit*>())
+          if (edit->isVisible()) editor = edit;
+        ASSERT_NE(editor, nullptr) << field.toStdString();
+        Retype(*editor, name);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        return;
+      }
+      ADD_FAILURE() << "no field " << field.toStdString() << " in " << table;
+    };
+    rename("CUSTOMER", "NAME", QStringLiteral("Client"));
+    rename("CUSTOMER", "CITY", QStringLiteral("Ville"));
+    rename("ORDERS", "AMOUNT", QStringLiteral("Montant"));
+    ClickButton(window, "btOk");
+  });
+  Action("fbTables").trigger();
+  EXPECT_EQ(Table("CUSTOMER")->Fields->FindByName("NAME")->FullName(), "Client");
+  EXPECT_NE(model.MainSet()->Fields->FindByName("Client"), nullptr) << "offered under its new name";
+  EXPECT_EQ(model.MainSet()->Fields->FindByName("NAME"), nullptr);
+
+  // two entities with friendly names: each new table came with one entity of all its
+  // fields, named after the table
+  WhenModal("fmEntities", [](QWidget& window) {
+    auto rename = [&](const char* table, const QString& name) {
+      ChooseText(Control<QComboBox>(window, "cbTables"), table);
+      auto& entities = Control<QListWidget>(window, "lbEntities");
+      ASSERT_EQ(entities.count(), 1) << table;
+      WhenModal("fmPromptString", [name](QWidget& prompt) {
+        Retype(Control<QLineEdit>(prompt, "edValue"), name);
+        ClickButton(prompt, "btOk");
+      });
+      DoubleClickLine(entities, 0);
+      EXPECT_EQ(LinesOf(entities), QStringList{name});
+    };
+    rename("CUSTOMER", QStringLiteral("Clients"));
+    rename("ORDERS", QStringLiteral("Commandes"));
+    ClickButton(window, "btOk");
+  });
+  Action("fbEntities").trigger();
+  ASSERT_NE(Table("CUSTOMER")->Entities->FindByName("Clients"), nullptr);
+  ASSERT_NE(Table("ORDERS")->Entities->FindByName("Commandes"), nullptr);
+
+  // a user with a password, in a new group
+  WhenModal("fmUserList", [](QWidget& list) {
+    WhenModal("fmUser", [](QWidget& user) {
+      TypeText(Control<QLineEdit>(user, "edName"), QStringLiteral("ana"));
+      TypeText(Control<QLineEdit>(user, "edPassword"), QStringLiteral("Vente-2026"));
+      TypeText(Control<QLineEdit>(user, "edConfirm"), QStringLiteral("Vente-2026"));
+      ChooseLine(Control<QComboBox>(user, "cbLevel"), 1);
+      ClickButton(user, "btOk");
+    });
+    ClickButton(list, "sbAddUser");
+    WhenModal("fmUserGroup", [](QWidget& group) {
+      TypeText(Control<QLineEdit>(group, "edName"), QStringLiteral("Vendeurs"));
+      WhenChoosing({QStringLiteral("ana")});
+      ClickButton(group, "btAdd");
+      ClickButton(group, "btOk");
+    });
+    ClickButton(list, "sbAddGroup");
+    ClickButton(list, "btOk");
+  });
+  Action("fbRights").trigger();
+  ASSERT_NE(model.Users->FindByName("ana"), nullptr);
+
+  // a set for that group with the three fields
+  WhenModal("fmSets", [](QWidget& sets) {
+    WhenModal("fmSet", [](QWidget& set) {
+      TypeText(Control<QLineEdit>(set, "edName"), QStringLiteral("Ventes"));
+      WhenChoosing({QStringLiteral("Vendeurs")});
+      ClickButton(set, "sbAddGroup");
+      ClickButton(set, "btOk");
+    });
+    ClickButton(sets, "sbAddSet");
+    ClickLineOf(Control<QListWidget>(sets, "lbSets"), QStringLiteral("Ventes"));
+    WhenChoosing({QStringLiteral("Client"), QStringLiteral("Ville"), QStringLiteral("Montant")});
+    ClickButton(sets, "sbAddFields");
+    ClickButton(sets, "btOk");
+  });
+  Action("fbSets").trigger();
+  ASSERT_NE(model.Domains->FindByName("Ventes"), nullptr);
+
+  saveAs_ = InstallDir() + "/VENTES";
+  ASSERT_TRUE(window_->SaveModel());
+
+  // ana's query in her set: each customer's name and city with the amounts of the orders
+  TMxDataModel saved;
+  saved.LoadFromFileAs(InstallDir() + "/VENTES.mdd", "ana", "Vente-2026");
+  TMxDomain* sales = saved.Domains->FindByName("Ventes");
+  ASSERT_NE(sales, nullptr);
+  saved.SetCurrentSet(sales);
+  TMxQuery query;
+  query.SetDataModel(&saved);
+  query.SetDomId(sales->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  TMxTable* customers = copy.Tables->FindByName("CUSTOMER");
+  TMxTable* orders = copy.Tables->FindByName("ORDERS");
+  ASSERT_NE(customers, nullptr);
+  ASSERT_NE(orders, nullptr);
+  TMxEntity* clients = customers->Entities->FindByName("Clients");
+  TMxEntity* amounts = orders->Entities->FindByName("Commandes");
+  ASSERT_NE(clients, nullptr);
+  ASSERT_NE(amounts, nullptr);
+  step->AddToStep(clients, customers->Fields->FindByName("NAME"));
+  step->AddToStep(clients, customers->Fields->FindByName("CITY"));
+  step->AddToStep(amounts, orders->Fields->FindByName("AMOUNT"));
+  step->Destinations->FindByName("Ascii")->FileName = InstallDir() + "/ventes";
+  query.SaveToFile(InstallDir() + "/VENTES.MQR");
+
+  for (const char* name : {"Sorb32", "QD32LIST.so"})
+    fs::copy_file(std::string(SORBELIN_TEST_INSTALL_DIR) + "/" + name, InstallDir() + "/" + name,
+                  fs::copy_options::overwrite_existing);
+  auto run = [this](const std::string& password) {
+    return Spawn({InstallDir() + "/Sorb32", "/EXE", InstallDir() + "/VENTES.MQR", "-USER", "ana"},
+                 {"SORBELIN_PASSWORD=" + password, "SORBELIN_ROOTDIR=" + InstallDir()},
+                 InstallDir());
+  };
+  TRun refused = run("Vente-2025");
+  EXPECT_NE(refused.Status, 0) << refused.Err;
+  EXPECT_NE(refused.Err.find(Translate("Accès refusé.")), std::string::npos) << refused.Err;
+  EXPECT_FALSE(fs::exists(InstallDir() + "/ventes.TXT")) << "nothing ran";
+
+  TRun accepted = run("Vente-2026");
+  ASSERT_EQ(accepted.Status, 0) << accepted.Err;
+  std::ifstream written(InstallDir() + "/ventes.TXT", std::ios::binary);
+  ASSERT_TRUE(written) << "Sorb32 wrote no file";
+  int lines = 0;
+  bool nobody = false;
+  for (std::string line; std::getline(written, line); ++lines)
+    nobody = nobody || line.find("Zed Nobody") != std::string::npos;
+  EXPECT_EQ(lines, outer + 1) << "the title line and one line per customer's order, or none";
+  EXPECT_TRUE(nobody) << "the customer without orders, through the outer join";
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(item).center());
 }
 
+void ClickLineOf(QListWidget& list, const QString& text, Qt::KeyboardModifiers modifiers) {
+  QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << text.toStdString() << " in "
+                             << LinesOf(list).join('|').toStdString();
+  ClickLine(list, list.row(found.front()), modifiers);
+}
+
+QStringList LinesOf(const QListWidget& list) {
+  QStringList lines;
+  for (int row = 0; row < list.count(); ++row) lines << list.item(row)->text();
+  return lines;
+}
+
 namespace {
 
 void DoubleClickAt(QAbstractItemView& view, const QModelIndex& index) {

@@ -101,6 +101,10 @@ void TypeText(QWidget& widget, const QString& text);
 void Retype(QLineEdit& edit, const QString& text);
 // Clicks the line of a list (with modifiers: Ctrl adds to the selection).
 void ClickLine(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {});
+// Clicks the one line showing exactly `text` (the test fails when there is none or more).
+void ClickLineOf(QListWidget& list, const QString& text, Qt::KeyboardModifiers modifiers = {});
+// The texts of a list's lines, in order.
+QStringList LinesOf(const QListWidget& list);
 // Double-clicks the line of a list as a mouse does: press, release, the second press
 // that makes the double click, release.
 void DoubleClickLine(QListWidget& list, int row);
