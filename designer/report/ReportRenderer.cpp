@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <vector>
@@ -116,7 +117,9 @@ std::string FormatReportNumber(double value, const std::string& mask) {
       ++decimals;
   bool groups = mask.find(',') != std::string::npos && mask.find(',') < point;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  // halves away from zero, as people round, not to the even neighbour as printf does
+  double scale = std::pow(10.0, decimals);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::round(value * scale) / scale);
   std::string text = buffer;
   std::string sign;
   if (!text.empty() && text[0] == '-') {
