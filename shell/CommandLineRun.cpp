@@ -149,8 +149,12 @@ void PrintStepReport(const TBatchRequest& request, TMxQueryStep& step, TIMxDatas
     std::string title = query ? query->Caption() : std::string();
     if (!request.PdfRequested && Services().PrintReport(*report, answer, title, std::string()))
       return;
+    // the user's query directory; without one, the query's own, never the installation
+    // (where the program runs)
     std::string directory =
         request.PdfDirectory.empty() ? Global().PrivateQueryPath() : request.PdfDirectory;
+    if (directory.empty())
+      directory = std::filesystem::path(request.QueryFile).parent_path().string();
     std::string path = ReportPdfPath(directory, request.QueryFile, step.GetName());
     Services().PrintReport(*report, answer, title, path);
     std::cout << TranslateFormat("Rapport écrit dans %s", path) << std::endl;
