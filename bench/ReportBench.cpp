@@ -28,8 +28,11 @@ constexpr int kRows = 100000;
 class TGeneratedRows : public TIMxDataset {
  public:
   TGeneratedRows() {
-    Fields = {{"REGION", ftString, 12}, {"CUSTOMER", ftString, 30}, {"CITY", ftString, 20},
-              {"ODATE", ftDate, 10}, {"AMOUNT", ftFloat, 10}};
+    Fields = {{"REGION", ftString, 12},
+              {"CUSTOMER", ftString, 30},
+              {"CITY", ftString, 20},
+              {"ODATE", ftDate, 10},
+              {"AMOUNT", ftFloat, 10}};
   }
   int FieldCount() const override { return 5; }
   std::string FieldValue(int index) override {
@@ -47,7 +50,9 @@ class TGeneratedRows : public TIMxDataset {
     }
   }
   std::string FieldValueByName(const std::string&) override { return {}; }
-  std::string FieldName(int index) const override { return Fields[static_cast<size_t>(index)].Name; }
+  std::string FieldName(int index) const override {
+    return Fields[static_cast<size_t>(index)].Name;
+  }
   int FieldDisplayWidth(int index) override { return Fields[static_cast<size_t>(index)].Size; }
   int FieldSize(int index) const override { return Fields[static_cast<size_t>(index)].Size; }
   int RecordCount() override { return kRows; }
@@ -119,7 +124,8 @@ std::unique_ptr<TQuickRep> BenchReport(TIMxDataset& rows) {
 }
 
 std::string OutputPath() {
-  return (std::filesystem::temp_directory_path() / ("report-bench-" + std::to_string(getpid()) + ".pdf"))
+  return (std::filesystem::temp_directory_path() /
+          ("report-bench-" + std::to_string(getpid()) + ".pdf"))
       .string();
 }
 

@@ -1,5 +1,6 @@
 // Reports printed by the query program's batch run: "Sorb32 /EXE query.MQR -PDF DIR" in a
 // process of its own writes each step's laid-out report as a PDF file and says where.
+// The build's installation holds the dictionary: Sorb32 speaks English (Step 1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,13 +102,13 @@ TEST_F(BatchReportTest, PdfOptionWritesTheReportOfEachStepThatHasOne) {
   fs::create_directories(dir_ / "pdf");
   TRun run = Sorb32({"-PDF", dir_ / "pdf"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  fs::path pdf = fs::path(dir_ / "pdf") / "customers-Etape 1.pdf";
-  EXPECT_EQ(run.Out, "Rapport écrit dans " + pdf.string() + "\nImpression terminée.\n");
+  fs::path pdf = fs::path(dir_ / "pdf") / "customers-Step 1.pdf";
+  EXPECT_EQ(run.Out, "Report written to " + pdf.string() + "\nPrinting complete.\n");
   ASSERT_TRUE(fs::exists(pdf));
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir_ / "pdf"))
     files.push_back(entry.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"customers-Etape 1.pdf"})
+  EXPECT_EQ(files, std::vector<std::string>{"customers-Step 1.pdf"})
       << "the second step has no report";
 
   std::string text = PdfText(pdf);
@@ -137,17 +138,17 @@ TEST_F(BatchReportTest, WithoutPrinterTheReportGoesToTheUsersQueryDirectory) {
              "[Options]\nPrivateQueryPath=" + (dir_ / "mine") + "\n");
   TRun run = Sorb32({});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  fs::path pdf = fs::path(dir_ / "mine") / "customers-Etape 1.pdf";
+  fs::path pdf = fs::path(dir_ / "mine") / "customers-Step 1.pdf";
   EXPECT_TRUE(fs::exists(pdf)) << run.Out;
-  EXPECT_NE(run.Out.find("Rapport écrit dans " + pdf.string()), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Report written to " + pdf.string()), std::string::npos) << run.Out;
 }
 
 TEST_F(BatchReportTest, DirectoryThatCannotBeWrittenFailsTheRunWithTheFileName) {
   SaveQuery();
   TRun run = Sorb32({"-PDF", dir_ / "missing"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Err.find(dir_ / "missing/customers-Etape 1.pdf"), std::string::npos) << run.Err;
-  EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
+  EXPECT_NE(run.Err.find(dir_ / "missing/customers-Step 1.pdf"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Out.find("Printing complete."), std::string::npos);
 }
 
 }  // namespace
