@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,6 +206,15 @@ TEST_F(ReportRendererTest, GroupsWithSubtotalsAndGrandTotals) {
   std::vector<std::string> pages = PdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   const std::string& page = pages[0];
+  // the page as printed, beside the windows' screenshots
+  if (const char* screenshots = std::getenv("SORBELIN_SCREENSHOTS"); screenshots && *screenshots) {
+    fs::create_directories(screenshots);
+    std::string error;
+    EXPECT_TRUE(StartProgram({"pdftoppm", "-png", "-r", "96", "-singlefile", pdf.string(),
+                              (fs::path(screenshots) / "ReportGroupsAndTotals").string()},
+                             true, error))
+        << error;
+  }
 
   TTotals north, south, all;
   for (const TSale& sale : kSales) {
