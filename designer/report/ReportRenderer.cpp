@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,7 +24,6 @@
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
-#include "framework/ScopeGuard.h"
 
 namespace sorbelin {
 
@@ -45,18 +46,6 @@ QColor QtColourOf(const TMxFont& font) {
   // negative colours name system colours: all of them print black
   if (font.Color < 0) return Qt::black;
   return QColor(font.Color & 0xFF, (font.Color >> 8) & 0xFF, (font.Color >> 16) & 0xFF);
-}
-
-Qt::Alignment QtAlignmentOf(TQRAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case taCenter:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case taLeftJustify:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 bool IsTextConstant(const std::string& expression) {
@@ -256,27 +245,57 @@ struct TReportRenderer::TRun {
     return "";
   }
 
+  // What a band draws its texts with, made once per band: making fonts and measuring
+  // them for every row would cost more than drawing.
+  struct TBandPen {
+    QFont Font;
+    QColor Colour;
+    int Ascent = 0, Height = 0;
+    std::unique_ptr<QFontMetrics> Metrics;
+  };
+  std::map<const TQRBand*, TBandPen> pens;
+
+  TBandPen& PenOf(const TQRBand& band) {
+    auto found = pens.find(&band);
+    if (found != pens.end()) return found->second;
+    TBandPen& pen = pens[&band];
+    pen.Font = QtFontOf(band.Font);
+    pen.Colour = QtColourOf(band.Font);
+    pen.Metrics = std::make_unique<QFontMetrics>(pen.Font, painter->device());
+    pen.Ascent = pen.Metrics->ascent();
+    pen.Height = pen.Metrics->height();
+    return pen;
+  }
+
   // Draws a band at the current height with the values of a row; moves down.
   void PrintBand(const TQRBand& band, const std::vector<std::string>& values) {
-    if (painter) {
-      painter->save();
-      TScopeExit restore([this] { painter->restore(); });
-      painter->translate(0, y);
-      painter->setFont(QtFontOf(band.Font));
-      painter->setPen(QtColourOf(band.Font));
+    if (painter && band.ChildCount() > 0) {
+      TBandPen& pen = PenOf(band);
+      painter->setFont(pen.Font);
+      painter->setPen(pen.Colour);
       for (int i = 0; i < band.ChildCount(); ++i) {
         auto* control = dynamic_cast<const TQRPrintable*>(band.Child(i));
-        if (control) DrawControl(*control, values);
+        if (control) DrawControl(*control, values, pen);
       }
     }
     y += band.Height;
   }
 
-  void DrawControl(const TQRPrintable& control, const std::vector<std::string>& values) {
-    QRect box(control.Left, control.Top, control.Width, control.Height);
+  void DrawControl(const TQRPrintable& control, const std::vector<std::string>& values,
+                   TBandPen& pen) {
+    QRect box(control.Left, static_cast<int>(y) + control.Top, control.Width, control.Height);
+    // a line of text centred on the box's height, placed by its alignment
     auto text = [&](const std::string& value) {
-      painter->drawText(box, static_cast<int>(QtAlignmentOf(control.Alignment)),
-                        QString::fromStdString(value));
+      if (value.empty()) return;
+      QString shown = QString::fromStdString(value);
+      int left = box.left();
+      if (control.Alignment != taLeftJustify) {
+        int width = pen.Metrics->horizontalAdvance(shown);
+        left = control.Alignment == taRightJustify ? box.left() + box.width() - width
+                                                   : box.left() + (box.width() - width) / 2;
+      }
+      painter->drawText(QPoint(left, box.top() + (box.height() - pen.Height) / 2 + pen.Ascent),
+                        shown);
     };
     if (auto* label = dynamic_cast<const TQRLabel*>(&control)) {
       text(label->Caption);
@@ -294,9 +313,9 @@ struct TReportRenderer::TRun {
       text(data->Text + SystemText(*data));
     } else if (auto* shape = dynamic_cast<const TQRShape*>(&control)) {
       painter->save();
-      QPen pen(painter->pen().color());
-      pen.setWidth(std::max(1, shape->PenWidth));
-      painter->setPen(pen);
+      QPen line(painter->pen().color());
+      line.setWidth(std::max(1, shape->PenWidth));
+      painter->setPen(line);
       switch (shape->Shape) {
         case qrsHorLine:
           painter->drawLine(box.left(), box.center().y(), box.right(), box.center().y());
