@@ -2,6 +2,9 @@
 // with pdftotext (poppler-utils) and compared with what the rows say.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +311,91 @@ TEST_F(ReportRendererTest, FileThatCannotBeWrittenIsNamed) {
   } catch (const std::exception& error) {
     EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
   }
+}
+
+// Where a word lies on the first page, in points from the page's left edge:
+// pdftotext -bbox gives each word's box.
+struct TWordBox {
+  double Left = -1, Right = -1;
+};
+TWordBox WordBox(const fs::path& pdf, const std::string& word) {
+  fs::path html = pdf;
+  html.replace_extension(".html");
+  std::string error;
+  EXPECT_TRUE(StartProgram({"pdftotext", "-bbox", pdf.string(), html.string()}, true, error))
+      << error;
+  std::string text = ReadText(html);
+  size_t at = text.find(">" + word + "</word>");
+  if (at == std::string::npos) return {};
+  size_t start = text.rfind("<word", at);
+  auto attribute = [&](const std::string& name) {
+    size_t found = text.find(name + "=\"", start);
+    return std::stod(text.substr(found + name.size() + 2));
+  };
+  return {attribute("xMin"), attribute("xMax")};
+}
+
+TEST_F(ReportRendererTest, TextsArePlacedByTheirAlignmentAndPicturesAreDrawn) {
+  auto rows = SalesRows({kSales[0]});
+  // a label in a box from 200 to 400 pixels: 150 to 300 points after the 10 mm margin
+  const double margin = 10 * 72 / 25.4;
+  const struct {
+    const char* text;
+    TQRAlignment alignment;
+  } labels[] = {{"Left", taLeftJustify}, {"Right", taRightJustify}, {"Centre", taCenter}};
+  for (const auto& entry : labels) {
+    SCOPED_TRACE(entry.text);
+    TQuickRep report;
+    auto label = std::make_unique<TQRLabel>();
+    label->Caption = entry.text;
+    label->Left = 200;
+    label->Width = 200;
+    label->Alignment = entry.alignment;
+    AddTo(AddBand(report, rbSummary, "Summary", 20), std::move(label));
+    fs::path pdf = dir_ / (std::string(entry.text) + ".pdf");
+    WriteReportPdf(report, *rows, "Placement", pdf.string());
+    TWordBox box = WordBox(pdf, entry.text);
+    switch (entry.alignment) {
+      case taLeftJustify:
+        EXPECT_NEAR(box.Left, margin + 150, 1.5);
+        break;
+      case taRightJustify:
+        EXPECT_NEAR(box.Right, margin + 300, 1.5);
+        break;
+      case taCenter:
+        EXPECT_NEAR((box.Left + box.Right) / 2, margin + 225, 1.5);
+        break;
+    }
+  }
+
+  // a picture of 8 x 8 pixels stretched in the detail band of every row
+  TQuickRep report;
+  auto picture = std::make_unique<TQRImage>();
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  picture->SetPictureBytes(std::vector<uint8_t>(png.begin(), png.end()));
+  picture->Width = 40;
+  picture->Height = 16;
+  picture->Stretch = true;
+  AddTo(AddBand(report, rbDetail, "Detail", 20), std::move(picture));
+  fs::path pdf = dir_ / "picture.pdf";
+  WriteReportPdf(report, *rows, "Placement", pdf.string());
+  std::string error;
+  ASSERT_TRUE(
+      StartProgram({"pdfimages", "-png", pdf.string(), (dir_ / "drawn").string()}, true, error))
+      << error;
+  QImage drawn;
+  ASSERT_TRUE(drawn.load(QString::fromStdString((dir_ / "drawn-000.png").string())));
+  EXPECT_EQ(drawn.size(), QSize(8, 8));
+  // the PDF writer may compress the picture with a loss: red, give or take
+  QColor colour = drawn.pixelColor(3, 3);
+  EXPECT_GT(colour.red(), 240);
+  EXPECT_LT(colour.green(), 15);
+  EXPECT_LT(colour.blue(), 15);
 }
 
 TEST_F(ReportRendererTest, NumbersFollowTheMask) {
