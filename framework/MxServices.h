@@ -22,12 +22,14 @@
 
 namespace sorbelin {
 
+class TIMxDataset;
 class TIMxDestDriver;
 class TIMxDriver;
 class TMessageHandler;
 class TMxDataModel;
 class TMxFile;
 class TMxParamControlList;
+class TQuickRep;
 class TTranslationComponent;
 struct TExcelDestChoice;
 struct TTextFileChoice;
@@ -91,6 +93,13 @@ struct TMxServices {
   // The Excel destination's properties window: false when the user cancels, else
   // `choice` holds the new settings. Empty: the destination says there is no window.
   std::function<bool(TExcelDestChoice& choice)> EditExcelDestination;
+  // Prints a step's report over the rows of its answer (read from the first row on):
+  // into the PDF file `pdfPath`, or on the default printer when `pdfPath` is empty, which
+  // answers false when there is no printer. Raises EMxException, naming the file, when
+  // it cannot. Empty: the program has no report kit.
+  std::function<bool(const TQuickRep& report, TIMxDataset& rows, const std::string& title,
+                     const std::string& pdfPath)>
+      PrintReport;
   // Messages, errors and status texts (not owned). nullptr: standard error, never waiting.
   TMessageHandler* MessageHandler = nullptr;
 

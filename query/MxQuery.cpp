@@ -12,8 +12,6 @@
 
 namespace sorbelin {
 
-MX_PUBLISH(TMxReportRecord) {}
-MX_PUBLISH(TQuickRep) {}
 MX_PUBLISH(TMxQueryEntity) {}
 MX_PUBLISH(TMxQueryEntityList) {}
 
@@ -53,35 +51,6 @@ MX_PUBLISH(TMxQuery) {
   p.Property("Params", &TMxQuery::Params);
   p.Property("ParamControls", &TMxQuery::ParamControls);
   p.Property("Steps", &TMxQuery::steps_);
-}
-
-// ================================================================ report record
-
-void TMxReportRecord::Assign(const TPersistent* source) {
-  TComponent::Assign(source);
-  if (auto* record = dynamic_cast<const TMxReportRecord*>(source)) {
-    className_ = record->className_;
-    bytes_ = record->bytes_;
-  }
-}
-
-void TMxReportRecord::ReadOwnRecord(TMxReader& reader, const std::string& className) {
-  className_ = className;
-  bytes_ = reader.ReadRecordRestBytes(className);
-  // the object name leads the bytes: it names the component for the windows
-  if (!bytes_.empty() && bytes_.size() > bytes_[0])
-    SetName(Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(bytes_.data()) + 1,
-                                     static_cast<size_t>(bytes_[0]))));
-}
-
-void TMxReportRecord::WriteOwnRecord(TMxWriter& writer) {
-  if (className_.empty()) {
-    // nothing was read: an empty layout of the class
-    TComponent::WriteOwnRecord(writer);
-    return;
-  }
-  writer.WriteShortString(className_);
-  writer.WriteBytes(bytes_.data(), bytes_.size());
 }
 
 // ================================================================ query entities
@@ -447,8 +416,7 @@ void RegisterQueryClasses() {
   TMxQueryEntity::StaticClass();
   TMxSqlJoinList::StaticClass();
   TMxSqlJoin::StaticClass();
-  TMxReportRecord::StaticClass();
-  RegisterComponentClass(TQuickRep::StaticClass());
+  RegisterReportClasses();
 }
 
 }  // namespace sorbelin

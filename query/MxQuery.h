@@ -13,6 +13,7 @@
 #include "drivers/MxGlobTypes.h"
 #include "drivers/MxIntf.h"
 #include "framework/MxComponent.h"
+#include "query/MxReport.h"
 
 namespace sorbelin {
 
@@ -26,34 +27,6 @@ enum class TBuildMode {
   Idle,        // no build of the whole query under way
   ForDisplay,  // shown in the designer: parameters by name
   ForRun,      // run: the values chosen for the parameters, as literals
-};
-
-// --- the report layout of a step ---
-
-// The record of a step's report layout, kept as it was read (class name and bytes) and
-// written back unchanged, so that no layout is lost while no report kit is built in.
-// A step without a report writes no record.
-class TMxReportRecord : public TComponent {
-  MX_CLASS(TMxReportRecord, TComponent)
- public:
-  bool KeepsOwnRecord() const override { return true; }
-  // The record's bytes are not published: they are copied besides the name.
-  void Assign(const TPersistent* source) override;
-  void ReadOwnRecord(TMxReader& reader, const std::string& className) override;
-  void WriteOwnRecord(TMxWriter& writer) override;
-  // The class name of the record as stored; empty until a record was read.
-  const std::string& RecordClassName() const { return className_; }
-  // The bytes of the record after its class name, as stored (plain).
-  const std::vector<uint8_t>& RecordBytes() const { return bytes_; }
-
- private:
-  std::string className_;
-  std::vector<uint8_t> bytes_;
-};
-
-// The report component of the report kit, under the class name its records carry.
-class TQuickRep : public TMxReportRecord {
-  MX_CLASS(TQuickRep, TMxReportRecord)
 };
 
 // --- the fields of a step, grouped by entity ---
@@ -359,6 +332,10 @@ class TMxQuery : public TMxFile {
   // Progress texts of the steps that have no OnProgress of their own (a batch run
   // prints them on standard error).
   std::function<void(TMxItem* sender, const std::string& text)> OnProgress;
+  // Prints a step's laid-out report on its answer, after its destinations, when the run
+  // sends reports (not interactive, or OptionsPrintAuto). The batch run sets it; empty:
+  // no report is printed.
+  std::function<void(TMxQueryStep& step, TIMxDataset& answer)> OnPrintReport;
 
   // --- not stored ---
   TMxQueryStep* CurrentStep = nullptr;

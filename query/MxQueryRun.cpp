@@ -161,6 +161,10 @@ void TMxQueryStep::Execute() {
   RunStepDestinations(*Destinations, answer_, query ? query->Interactive : false,
                       query ? query->OptionsPrintAuto : false,
                       query ? query->OptionsDumpTables : false);
+  // reports come after every destination, as the destinations' own reports do
+  if (query && query->OnPrintReport && (!query->Interactive || query->OptionsPrintAuto) &&
+      answer_ && ReportIsLaidOut(QuickReport.get()))
+    query->OnPrintReport(*this, *answer_);
 }
 
 void TMxQueryStep::CloseResult() {

@@ -18,6 +18,7 @@ build_packages=(
   # openpyxl reads the cell types back in the tests
   libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl
   libreoffice-writer-nogui  # opens the merged documents in the tests
+  poppler-utils  # pdftotext reads the reports written as PDF back in the tests
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 # the whole-process benchmark of the batch run times it against sqlite3

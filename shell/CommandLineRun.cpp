@@ -1,5 +1,6 @@
 #include "shell/CommandLineRun.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"
+#include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "shell/BatchProgress.h"
 
@@ -86,6 +88,19 @@ TBatchRequest BatchRequestFromCommandLine() {
     if (!absolute.empty()) request.QueryFile = absolute;
   }
   request.Quiet = SameText(StartParams().Values("Q"), "TRUE");
+  // "-PDF DIR" (the start parameters keep the switch without its value when the value
+  // is missing: TRUE)
+  request.PdfRequested = !StartParams().Values("PDF").empty();
+  if (request.PdfRequested) {
+    request.PdfDirectory = StartParams().Values("PDF");
+    if (SameText(request.PdfDirectory, "TRUE")) request.PdfDirectory.clear();
+    if (!request.PdfDirectory.empty() && request.PdfDirectory[0] != '/' &&
+        StartParams().Values("CurrentDir").empty()) {
+      std::error_code ignored;
+      std::string absolute = std::filesystem::absolute(request.PdfDirectory, ignored).string();
+      if (!absolute.empty()) request.PdfDirectory = absolute;
+    }
+  }
   request.UserName = StartParams().Values("USER");
   request.Password = StartParams().Values("PASSWORD");
   if (request.UserName.empty()) request.UserName = Environment("SORBELIN_USER");
@@ -102,6 +117,53 @@ TBatchRequest BatchRequestFromCommandLine() {
   }
   return request;
 }
+
+std::string ReportPdfPath(const std::string& directory, const std::string& queryFile,
+                          const std::string& stepName) {
+  auto safe = [](std::string name) {
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return name;
+  };
+  std::string queryName = std::filesystem::path(queryFile).stem().string();
+  return (std::filesystem::path(directory) / (safe(queryName) + "-" + safe(stepName) + ".pdf"))
+      .string();
+}
+
+namespace {
+
+// Prints a step's report: on the default printer unless a PDF directory was asked for
+// or there is no printer, else into that directory (by default the user's query
+// directory); says on standard output where a PDF went. A failure is an error of the
+// run, which goes on with the next step.
+void PrintStepReport(const TBatchRequest& request, TMxQueryStep& step, TIMxDataset& answer) {
+  if (!Services().PrintReport) {
+    Messages().ShowError(
+        TranslateFormat("%s : ce programme ne sait pas imprimer les rapports", step.GetName()));
+    return;
+  }
+  auto* report = dynamic_cast<const TQuickRep*>(step.QuickReport.get());
+  if (!report) return;
+  try {
+    TMxQuery* query = step.Query();
+    std::string title = query ? query->Caption() : std::string();
+    if (!request.PdfRequested && Services().PrintReport(*report, answer, title, std::string()))
+      return;
+    // the user's query directory; without one, the query's own, never the installation
+    // (where the program runs)
+    std::string directory =
+        request.PdfDirectory.empty() ? Global().PrivateQueryPath() : request.PdfDirectory;
+    if (directory.empty())
+      directory = std::filesystem::path(request.QueryFile).parent_path().string();
+    std::string path = ReportPdfPath(directory, request.QueryFile, step.GetName());
+    Services().PrintReport(*report, answer, title, path);
+    std::cout << TranslateFormat("Rapport écrit dans %s", path) << std::endl;
+  } catch (const std::exception& error) {
+    Messages().ShowError(ExceptionMessage(error));
+  }
+}
+
+}  // namespace
 
 int RunBatch(const TBatchRequest& request) {
   ClearInterrupt();
@@ -140,6 +202,9 @@ int RunBatch(const TBatchRequest& request) {
   // on standard error already; only what goes wrong in the run itself fails it.
   messages.errors = 0;
   query->OnProgress = [&progress](TMxItem*, const std::string& text) { progress.Step(text); };
+  query->OnPrintReport = [&request](TMxQueryStep& step, TIMxDataset& answer) {
+    PrintStepReport(request, step, answer);
+  };
   try {
     query->Run();
   } catch (const std::exception& error) {

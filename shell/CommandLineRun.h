@@ -33,7 +33,17 @@ struct TBatchRequest {
   // Prompt answers by parameter name in upper case: "-P:Ville Paris -P:Ville Lyon".
   std::map<std::string, std::vector<std::string>> Answers;
   bool Quiet = false;  // -q: no progress, only the messages
+  // -PDF DIR: every printed report is written as a PDF file into DIR instead of going to
+  // the printer. Without it, a machine without a printer writes them into the user's
+  // query directory.
+  std::string PdfDirectory;
+  bool PdfRequested = false;
 };
+
+// The PDF file of a step's report in a directory: DIR/<query file's name>-<step name>.pdf,
+// a separator in either name written as "_".
+std::string ReportPdfPath(const std::string& directory, const std::string& queryFile,
+                          const std::string& stepName);
 
 // A prompt without window: each control bound to a parameter of `answers` (names in
 // upper case) takes those values, every other control the values stored with it.

@@ -17,6 +17,7 @@
 #include "shell/StartUp.h"
 #include "shell/dbus/QueryBusServer.h"
 #include "shell/windows/QueryProgram.h"
+#include "shell/windows/ReportPrinting.h"
 
 using namespace sorbelin;
 
@@ -38,6 +39,8 @@ void PrintUsage(std::ostream& out) {
       {"-P:" + Translate("PARAM VALEUR"),
        Translate("la réponse à un paramètre ; répétée pour plusieurs valeurs")},
       {"-dbeng " + Translate("NOM"), Translate("le moteur de bases de données (BDE, ODBC, PG)")},
+      {"-PDF " + Translate("REPERTOIRE"),
+       Translate("écrit les rapports imprimés en PDF dans ce répertoire")},
       {"-q", Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")},
       {"--dbus-server",
        Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")},
@@ -105,7 +108,11 @@ int main(int argc, char** argv) {
     FinaliseProgram();
     return bsStartFailed;
   }
-  int status = RunBatch(request);
+  int status = 0;
+  {
+    TBatchReportPrinting printing;
+    status = RunBatch(request);
+  }
   FinaliseProgram();
   return status;
 }

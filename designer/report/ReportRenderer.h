@@ -1,0 +1,55 @@
+// Draws a step's report (query/MxReport.h) page by page over the rows of a dataset, with
+// QPainter, on any paged device: a PDF file, a printer, the preview's pictures. Rows are
+// read one after the other and never kept, so a report of any length needs the memory
+// of one row. Qt Gui only: batch runs use it without widgets.
+#pragma once
+
+#include <string>
+
+#include "query/MxReport.h"
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace sorbelin {
+
+class TIMxDataset;
+
+class TReportRenderer {
+ public:
+  TReportRenderer(const TQuickRep& report, TIMxDataset& rows);
+  TReportRenderer(const TReportRenderer&) = delete;
+  TReportRenderer& operator=(const TReportRenderer&) = delete;
+
+  // The title the system data "report title" shows when the report has none.
+  void SetTitle(const std::string& title) { title_ = title; }
+
+  // The device's page layout: the report's paper, orientation and margins, in a
+  // resolution of 96 dots per inch so that one unit is one of the report's pixels.
+  void PreparePageLayout(QPagedPaintDevice& device) const;
+  // Draws every page on the device (after PreparePageLayout); answers the number of
+  // pages. A page count shown on the pages is known once a first pass has paginated
+  // the rows without drawing.
+  int Render(QPagedPaintDevice& device);
+  // Paginates the rows without drawing: the number of pages the report has.
+  int CountPages();
+
+ private:
+  struct TRun;
+  int Paginate(QPainter* painter, QPagedPaintDevice* device, int pageCount);
+
+  const TQuickRep& report_;
+  TIMxDataset& rows_;
+  std::string title_;
+};
+
+// Writes the report into a PDF file. Raises EMxException naming the file when it cannot
+// be written.
+int WriteReportPdf(const TQuickRep& report, TIMxDataset& rows, const std::string& title,
+                   const std::string& path);
+
+// The text of a number formatted by a report mask: "0.00" two decimals, "#,##0" groups
+// of thousands; an empty mask gives the number's display text.
+std::string FormatReportNumber(double value, const std::string& mask);
+
+}  // namespace sorbelin
