@@ -69,11 +69,9 @@ constexpr const char* kPreviewQueryFile = "DefQuery.mxf";
 constexpr const char* kSqliteAddress = "https://www.sqlite.org/";
 constexpr const char* kOdbcAddress = "https://www.unixodbc.org/";
 
+// A warning with Yes and No, named for the tests.
 QMessageBox::StandardButton Ask(QWidget* parent, const char* name, const std::string& text) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), ToQString(text),
-                  QMessageBox::Yes | QMessageBox::No, parent);
-  box.setObjectName(QString::fromLatin1(name));
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return AskQuestion(parent, QMessageBox::Warning, name, text, QMessageBox::Yes | QMessageBox::No);
 }
 
 bool ContainsIgnoringCase(const TStringList& names, const std::string& name) {

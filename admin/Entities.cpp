@@ -26,10 +26,8 @@ namespace {
 
 // A question with Yes and No, named for the tests; true on Yes.
 bool Confirm(QWidget* parent, const char* name, const std::string& text) {
-  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), ToQString(text),
-                  QMessageBox::Yes | QMessageBox::No, parent);
-  box.setObjectName(QString::fromLatin1(name));
-  return box.exec() == QMessageBox::Yes;
+  return AskQuestion(parent, QMessageBox::Question, name, text,
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace

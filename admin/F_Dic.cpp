@@ -45,14 +45,6 @@ std::pair<std::string, std::string> SplitTableReference(const std::string& refer
   return {reference.substr(0, slash + 1), reference.substr(slash + 1)};
 }
 
-// A question with the given buttons, named for the tests.
-QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const char* name,
-                                const std::string& text, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, QApplication::applicationDisplayName(), ToQString(text), buttons, parent);
-  box.setObjectName(QString::fromLatin1(name));
-  return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 }  // namespace
 
 TfmDataModel::TEntryPoints& TfmDataModel::EntryPoints() {
@@ -358,9 +350,9 @@ bool TfmDataModel::MayAbandon() {
   TMxDataModel* model = Model();
   if (!model || !model->Modified()) return true;
   std::string name = model->FileName().empty() ? Translate("sans nom") : model->FileName();
-  switch (Ask(this, QMessageBox::Warning, "mbSaveModel",
-              name + "\n" + Translate("Voulez-vous sauvegarder le modèle de données ?"),
-              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+  switch (AskQuestion(this, QMessageBox::Warning, "mbSaveModel",
+                      name + "\n" + Translate("Voulez-vous sauvegarder le modèle de données ?"),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
       return SaveModel();
     case QMessageBox::No:
@@ -434,16 +426,17 @@ bool TfmDataModel::CheckBeforeSaving() {
   try {
     model.Tables->CheckAllFullNames();
   } catch (const std::exception& error) {
-    Ask(this, QMessageBox::Question, "mbFullNames", ExceptionMessage(error), QMessageBox::Yes);
+    AskQuestion(this, QMessageBox::Question, "mbFullNames", ExceptionMessage(error),
+                QMessageBox::Yes);
     if (doors.EditTableProperties && doors.EditTableProperties(*this, model, nullptr))
       MarkModified();
     return false;
   }
   if (model.Users->Count() == 0 || model.Groups->Count() == 0) {
-    switch (Ask(this, QMessageBox::Question, "mbUsersIncomplete",
-                Translate("La définition des utilisateurs et des groupes est incomplète.") + "\n" +
-                    Translate("Souhaitez-vous enregistrer le modèle de données ?"),
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (AskQuestion(this, QMessageBox::Question, "mbUsersIncomplete",
+                        Translate("La définition des utilisateurs et des groupes est incomplète.") +
+                            "\n" + Translate("Souhaitez-vous enregistrer le modèle de données ?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
       case QMessageBox::Yes:
         break;
       case QMessageBox::No:
@@ -456,24 +449,25 @@ bool TfmDataModel::CheckBeforeSaving() {
   try {
     model.CheckUsersInGroups();
   } catch (const std::exception& error) {
-    Ask(this, QMessageBox::Question, "mbUsersInGroups", ExceptionMessage(error), QMessageBox::Yes);
+    AskQuestion(this, QMessageBox::Question, "mbUsersInGroups", ExceptionMessage(error),
+                QMessageBox::Yes);
     if (doors.EditUsersAndGroups && doors.EditUsersAndGroups(*this, model)) MarkModified();
     return false;
   }
   for (TMxDatabaseItem* database : *model.Databases) {
     TDbEngDatasource* datasource = database->Datasource();
     if (!datasource) {
-      Ask(this, QMessageBox::Warning, "mbNoDriver",
-          TranslateFormat("La base de données %s n a pas de pilote", database->GetName()),
-          QMessageBox::Ok);
+      AskQuestion(this, QMessageBox::Warning, "mbNoDriver",
+                  TranslateFormat("La base de données %s n a pas de pilote", database->GetName()),
+                  QMessageBox::Ok);
       if (doors.EditDatabaseParams && doors.EditDatabaseParams(*this, model)) MarkModified();
       return false;
     }
     if (database->NeedsLogin() && database->UserName.empty() && database->Password.empty()) {
-      switch (Ask(this, QMessageBox::Question, "mbPasswordsIncomplete",
-                  Translate("La définition des mots de passe est incomplète.") + "\n" +
-                      Translate("Souhaitez-vous enregistrer le modèle de données ?"),
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+      switch (AskQuestion(this, QMessageBox::Question, "mbPasswordsIncomplete",
+                          Translate("La définition des mots de passe est incomplète.") + "\n" +
+                              Translate("Souhaitez-vous enregistrer le modèle de données ?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
         case QMessageBox::Yes:
           continue;
         case QMessageBox::No:
@@ -570,10 +564,10 @@ void TfmDataModel::AddTables() {
     }
     model->RebuildAllFields();
   }
-  if (Ask(this, QMessageBox::Question, "mbAutoLink",
-          Translate("Analyse des structures de tables terminée.") + "\n" +
-              Translate("Voulez-vous faire une analyse automatique des liens ?"),
-          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+  if (AskQuestion(this, QMessageBox::Question, "mbAutoLink",
+                  Translate("Analyse des structures de tables terminée.") + "\n" +
+                      Translate("Voulez-vous faire une analyse automatique des liens ?"),
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
     AutoLink(false);
   MarkModified();
 }
@@ -625,7 +619,8 @@ void TfmDataModel::ShowReport(const std::string& title) {
 void TfmDataModel::UnlinkAll() {
   TMxDataModel* model = Model();
   if (!model) return;
-  if (Ask(this, QMessageBox::Question, "mbUnlinkAll",
+  if (AskQuestion(
+          this, QMessageBox::Question, "mbUnlinkAll",
           Translate("Vous allez supprimer tous les liens actuellement définis dans le modèle."),
           QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
@@ -645,9 +640,9 @@ void TfmDataModel::RemoveSelectedTable() {
   TGraphTable* box = graph_->SelectedTable();
   if (!model || !box || !box->Table()) return;
   TMxTable* table = box->Table();
-  if (Ask(this, QMessageBox::Question, "mbRemoveTable",
-          TranslateFormat("Voulez-vous retirer la table %s ?", table->FullName),
-          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (AskQuestion(this, QMessageBox::Question, "mbRemoveTable",
+                  TranslateFormat("Voulez-vous retirer la table %s ?", table->FullName),
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   const int id = table->Id();
   // the links it is the master of, last first, then its link to its master

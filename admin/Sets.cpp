@@ -155,8 +155,8 @@ void TfmSets::DeleteSet() {
   const std::string question =
       Translate("Beware, delete field set can be dangerous for users") + "\n" +
       TranslateFormat("Voulez-vous supprimer l'ensemble '%s' ?", set->GetName());
-  if (AskNamed(this, QMessageBox::Warning, "mbDeleteSet", question,
-               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (AskQuestion(this, QMessageBox::Warning, "mbDeleteSet", question,
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   set->Free();
   ShowSets();
@@ -188,9 +188,9 @@ void TfmSets::AddFields() {
 void TfmSets::RemoveFields() {
   TMxDomain* set = SelectedSet();
   if (!set || lbSets_->currentRow() == 0 || lbFields_->selectedItems().isEmpty()) return;
-  if (AskNamed(this, QMessageBox::Question, "mbRemoveFields",
-               Translate("Voulez-vous retirer ces champs de l'ensemble ?"),
-               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (AskQuestion(this, QMessageBox::Question, "mbRemoveFields",
+                  Translate("Voulez-vous retirer ces champs de l'ensemble ?"),
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   for (int row = lbFields_->count() - 1; row >= 0; --row) {
     if (!lbFields_->item(row)->isSelected()) continue;
@@ -284,9 +284,9 @@ void TfmSet::RemoveGroup() {
   const int row = lbGroups_->row(selected.front());
   if (row < 0 || row >= copy_.Groups->Count()) return;
   TMxItem* group = copy_.Groups->Items(row);
-  if (AskNamed(this, QMessageBox::Question, "mbRemoveGroup",
-               TranslateFormat("Voulez-vous retirer le groupe %s ?", group->GetName()),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+  if (AskQuestion(this, QMessageBox::Question, "mbRemoveGroup",
+                  TranslateFormat("Voulez-vous retirer le groupe %s ?", group->GetName()),
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
     return;
   group->Free();
   ShowGroups();

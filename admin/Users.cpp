@@ -169,9 +169,9 @@ void TfmUserList::DeleteUser() {
   int row = lbUsers_->currentRow();
   if (row <= 0 || row >= users_.Count()) return;
   TMxUser* user = users_.Items(row);
-  if (AskNamed(this, QMessageBox::Question, "mbDeleteUser",
-               TranslateFormat("Voulez-vous supprimer l'utilisateur '%s' ?", user->GetName()),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+  if (AskQuestion(this, QMessageBox::Question, "mbDeleteUser",
+                  TranslateFormat("Voulez-vous supprimer l'utilisateur '%s' ?", user->GetName()),
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
     return;
   user->Free();
   ShowUsers();
@@ -203,10 +203,10 @@ void TfmUserList::DeleteGroup() {
   int row = lbGroups_->currentRow();
   if (row < 0 || row >= groups_.Count()) return;
   TMxUserGroup* group = groups_.Items(row);
-  if (AskNamed(this, QMessageBox::Question, "mbDeleteGroup",
-               TranslateFormat("Voulez-vous supprimer le groupe d'utilisateurs '%s' ?",
-                               group->GetName()),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+  if (AskQuestion(this, QMessageBox::Question, "mbDeleteGroup",
+                  TranslateFormat("Voulez-vous supprimer le groupe d'utilisateurs '%s' ?",
+                                  group->GetName()),
+                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
     return;
   group->Free();
   ShowGroups();
@@ -423,9 +423,9 @@ void TfmUserGroup::AddUsers() {
 
 void TfmUserGroup::RemoveUsers() {
   if (lbUsers_->selectedItems().isEmpty()) return;
-  if (AskNamed(this, QMessageBox::Question, "mbRemoveMembers",
-               Translate("Voulez-vous retirer les utilisateurs de ce groupe ?"),
-               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (AskQuestion(this, QMessageBox::Question, "mbRemoveMembers",
+                  Translate("Voulez-vous retirer les utilisateurs de ce groupe ?"),
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   qDeleteAll(lbUsers_->selectedItems());
   UpdateButtons();

@@ -1,11 +1,21 @@
 #include "controls/WindowCommands.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <string_view>
 
+#include "controls/WindowTexts.h"
 #include "framework/MxExceptions.h"
 
 namespace sorbelin {
+
+QMessageBox::StandardButton AskQuestion(QWidget* parent, QMessageBox::Icon icon, const char* name,
+                                        const std::string& text,
+                                        QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, QApplication::applicationDisplayName(), ToQString(text), buttons, parent);
+  box.setObjectName(QString::fromLatin1(name));
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
 
 bool SilentAbort(const std::exception& error) {
   return dynamic_cast<const EMxAbort*>(&error) && ExceptionMessage(error).empty();

@@ -4,6 +4,7 @@
 // event handling, which is not made for exceptions.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <exception>
 #include <string>
@@ -13,6 +14,13 @@
 #include "framework/F_Errors.h"
 
 namespace sorbelin {
+
+// Asks `text` in a message box under the program's name with `buttons`, the box named
+// `name` so that tests find and answer it; answers the button clicked (the escape button
+// when the box was closed otherwise).
+QMessageBox::StandardButton AskQuestion(QWidget* parent, QMessageBox::Icon icon, const char* name,
+                                        const std::string& text,
+                                        QMessageBox::StandardButtons buttons);
 
 // A failure the user asked for (a login dialog cancelled): an abort without message, which
 // a window reports to nobody.
