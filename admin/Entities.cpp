@@ -51,9 +51,7 @@ TfmEntities::TfmEntities(TMxDataModel& model, const TMxTable* table, QWidget* pa
   for (TMxTable* copied : *copy_) cbTables_->addItem(ToQString(copied->GetName()));
 
   auto button = [this](const char* name, const char* text, void (TfmEntities::*command)()) {
-    auto* created = new QPushButton(QString::fromUtf8(text), this);
-    created->setObjectName(QString::fromLatin1(name));
-    created->setAutoDefault(false);
+    QPushButton* created = AddPushButton(this, name, text);
     connect(created, &QPushButton::clicked, this,
             HandledCommand(created, [this, command] { (this->*command)(); }));
     return created;

@@ -109,9 +109,7 @@ TfmLink::TfmLink(TMxLink& link, TMxTable& master, TMxTable& detail, TMxDataModel
           [this](int row) { selectedPair_ = row; });
 
   auto button = [this](const char* name, const char* text, void (TfmLink::*command)()) {
-    auto* created = new QPushButton(QString::fromUtf8(text), this);
-    created->setObjectName(QString::fromLatin1(name));
-    created->setAutoDefault(false);
+    QPushButton* created = AddPushButton(this, name, text);
     connect(created, &QPushButton::clicked, this,
             HandledCommand(created, [this, command] { (this->*command)(); }));
     return created;

@@ -8,6 +8,13 @@
 
 namespace sorbelin {
 
+QPushButton* AddPushButton(QWidget* parent, const char* name, const char* text) {
+  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
 TOkCancelButtons AddOkCancelButtons(QDialog& dialog) {
   auto* buttons = new QDialogButtonBox(&dialog);
   buttons->setObjectName("buttons");

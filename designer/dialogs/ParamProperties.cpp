@@ -70,13 +70,6 @@ QLabel* MakeLabel(const char* name, const char* text, QWidget* buddy, QWidget* p
   return label;
 }
 
-QPushButton* MakeButton(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QLineEdit* MakeEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
@@ -204,9 +197,9 @@ void TfmParamProp::BuildUpperGroup(QGroupBox& group) {
   cbAlign_->setObjectName("cbAlign");
   cbAlign_->addItems({"|Gauche", "|Droite", "|Haut", "|Bas"});
 
-  btFont_ = MakeButton("btFont", "|&Police...", &group);
+  btFont_ = AddPushButton(&group, "btFont", "|&Police...");
   connect(btFont_, &QPushButton::clicked, this, &TfmParamProp::ChooseFont);
-  btPicture_ = MakeButton("btPicture", "|&Image...", &group);
+  btPicture_ = AddPushButton(&group, "btPicture", "|&Image...");
   connect(btPicture_, &QPushButton::clicked, this, &TfmParamProp::ChoosePicture);
 
   laParam_ = MakeLabel("laParam", "|&Paramètre :", cbParam_, &group);
@@ -264,19 +257,19 @@ QWidget* TfmParamProp::BuildAllValuesPage() {
     if (TypedValues()) cbValue_->setEditText(item->text());
   });
 
-  btAdd_ = MakeButton("btAdd", "|&Ajouter", page);
+  btAdd_ = AddPushButton(page, "btAdd", "|&Ajouter");
   connect(btAdd_, &QPushButton::clicked, this, &TfmParamProp::AddLine);
-  btModify_ = MakeButton("btModify", "|&Modifier", page);
+  btModify_ = AddPushButton(page, "btModify", "|&Modifier");
   connect(btModify_, &QPushButton::clicked, this, &TfmParamProp::ModifyLine);
-  btSort_ = MakeButton("btSort", "|&Trier", page);
+  btSort_ = AddPushButton(page, "btSort", "|&Trier");
   connect(btSort_, &QPushButton::clicked, this, &TfmParamProp::SortLines);
-  btDelete_ = MakeButton("btDelete", "|&Effacer", page);
+  btDelete_ = AddPushButton(page, "btDelete", "|&Effacer");
   connect(btDelete_, &QPushButton::clicked, this, &TfmParamProp::DeleteLine);
-  btClear_ = MakeButton("btClear", "|&Vider", page);
+  btClear_ = AddPushButton(page, "btClear", "|&Vider");
   connect(btClear_, &QPushButton::clicked, this, &TfmParamProp::ClearLines);
-  btUp_ = MakeButton("btUp", "|&Vers le haut", page);
+  btUp_ = AddPushButton(page, "btUp", "|&Vers le haut");
   connect(btUp_, &QPushButton::clicked, this, [this] { MoveLine(-1); });
-  btDown_ = MakeButton("btDown", "|&Vert le bas", page);
+  btDown_ = AddPushButton(page, "btDown", "|&Vert le bas");
   connect(btDown_, &QPushButton::clicked, this, [this] { MoveLine(1); });
 
   chkMultiSelect_ = new QCheckBox("|A&utoriser la sélection multi-valuée", page);

@@ -81,13 +81,6 @@ QTableWidgetItem* ReadOnlyCell(const QString& text) {
   return cell;
 }
 
-QPushButton* ItemButton(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 TfmExtDest::TfmExtDest(TMxQueryStep& step, QWidget* parent) : QDialog(parent), step_(step) {
@@ -131,9 +124,9 @@ TfmExtDest::TfmExtDest(TMxQueryStep& step, QWidget* parent) : QDialog(parent), s
                                 2 * grdResults_->frameWidth());
   if (grdResults_->rowCount() > 0) grdResults_->setCurrentCell(0, kFileNameColumn);
 
-  auto* btEdit = ItemButton("btEdit", "|&Editer...", tsResults);
-  auto* btView = ItemButton("btView", "|&Voir...", tsResults);
-  auto* btPrint = ItemButton("btPrint", "|&Imprimer...", tsResults);
+  auto* btEdit = AddPushButton(tsResults, "btEdit", "|&Editer...");
+  auto* btView = AddPushButton(tsResults, "btView", "|&Voir...");
+  auto* btPrint = AddPushButton(tsResults, "btPrint", "|&Imprimer...");
   auto* itemButtons = new QHBoxLayout;
   itemButtons->addStretch(1);
   for (QPushButton* button : {btEdit, btView, btPrint}) itemButtons->addWidget(button);
