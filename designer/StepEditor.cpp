@@ -979,8 +979,14 @@ void TMxStepEditor::ShowReportDesign() {
     designPage_->layout()->addWidget(reportDesigner_);
     reportDesigner_->OnChange = [this](TReportDesigner&) { MarkModified(); };
   }
-  // a record this build cannot read is kept as it is, never designed over
+  // a step never run has no fields to lay out: its file gets no report record for nothing
+  if (!step_->QuickReport && !step_->Answer()) {
+    reportDesigner_->Bind(nullptr);
+    reportBound_ = false;
+    return;
+  }
   if (!step_->QuickReport) step_->QuickReport = std::make_unique<TQuickRep>();
+  // a record this build cannot read is kept as it is, never designed over
   auto* report = dynamic_cast<TQuickRep*>(step_->QuickReport.get());
   if (!report || !report->Interpreted()) {
     reportDesigner_->Bind(nullptr);
@@ -1011,8 +1017,7 @@ void TMxStepEditor::ShowReportDesign() {
 }
 
 void TMxStepEditor::OpenPreview() {
-  if (!step_ || preview_ || !reportBound_ || !reportDesigner_ || !reportDesigner_->Report())
-    return;
+  if (!step_ || preview_ || !reportBound_ || !reportDesigner_ || !reportDesigner_->Report()) return;
   TIMxDataset* answer = step_->Answer();
   if (!answer || !answer->Active()) return;
   preview_ = new TReportPreview(previewPage_);

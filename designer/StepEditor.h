@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "designer/ItemWatch.h"
-#include "drivers/MxIntf.h"
 #include "designer/OutlineDrag.h"
+#include "drivers/MxIntf.h"
 
 class QCheckBox;
 class QDrag;
@@ -269,7 +269,7 @@ class TMxStepEditor : public QWidget {
   bool reportBound_ = false;  // the design tab was shown for the current step
   TReportPreview* preview_ = nullptr;
   int tab_ = 0;
-  TBookmark bookmark_;  // the row to come back to on the rows' tab
+  TBookmark bookmark_;                            // the row to come back to on the rows' tab
   mutable std::unique_ptr<QIcon> filterPicture_;  // made when first asked for
 };
 

@@ -72,8 +72,8 @@ QString DesignText(const TQRPrintable& control) {
   if (auto* expr = dynamic_cast<const TQRExpr*>(&control)) {
     QString text = ToQString(expr->Expression);
     if (expr->Summary != skNone)
-      text = ToQString(EnumTypeOf(expr->Summary).NameOf(expr->Summary).substr(2)) + "(" +
-             text + ")";
+      text =
+          ToQString(EnumTypeOf(expr->Summary).NameOf(expr->Summary).substr(2)) + "(" + text + ")";
     return text;
   }
   if (auto* data = dynamic_cast<const TQRSysData*>(&control))
@@ -326,8 +326,7 @@ QRect TReportSurface::BandRect(const TQRBand* band) const {
 QRect TReportSurface::ControlRect(const TQRPrintable* control) const {
   auto* band = dynamic_cast<const TQRBand*>(control->Parent());
   QRect area = band ? BandRect(band) : QRect();
-  return {area.left() + control->Left, area.top() + control->Top, control->Width,
-          control->Height};
+  return {area.left() + control->Left, area.top() + control->Top, control->Width, control->Height};
 }
 
 QSize TReportSurface::sizeHint() const {
@@ -386,9 +385,9 @@ void TReportSurface::paintEvent(QPaintEvent*) {
       if (control == designer_.SelectedControl()) {
         painter.setPen(QPen(Qt::blue, 1));
         painter.drawRect(box.adjusted(-1, -1, 0, 0));
-        painter.fillRect(QRect(box.right() - kHandle + 1, box.bottom() - kHandle + 1, kHandle,
-                               kHandle),
-                         Qt::blue);
+        painter.fillRect(
+            QRect(box.right() - kHandle + 1, box.bottom() - kHandle + 1, kHandle, kHandle),
+            Qt::blue);
       }
     }
   }
@@ -561,23 +560,23 @@ TReportPropertiesDialog::TReportPropertiesDialog(TQRBand& band, TQRPrintable* co
                               {"(Aucun)", "Somme", "Nombre", "Moyenne", "Minimum", "Maximum"},
                               expr->Summary);
       form->addRow(QStringLiteral("|&Total :"), cbSummary_);
-    } else if (auto* data = dynamic_cast<TQRSysData*>(control)) {
-      edCaption_ = new QLineEdit(ToQString(data->Text), this);
+    } else if (auto* sysData = dynamic_cast<TQRSysData*>(control)) {
+      edCaption_ = new QLineEdit(ToQString(sysData->Text), this);
       form->addRow(QStringLiteral("|&Texte :"), edCaption_);
       cbData_ = NamesCombo(this, "cbData",
                            {"Numéro de page", "Nombre de pages", "Date", "Heure", "Date Heure",
                             "Titre du rapport", "Numéro de ligne"},
-                           data->Data);
+                           sysData->Data);
       form->addRow(QStringLiteral("|&Donnée :"), cbData_);
     } else if (auto* shape = dynamic_cast<TQRShape*>(control)) {
-      cbShape_ = NamesCombo(this, "cbShape",
-                            {"Rectangle", "Ligne horizontale", "Ligne verticale", "Cercle"},
-                            shape->Shape);
+      cbShape_ =
+          NamesCombo(this, "cbShape",
+                     {"Rectangle", "Ligne horizontale", "Ligne verticale", "Cercle"}, shape->Shape);
       form->addRow(QStringLiteral("|&Forme :"), cbShape_);
     }
     if (edCaption_) edCaption_->setObjectName(QStringLiteral("edCaption"));
-    cbAlignment_ = NamesCombo(this, "cbAlignment", {"Gauche", "Droite", "Centre"},
-                              control->Alignment);
+    cbAlignment_ =
+        NamesCombo(this, "cbAlignment", {"Gauche", "Droite", "Centre"}, control->Alignment);
     form->addRow(QStringLiteral("|&Alignement :"), cbAlignment_);
     seLeft_ = Spin(this, "seLeft", control->Left, 0);
     seTop_ = Spin(this, "seTop", control->Top, 0);
@@ -617,9 +616,9 @@ bool TReportPropertiesDialog::Apply() {
     set(expr->Expression, Trim(cbExpression_->currentText().toStdString()));
     set(expr->Mask, edMask_->text().toStdString());
     set(expr->Summary, static_cast<TQRSummaryKind>(cbSummary_->currentIndex()));
-  } else if (auto* data = dynamic_cast<TQRSysData*>(control_)) {
-    set(data->Text, edCaption_->text().toStdString());
-    set(data->Data, static_cast<TQRSysDataKind>(cbData_->currentIndex()));
+  } else if (auto* sysData = dynamic_cast<TQRSysData*>(control_)) {
+    set(sysData->Text, edCaption_->text().toStdString());
+    set(sysData->Data, static_cast<TQRSysDataKind>(cbData_->currentIndex()));
   } else if (auto* shape = dynamic_cast<TQRShape*>(control_)) {
     set(shape->Shape, static_cast<TQRShapeKind>(cbShape_->currentIndex()));
   }

@@ -63,8 +63,8 @@ TReportPreview::TReportPreview(QWidget* parent)
   layout->addWidget(scroll_, 1);
 
   AskPdfPath = [this] {
-    return QFileDialog::getSaveFileName(this, ToQString(Translate("Exporter en PDF...")),
-                                        QString(), QStringLiteral("PDF (*.pdf)"))
+    return QFileDialog::getSaveFileName(this, ToQString(Translate("Exporter en PDF...")), QString(),
+                                        QStringLiteral("PDF (*.pdf)"))
         .toStdString();
   };
   ChoosePrinter = [this](QPrinter& printer) {
@@ -76,8 +76,7 @@ TReportPreview::TReportPreview(QWidget* parent)
   connect(btNext_, &QToolButton::clicked, this,
           HandledCommand(btNext_, [this] { ShowPage(page_ + 1); }));
   connect(btZoomIn, &QToolButton::clicked, this, HandledCommand(btZoomIn, [this] { ZoomIn(); }));
-  connect(btZoomOut, &QToolButton::clicked, this,
-          HandledCommand(btZoomOut, [this] { ZoomOut(); }));
+  connect(btZoomOut, &QToolButton::clicked, this, HandledCommand(btZoomOut, [this] { ZoomOut(); }));
   connect(btPdf, &QToolButton::clicked, this, HandledCommand(btPdf, [this] {
             if (!report_) return;
             std::string path = AskPdfPath ? AskPdfPath() : std::string();

@@ -36,6 +36,7 @@
 #include "designer/StepEditor.h"
 #include "designer/StepTotals.h"
 #include "designer/dialogs/SortFields.h"
+#include "designer/report/ReportDesigner.h"
 #include "query/MxFormulaLanguage.h"
 #include "tests/designer/FakeDatasets.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
@@ -690,7 +691,9 @@ TEST_F(StepEditorTest, GridShowsTheRowsUnderTheirHeaders) {
   Grid().AttachDataset(nullptr);
 }
 
-TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
+// Without rows the report tabs show nothing to design or preview; the rows' tab comes
+// back when another step is shown.
+TEST_F(StepEditorTest, ThreeTabsTheReportOnesEmptyWithoutRows) {
   TMxQuery& query = NewDemoQuery();
   coordinator_.SetQuery(&query);
   Show();
@@ -702,7 +705,13 @@ TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
   EXPECT_FALSE(Editor().ReportTabShown());
   ClickTab(pages, 2);
   EXPECT_TRUE(Editor().ReportTabShown());
-  EXPECT_TRUE(pages.widget(2)->children().isEmpty());
+  EXPECT_EQ(Editor().ReportPreview(), nullptr) << "the design tab was not shown";
+  ClickTab(pages, 1);
+  ASSERT_NE(Editor().ReportDesigner(), nullptr);
+  EXPECT_EQ(Editor().ReportDesigner()->Report(), nullptr) << "a step never run has no report";
+  EXPECT_EQ(ShownStep().QuickReport, nullptr);
+  ClickTab(pages, 2);
+  EXPECT_EQ(Editor().ReportPreview(), nullptr);
   Editor().ShowDataTab();
   EXPECT_EQ(pages.currentIndex(), 0);
   // showing another step goes back to the rows

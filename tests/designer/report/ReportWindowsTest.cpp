@@ -33,6 +33,7 @@
 #include "framework/MxProcess.h"
 #include "query/MxReport.h"
 #include "tests/datamodel/FakeDriver.h"
+#include "tests/framework/SettingsTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -58,7 +59,8 @@ std::unique_ptr<FakeDataset> Rows(const std::vector<TSale>& sales) {
   for (const TSale& sale : sales)
     rows.push_back({sale.Region, sale.Customer, std::to_string(sale.Amount)});
   auto dataset = std::make_unique<FakeDataset>(std::move(rows));
-  dataset->Fields = {{"REGION", ftString, 10}, {"CUSTOMER", ftString, 20}, {"AMOUNT", ftInteger, 8}};
+  dataset->Fields = {
+      {"REGION", ftString, 10}, {"CUSTOMER", ftString, 20}, {"AMOUNT", ftInteger, 8}};
   return dataset;
 }
 
@@ -242,8 +244,14 @@ TEST_F(ReportWindowsTest, GroupWithSubtotalIsBuiltWithTheDesignersCommands) {
   char north[32], south[32];
   std::snprintf(north, sizeof north, "%d.00", sums["Nord"]);
   std::snprintf(south, sizeof south, "%d.00", sums["Sud"]);
-  EXPECT_EQ(lineAfter({"C149", "15"}), std::vector<std::string>{north});
-  EXPECT_EQ(lineAfter({"S19", "57"}), std::vector<std::string>{south});
+  // each region's last row is followed by its sum, and the sum by the next region
+  const std::vector<TSale> sales = ManySales();
+  const TSale& lastNorth = sales[149];
+  const TSale& lastSouth = sales.back();
+  EXPECT_EQ(lineAfter({lastNorth.Customer, std::to_string(lastNorth.Amount)}),
+            std::vector<std::string>{north});
+  EXPECT_EQ(lineAfter({lastSouth.Customer, std::to_string(lastSouth.Amount)}),
+            std::vector<std::string>{south});
   EXPECT_EQ(lineAfter({north}), std::vector<std::string>{"Sud"});
 }
 
@@ -304,7 +312,8 @@ TEST_F(ReportWindowsTest, ControlsMoveResizeAndGoWithTheMouseAndTheKeys) {
   // the band's lower edge drags its height
   const int height = detail.Height;
   QRect band = surface.BandRect(&detail);
-  DragOn(surface, QPoint(band.right() - 5, band.bottom()), QPoint(band.right() - 5, band.bottom() + 12));
+  DragOn(surface, QPoint(band.right() - 5, band.bottom()),
+         QPoint(band.right() - 5, band.bottom() + 12));
   EXPECT_EQ(detail.Height, height + 12);
 
   // Delete: the selected control goes; with only a band selected, the band goes
