@@ -97,18 +97,13 @@ void TReportPreview::Open(const TQuickRep& report, TIMxDataset& rows, const std:
   rows_ = &rows;
   title_ = title;
   pageCount_ = 0;
-  TReportRenderer renderer(report, rows);
-  // a page count control needs the count before the first page can be drawn
-  countShown_ = renderer.ShowsPageCount() ? renderer.CountPages() : 0;
-  if (countShown_ > 0) pageCount_ = countShown_;
+  countShown_ = 0;
   page_ = 1;
+  // the first page comes first; a page count control shows its number once counted
   Draw();
-  if (pageCount_ == 0) {
-    // counted once the first page is on screen
-    QTimer::singleShot(0, this, [this] {
-      if (report_ && pageCount_ == 0) CountPages();
-    });
-  }
+  QTimer::singleShot(0, this, [this] {
+    if (report_) CountPages();
+  });
 }
 
 void TReportPreview::Close() {
@@ -124,6 +119,11 @@ void TReportPreview::Close() {
 int TReportPreview::CountPages() {
   if (!report_) return 0;
   if (pageCount_ == 0) pageCount_ = TReportRenderer(*report_, *rows_).CountPages();
+  TReportRenderer renderer(*report_, *rows_);
+  if (countShown_ != pageCount_ && renderer.ShowsPageCount()) {
+    countShown_ = pageCount_;
+    Draw();
+  }
   UpdateStatus();
   return pageCount_;
 }

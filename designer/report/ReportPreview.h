@@ -64,7 +64,7 @@ class TReportPreview : public QWidget {
   std::string title_;
   int page_ = 0;
   int pageCount_ = 0;
-  int countShown_ = 0;  // what the page count controls show: known before drawing
+  int countShown_ = 0;  // what the page count controls show: 0 until counted
   double zoom_ = 1.0;
   QImage image_;
   QToolButton* btPrior_;

@@ -408,6 +408,36 @@ TEST_F(ReportWindowsTest, PreviewDrawsThePagesAsTheUserTurnsThem) {
   EXPECT_FALSE(fs::exists(printed));
 }
 
+// A page count control shows nothing on the first page drawn, then the count once known:
+// the first page never waits for a pass over every row.
+TEST_F(ReportWindowsTest, PreviewShowsThePageCountOnceCounted) {
+  auto rows = Rows(ManySales());
+  auto report = PlainReport();
+  auto count = std::make_unique<TQRSysData>();
+  count->Data = qrsPageCount;
+  count->Text = "sur ";
+  count->Left = 100;
+  report->FindBand(rbPageFooter)->AddChild(std::move(count));
+  const int pages = TReportRenderer(*report, *rows).CountPages();
+  TReportPreview preview;
+  preview.resize(900, 700);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  preview.Open(*report, *rows, "Ventes");
+  EXPECT_EQ(preview.PageCount(), 0);
+  EXPECT_LT(Position(*rows), 170 / 2);
+  const QImage uncounted = preview.PageImage();
+  QTest::qWait(20);
+  EXPECT_EQ(preview.PageCount(), pages);
+  EXPECT_EQ(preview.PageNumber(), 1);
+  EXPECT_NE(preview.PageImage(), uncounted) << "the count drawn in the footer";
+  // closed: nothing shown, nothing to turn
+  preview.Close();
+  EXPECT_FALSE(preview.IsOpen());
+  EXPECT_FALSE(preview.ShowPage(1));
+  EXPECT_FALSE(Control<QToolButton>(preview, "btNext").isEnabled());
+}
+
 // One page drawn alone reads the rows up to its end only, and says when the report ends.
 TEST_F(ReportWindowsTest, RendererDrawsOnePageAtATime) {
   auto rows = Rows(ManySales());
