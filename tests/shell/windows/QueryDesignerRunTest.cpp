@@ -834,6 +834,7 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
   TMxQueryStep& step = *query->Steps().Items(0);
   TIMxDataset* answer = step.Answer();
   ASSERT_NE(answer, nullptr);
+  const std::string stepName = step.GetName();
   query->SetModified(false);
   answer->First();
   answer->Next();
@@ -964,17 +965,20 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
                    {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (copy / "config").string()},
                    copy.string());
   ASSERT_EQ(run.Status, 0) << run.Err;
-  const fs::path pdf = copy / "pdf" / ("RAPPORT-" + step.GetName() + ".pdf");
+  const fs::path pdf = copy / "pdf" / ("RAPPORT-" + stepName + ".pdf");
   ASSERT_TRUE(fs::exists(pdf)) << run.Out;
   std::string error;
   ASSERT_TRUE(
       StartProgram({"pdftotext", "-layout", pdf.string(), (copy / "r.txt").string()}, true, error))
       << error;
   const std::string text = ReadBytes((copy / "r.txt").string());
-  if (const char* shots = std::getenv("SORBELIN_SCREENSHOTS"); shots && *shots)
-    StartProgram({"pdftoppm", "-png", "-r", "60", "-singlefile", pdf.string(),
-                  (fs::path(shots) / "report_printed_by_batch_run").string()},
+  if (const char* shots = std::getenv("SORBELIN_SCREENSHOTS"); shots && *shots) {
+    // the last page: the group's footer with its sum
+    const std::string last = std::to_string(std::count(text.begin(), text.end(), '\f'));
+    StartProgram({"pdftoppm", "-png", "-r", "60", "-f", last, "-l", last, "-singlefile",
+                  pdf.string(), (fs::path(shots) / "report_printed_by_batch_run").string()},
                  true, error);
+  }
 
   // the cities and their sums as the database gives them (the stored answer: Paris)
   sqlite3* db = nullptr;
