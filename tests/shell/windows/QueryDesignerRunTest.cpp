@@ -920,6 +920,29 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
   EXPECT_EQ(editor.ReportPreview(), nullptr);
   EXPECT_EQ(answer->FieldValue(0), secondRow);
 
+  // another step: back to the rows, the preview closed, the report editor hidden and
+  // unbound; back on the first step the preview waits for the design tab again
+  ClickTab(pages, 2);
+  ASSERT_NE(editor.ReportPreview(), nullptr);
+  auto& steps = Control<QListWidget>("lbSteps");
+  QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
+                    steps.visualItemRect(steps.item(1)).center());
+  ASSERT_EQ(window_->Query()->Steps().IndexOf(editor.Step()), 1);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  EXPECT_FALSE(designer->isVisible());
+  EXPECT_EQ(designer->Report(), nullptr);
+  QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
+                    steps.visualItemRect(steps.item(0)).center());
+  ClickTab(pages, 2);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  // a run goes back to the rows first
+  ClickTab(pages, 1);
+  EXPECT_EQ(designer->Report(), report);
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_EQ(static_cast<size_t>(report->FindBand(rbDetail)->ChildCount()), detailControls);
+
   // saved, reopened: the same bytes again
   const std::string saved = InstallDir() + "/RAPPORT.MQR";
   TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
