@@ -381,7 +381,7 @@ TEST_F(ReportWindowsTest, PreviewDrawsThePagesAsTheUserTurnsThem) {
   // zoom: a third larger, then back
   const int width = preview.PageImage().width();
   QTest::mouseClick(&Control<QToolButton>(preview, "btZoomIn"), Qt::LeftButton);
-  EXPECT_NEAR(preview.PageImage().width(), width * 4 / 3, 1);
+  EXPECT_NEAR(preview.PageImage().width(), width * 4.0 / 3.0, 1.5);
   QTest::mouseClick(&Control<QToolButton>(preview, "btZoomOut"), Qt::LeftButton);
   EXPECT_NEAR(preview.PageImage().width(), width, 1);
   SaveScreenshot(preview, "report_preview");

@@ -946,7 +946,7 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
   // saved, reopened: the same bytes again
   const std::string saved = InstallDir() + "/RAPPORT.MQR";
   TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
-    return saved;
+    return std::string(saved);
   };
   ClickTab(pages, 1);
   window_->findChild<QAction*>("miSaveAs")->trigger();
