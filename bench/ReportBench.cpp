@@ -3,10 +3,15 @@
 //   a sum in each footer and in the summary, page number and count below every page)
 //   written into a PDF file; the rows are made as they are read, so the time is the
 //   renderer's and the PDF writer's;
-// - BM_ReportPdfPeakMemory: peak resident memory of a fresh process writing it once.
+// - BM_ReportPdfPeakMemory: peak resident memory of a fresh process writing it once;
+// - BM_ReportFirstPreviewPage: the first page of that report drawn into an image as the
+//   preview shows it (the rows read up to the end of that page only);
+// - BM_ReportPreviewPage50: page 50 drawn the same way (the rows of pages 1 to 50 read).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +145,27 @@ void BM_ReportPdf100k(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReportPdf100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One page into an image at the screen's resolution, as the preview draws it.
+void PreviewPage(benchmark::State& state, int page) {
+  TGeneratedRows rows;
+  auto report = BenchReport(rows);
+  for (auto _ : state) {
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(38, 38);
+    TReportRenderer renderer(*report, rows);
+    benchmark::DoNotOptimize(renderer.RenderPage(painter, page));
+  }
+}
+
+void BM_ReportFirstPreviewPage(benchmark::State& state) { PreviewPage(state, 1); }
+BENCHMARK(BM_ReportFirstPreviewPage)->Unit(benchmark::kMillisecond);
+
+void BM_ReportPreviewPage50(benchmark::State& state) { PreviewPage(state, 50); }
+BENCHMARK(BM_ReportPreviewPage50)->Unit(benchmark::kMillisecond);
 
 void BM_ReportPdfPeakMemory(benchmark::State& state) {
   for (auto _ : state) state.counters["peak_MB"] = bench::ChildPeakMegabytes({kPeakOnceFlag});

@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,11 +28,14 @@
 #include "datamodel/MxEntities.h"
 #include "designer/MxGrid.h"
 #include "designer/StepTotals.h"
+#include "designer/report/ReportDesigner.h"
+#include "designer/report/ReportPreview.h"
 #include "drivers/MxIntf.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
+#include "query/MxReport.h"
 
 namespace sorbelin {
 namespace {
@@ -619,13 +623,18 @@ TMxStepEditor::TMxStepEditor(QWidget* parent)
   pages_->setTabPosition(QTabWidget::South);
   pages_->setDocumentMode(true);
   dataPage_->setObjectName(QStringLiteral("tsData"));
-  auto* designPage = new QWidget;
-  designPage->setObjectName(QStringLiteral("tsDesign"));
-  auto* previewPage = new QWidget;
-  previewPage->setObjectName(QStringLiteral("tsPreview"));
+  designPage_ = new QWidget;
+  designPage_->setObjectName(QStringLiteral("tsDesign"));
+  previewPage_ = new QWidget;
+  previewPage_->setObjectName(QStringLiteral("tsPreview"));
+  for (QWidget* page : {designPage_, previewPage_}) {
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+  }
   pages_->addTab(dataPage_, QStringLiteral("|Données"));
-  pages_->addTab(designPage, QStringLiteral("|Conception"));
-  pages_->addTab(previewPage, QStringLiteral("|Prévisualisation"));
+  pages_->addTab(designPage_, QStringLiteral("|Conception"));
+  pages_->addTab(previewPage_, QStringLiteral("|Prévisualisation"));
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pages_);
@@ -723,6 +732,7 @@ void TMxStepEditor::ShowStep(TMxQueryStep* step) {
   });
   if (step_) {
     pages_->setCurrentIndex(0);
+    UnbindReport();
     grid_->AttachDataset(nullptr);
     // the replayed removals free every entity's header
     entitiesWatch_.Release();
@@ -748,6 +758,9 @@ void TMxStepEditor::StepChanged() { Refresh(srTexts); }
 
 void TMxStepEditor::StepGone() {
   // the step went without being hidden first: forget it without touching it
+  ClosePreview();
+  UnbindReport();
+  bookmark_.reset();
   entitiesWatch_.Release();
   entities_.clear();
   current_ = nullptr;
@@ -939,6 +952,97 @@ void TMxStepEditor::ShowDataTab() {
 
 bool TMxStepEditor::ReportTabShown() const {
   return pages_->currentIndex() == 1 || pages_->currentIndex() == 2;
+}
+
+void TMxStepEditor::TabChanged(int index) {
+  const int previous = tab_;
+  tab_ = index;
+  if (previous == 2) ClosePreview();
+  TIMxDataset* answer = step_ ? step_->Answer() : nullptr;
+  if (previous == 0 && index != 0 && answer && answer->Active() && !bookmark_)
+    bookmark_ = answer->GetBookmark();
+  if (index == 0) {
+    // the report read the rows to its end: the grid finds its row again
+    if (bookmark_ && answer && answer->Active()) answer->GotoBookmark(bookmark_);
+    bookmark_.reset();
+  } else if (index == 1) {
+    ShowReportDesign();
+  } else if (index == 2) {
+    OpenPreview();
+  }
+}
+
+void TMxStepEditor::ShowReportDesign() {
+  if (!step_) return;
+  if (!reportDesigner_) {
+    reportDesigner_ = new TReportDesigner(designPage_);
+    designPage_->layout()->addWidget(reportDesigner_);
+    reportDesigner_->OnChange = [this](TReportDesigner&) { MarkModified(); };
+  }
+  // a step never run has no fields to lay out: its file gets no report record for nothing
+  if (!step_->QuickReport && !step_->Answer()) {
+    reportDesigner_->Bind(nullptr);
+    reportBound_ = false;
+    return;
+  }
+  if (!step_->QuickReport) step_->QuickReport = std::make_unique<TQuickRep>();
+  // a record this build cannot read is kept as it is, never designed over
+  auto* report = dynamic_cast<TQuickRep*>(step_->QuickReport.get());
+  if (!report || !report->Interpreted()) {
+    reportDesigner_->Bind(nullptr);
+    reportBound_ = false;
+    return;
+  }
+  std::vector<std::string> fields;
+  if (TIMxDataset* answer = step_->Answer()) {
+    TFirstDesignContext context;
+    context.StepId = step_->Id();
+    for (int i = 0; i < answer->FieldCount(); ++i) {
+      context.Fields.push_back({answer->FieldName(i), answer->FieldDisplayWidth(i)});
+      fields.push_back(answer->FieldName(i));
+    }
+    context.TextWidth = [](const std::string& text, const TMxFont& font) {
+      QFont qfont(QString::fromStdString(font.Name));
+      qfont.setPixelSize(std::max(1, std::abs(font.Height)));
+      qfont.setBold(font.Style.Contains(fsBold));
+      return QFontMetrics(qfont).horizontalAdvance(QString::fromStdString(text));
+    };
+    context.LetterXHeight = fontMetrics().boundingRect(QLatin1Char('X')).height();
+    context.AvailableWidth = width();
+    if (ApplyFirstDesign(*report, context)) MarkModified();
+  }
+  if (reportDesigner_->Report() != report || !reportBound_) reportDesigner_->Bind(report, fields);
+  reportBound_ = true;
+  reportDesigner_->show();
+}
+
+void TMxStepEditor::OpenPreview() {
+  if (!step_ || preview_ || !reportBound_ || !reportDesigner_ || !reportDesigner_->Report()) return;
+  TIMxDataset* answer = step_->Answer();
+  if (!answer || !answer->Active()) return;
+  preview_ = new TReportPreview(previewPage_);
+  previewPage_->layout()->addWidget(preview_);
+  TMxQuery* query = step_->Query();
+  preview_->Open(*reportDesigner_->Report(), *answer, query ? query->Caption() : std::string());
+  preview_->show();
+  preview_->raise();
+}
+
+void TMxStepEditor::ClosePreview() {
+  if (!preview_) return;
+  // pages are drawn when asked for: there is no print job left running to cancel
+  preview_->Close();
+  delete preview_;
+  preview_ = nullptr;
+}
+
+void TMxStepEditor::UnbindReport() {
+  ClosePreview();
+  reportBound_ = false;
+  if (reportDesigner_) {
+    reportDesigner_->hide();
+    reportDesigner_->Bind(nullptr);
+  }
 }
 
 // ---------------------------------------------------------------- the grid

@@ -6,8 +6,8 @@
 // resizes columns, chooses totals and entity criteria from pop-up menus and deletes the
 // current field with the Delete key. Every edit changes the step at once; the editor
 // follows the step only through its notifications, so that other views stay in step.
-// Three tabs: the rows ("Données"), and the report's design and preview (empty until
-// the report kit exists).
+// Three tabs: the rows ("Données"), the design of the step's report ("Conception") and
+// its preview ("Prévisualisation").
 #pragma once
 
 #include <QFrame>
@@ -19,6 +19,7 @@
 
 #include "designer/ItemWatch.h"
 #include "designer/OutlineDrag.h"
+#include "drivers/MxIntf.h"
 
 class QCheckBox;
 class QDrag;
@@ -35,6 +36,8 @@ class TMxQueryEntity;
 class TMxQueryField;
 class TMxQueryStep;
 class TMxStepEditor;
+class TReportDesigner;
+class TReportPreview;
 class TVEntity;
 class TVEntityPanel;
 class TVFieldPanel;
@@ -164,6 +167,10 @@ class TMxStepEditor : public QWidget {
   void ShowDataTab();
   // The report's design or preview is shown.
   bool ReportTabShown() const;
+  // The report editor, made on the first visit of the design tab (none before).
+  TReportDesigner* ReportDesigner() const { return reportDesigner_; }
+  // The preview, only while the preview tab shows one.
+  TReportPreview* ReportPreview() const { return preview_; }
 
   TMxGrid& Grid() const { return *grid_; }
   QScrollBar& HorizontalBar() const { return *scrollBar_; }
@@ -228,6 +235,11 @@ class TMxStepEditor : public QWidget {
   void AnswerGridInfo(TMxGrid& grid, int col, int kind);
   void ForgetColumn(TMxItem* item);
   void FillTotalsMenu();
+  void TabChanged(int index);
+  void ShowReportDesign();
+  void OpenPreview();
+  void ClosePreview();
+  void UnbindReport();
 
   TMxQueryStep* step_ = nullptr;
   TItemWatch stepWatch_, entitiesWatch_;
@@ -251,6 +263,13 @@ class TMxStepEditor : public QWidget {
   QScrollBar* scrollBar_;
   QMenu* totalsMenu_;
   std::unique_ptr<QMenu> criteriaMenu_;
+  QWidget* designPage_;
+  QWidget* previewPage_;
+  TReportDesigner* reportDesigner_ = nullptr;
+  bool reportBound_ = false;  // the design tab was shown for the current step
+  TReportPreview* preview_ = nullptr;
+  int tab_ = 0;
+  TBookmark bookmark_;                            // the row to come back to on the rows' tab
   mutable std::unique_ptr<QIcon> filterPicture_;  // made when first asked for
 };
 

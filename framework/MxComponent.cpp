@@ -16,6 +16,17 @@ void TComponent::AddChild(std::unique_ptr<TComponent> child) {
   children_.push_back(std::move(child));
 }
 
+std::unique_ptr<TComponent> TComponent::RemoveChild(const TComponent* child) {
+  for (auto it = children_.begin(); it != children_.end(); ++it)
+    if (it->get() == child) {
+      std::unique_ptr<TComponent> removed = std::move(*it);
+      children_.erase(it);
+      removed->parent_ = nullptr;
+      return removed;
+    }
+  return nullptr;
+}
+
 void TComponent::Assign(const TPersistent* source) {
   if (source == this) return;
   if (!source || !source->InheritsFrom(ClassType())) {

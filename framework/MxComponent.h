@@ -30,6 +30,8 @@ class TComponent : public TPersistent {
   // Takes ownership of the child.
   void AddChild(std::unique_ptr<TComponent> child);
   void ClearChildren() { children_.clear(); }
+  // Gives up a child (none when it is not one of this component's).
+  std::unique_ptr<TComponent> RemoveChild(const TComponent* child);
 
   // From a component of this class: its name and published properties, and copies of
   // its child components in place of this one's.

@@ -140,6 +140,9 @@ struct TReportRenderer::TRun {
   QPainter* painter = nullptr;          // none: paginate without drawing
   QPagedPaintDevice* device = nullptr;  // for new pages
   int pageCount = 0;                    // known after a first pass, else 0
+  int target = 0;                       // the only page drawn; 0: every page
+  QPainter* drawing = nullptr;          // the painter of the drawn pages
+  bool done = false;                    // the target page is drawn: the pass stops
   double pageHeight = 0;                // the printable height, in the report's pixels
 
   // --- the layout, found once ---
@@ -346,8 +349,15 @@ struct TReportRenderer::TRun {
   double FooterHeight() const { return pageFooter ? pageFooter->Height : 0; }
 
   void StartPage() {
+    if (target > 0 && page == target) {
+      // the page asked for is complete: no row after it is read
+      done = true;
+      painter = nullptr;
+      return;
+    }
     if (page > 0 && device && painter) device->newPage();
     ++page;
+    if (target > 0) painter = page == target ? drawing : nullptr;
     y = 0;
     if (pageHeader) PrintBand(*pageHeader, row);
     if (page == 1 && title_) PrintBand(*title_, row);
@@ -409,7 +419,7 @@ struct TReportRenderer::TRun {
     rows.First();
     StartPage();
     bool first = true;
-    while (!rows.Eof()) {
+    while (!rows.Eof() && !done) {
       row.resize(static_cast<size_t>(rows.FieldCount()));
       for (int i = 0; i < rows.FieldCount(); ++i) row[static_cast<size_t>(i)] = rows.FieldValue(i);
       ++rowNumber;
@@ -428,6 +438,7 @@ struct TReportRenderer::TRun {
       first = false;
       rows.Next();
     }
+    if (done) return 0;
     if (!first) CloseGroupsFrom(0);
     if (summary) Flow(*summary, previousRow);
     EndPage(previousRow);
@@ -463,15 +474,38 @@ int TReportRenderer::Paginate(QPainter* painter, QPagedPaintDevice* device, int 
   return run.Run();
 }
 
-int TReportRenderer::CountPages() { return Paginate(nullptr, nullptr, 0); }
+int TReportRenderer::RenderPage(QPainter& painter, int number, int pageCount) {
+  TRun run(report_, rows_);
+  run.title = title_;
+  run.target = std::max(1, number);
+  run.drawing = &painter;
+  run.pageCount = pageCount;
+  const TQRPage& page = report_.Page;
+  run.pageHeight = (page.HeightMillimetres() - (page.TopMargin + page.BottomMargin) / 10.0) *
+                   kPixelsPerMillimetre;
+  return run.Run();
+}
 
-int TReportRenderer::Render(QPagedPaintDevice& device) {
-  bool showsPageCount = false;
+QSizeF TReportRenderer::PrintableSize() const {
+  const TQRPage& page = report_.Page;
+  return {(page.WidthMillimetres() - (page.LeftMargin + page.RightMargin) / 10.0) *
+              kPixelsPerMillimetre,
+          (page.HeightMillimetres() - (page.TopMargin + page.BottomMargin) / 10.0) *
+              kPixelsPerMillimetre};
+}
+
+bool TReportRenderer::ShowsPageCount() const {
   for (TQRBand* band : report_.Bands())
     for (int i = 0; i < band->ChildCount(); ++i)
       if (auto* data = dynamic_cast<const TQRSysData*>(band->Child(i)))
-        showsPageCount = showsPageCount || data->Data == qrsPageCount;
-  int pageCount = showsPageCount ? CountPages() : 0;
+        if (data->Data == qrsPageCount) return true;
+  return false;
+}
+
+int TReportRenderer::CountPages() { return Paginate(nullptr, nullptr, 0); }
+
+int TReportRenderer::Render(QPagedPaintDevice& device) {
+  int pageCount = ShowsPageCount() ? CountPages() : 0;
   QPainter painter;
   if (!painter.begin(&device)) throw EMxException(Translate("Impossible d'imprimer le rapport"));
   // one unit is one of the report's pixels (96 dots per inch) whatever the device's

@@ -4,6 +4,7 @@
 // of one row. Qt Gui only: batch runs use it without widgets.
 #pragma once
 
+#include <QSizeF>
 #include <string>
 
 #include "query/MxReport.h"
@@ -33,6 +34,16 @@ class TReportRenderer {
   int Render(QPagedPaintDevice& device);
   // Paginates the rows without drawing: the number of pages the report has.
   int CountPages();
+  // Draws only page `number` (from 1) with `painter`, whose origin is the top left of the
+  // printable area in the report's pixels, reading the rows no further than that page.
+  // Answers the number of pages when the report ended on or before that page (fewer than
+  // `number`: the page does not exist and nothing was drawn), 0 when more pages follow.
+  // `pageCount` is what a page count control shows (0: nothing).
+  int RenderPage(QPainter& painter, int number, int pageCount = 0);
+  // Whether a control shows the page count, which then needs CountPages first.
+  bool ShowsPageCount() const;
+  // The printable area of a page in the report's pixels.
+  QSizeF PrintableSize() const;
 
  private:
   struct TRun;

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     char* end = nullptr;
     long number = std::strtol(fields[0].c_str(), &end, 10);
     if (fields[0].empty() || *end != '\0' || number < kFirstKeyNumber || number > kLastKeyNumber)
-      Fail(where, "the number \"" + fields[0] + "\" is not between 100 and 2000");
+      Fail(where, "the number \"" + fields[0] + "\" is not between " +
+                      std::to_string(kFirstKeyNumber) + " and " + std::to_string(kLastKeyNumber));
     std::string key = Unescape(fields[1], where);
     if (key.empty()) Fail(where, "the key is empty");
     int keyNumber = static_cast<int>(number);

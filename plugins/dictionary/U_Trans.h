@@ -36,11 +36,13 @@ struct TDictionaryString {
 };
 
 // Numbers of the table: keys, then the French and English texts of key N at N + 4900
-// and N + 6900.
+// and N + 6900. The French texts end below the first English one: keys go up to 2099.
 inline constexpr int kFirstKeyNumber = 100;
-inline constexpr int kLastKeyNumber = 2000;
+inline constexpr int kLastKeyNumber = 2099;
 inline constexpr int kFrenchOffset = 5000;
 inline constexpr int kEnglishOffset = 7000;
+static_assert(kLastKeyNumber - kFirstKeyNumber + kFrenchOffset < kEnglishOffset,
+              "the French texts would overlap the English ones");
 
 // The table generated at build time from dictionary.tsv.
 extern const TDictionaryString kDictionaryStrings[];

@@ -36,7 +36,9 @@
 #include "designer/StepEditor.h"
 #include "designer/StepTotals.h"
 #include "designer/dialogs/SortFields.h"
+#include "designer/report/ReportDesigner.h"
 #include "query/MxFormulaLanguage.h"
+#include "query/MxReport.h"
 #include "tests/designer/FakeDatasets.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
@@ -690,7 +692,9 @@ TEST_F(StepEditorTest, GridShowsTheRowsUnderTheirHeaders) {
   Grid().AttachDataset(nullptr);
 }
 
-TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
+// Without rows the report tabs show nothing to design or preview; the rows' tab comes
+// back when another step is shown.
+TEST_F(StepEditorTest, ThreeTabsTheReportOnesEmptyWithoutRows) {
   TMxQuery& query = NewDemoQuery();
   coordinator_.SetQuery(&query);
   Show();
@@ -702,7 +706,13 @@ TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
   EXPECT_FALSE(Editor().ReportTabShown());
   ClickTab(pages, 2);
   EXPECT_TRUE(Editor().ReportTabShown());
-  EXPECT_TRUE(pages.widget(2)->children().isEmpty());
+  EXPECT_EQ(Editor().ReportPreview(), nullptr) << "the design tab was not shown";
+  ClickTab(pages, 1);
+  ASSERT_NE(Editor().ReportDesigner(), nullptr);
+  EXPECT_EQ(Editor().ReportDesigner()->Report(), nullptr) << "a step never run has no report";
+  EXPECT_EQ(ShownStep().QuickReport, nullptr);
+  ClickTab(pages, 2);
+  EXPECT_EQ(Editor().ReportPreview(), nullptr);
   Editor().ShowDataTab();
   EXPECT_EQ(pages.currentIndex(), 0);
   // showing another step goes back to the rows
@@ -711,6 +721,34 @@ TEST_F(StepEditorTest, ThreeTabsTheReportOnesStillEmpty) {
   ClickLine(*steps_, 1);
   EXPECT_EQ(coordinator_.Step(), query.Steps().Items(1));
   EXPECT_EQ(pages.currentIndex(), 0);
+}
+
+// A report the step already has is designed without rows, but laid out only from rows;
+// a record this build cannot interpret is never designed over.
+TEST_F(StepEditorTest, DesignTabBindsTheStepsReportAndLeavesAnUnreadOneAlone) {
+  TMxQuery& query = NewDemoQuery();
+  coordinator_.SetQuery(&query);
+  Show();
+  TMxQueryStep& step = ShownStep();
+  auto report = std::make_unique<TQuickRep>();
+  TQuickRep* kept = report.get();
+  step.QuickReport = std::move(report);
+  QTabWidget& pages = Editor().Pages();
+  ClickTab(pages, 1);
+  ASSERT_NE(Editor().ReportDesigner(), nullptr);
+  EXPECT_EQ(Editor().ReportDesigner()->Report(), kept);
+  EXPECT_EQ(kept->Tag, 0) << "no rows: no first design";
+  EXPECT_TRUE(kept->Bands().empty());
+  EXPECT_FALSE(query.Modified());
+  ClickTab(pages, 2);
+  EXPECT_EQ(Editor().ReportPreview(), nullptr) << "no rows to preview";
+
+  ClickTab(pages, 0);
+  step.QuickReport = std::make_unique<TMxReportRecord>();
+  ClickTab(pages, 1);
+  EXPECT_EQ(Editor().ReportDesigner()->Report(), nullptr);
+  EXPECT_NE(dynamic_cast<TMxReportRecord*>(step.QuickReport.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TQuickRep*>(step.QuickReport.get()), nullptr);
 }
 
 }  // namespace

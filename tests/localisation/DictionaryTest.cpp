@@ -97,7 +97,7 @@ TEST(DictionaryTest, NumbersAreDistinctAndInTheKeyRange) {
   for (const TDictionaryRow& row : Dictionary()) {
     EXPECT_TRUE(numbers.insert(row.Number).second) << "number " << row.Number << " twice";
     EXPECT_GE(row.Number, 100);
-    EXPECT_LE(row.Number, 2000);
+    EXPECT_LE(row.Number, 2099);  // the French texts (key + 4900) stay below the English ones
     EXPECT_FALSE(row.Key.empty()) << "line " << row.Line;
     EXPECT_FALSE(row.English.empty()) << row.Key;
     EXPECT_FALSE(row.French.empty()) << row.Key;

@@ -4,21 +4,28 @@
 // step in the step editor's grid, read as far as the user scrolls; a second run replaces
 // the rows shown; a query written by code opens with its steps, fields, filters and
 // statements; a run cancelled from the status line leaves the previous file as it was.
+#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -32,10 +39,14 @@
 #include "designer/QueryDesigner.h"
 #include "designer/StepEditor.h"
 #include "designer/U_DlgBld.h"
+#include "designer/report/ReportDesigner.h"
+#include "designer/report/ReportPreview.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxProcess.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
+#include "query/MxReport.h"
 #include "shell/F_Server.h"
 #include "shell/windows/QtMessages.h"
 #include "shell/windows/QueryProgram.h"
@@ -44,6 +55,7 @@
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/drivers/EngineTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
+#include "tests/shell/ProcessTestSupport.h"
 
 namespace sorbelin::testing {
 namespace {
@@ -799,6 +811,221 @@ TEST_F(QueryDesignerRunTest, AModelThatCannotOpenLeavesTheReasonInTheWindow) {
   EXPECT_NE(window_->LastError().indexOf("MISSING.MDD"), -1) << window_->LastError().toStdString();
   EXPECT_EQ(window_->Query(), nullptr);
   EXPECT_EQ(Control<TMxGrid>("grdData").Dataset(), nullptr);
+}
+
+// The report tabs: the design tab lays the step's report out once from the answer's
+// fields, the preview tab shows its pages only once the design tab was shown for the
+// step, the rows' tab finds its row again, and another step goes back to the rows.
+// Then a group on the city with the sum of the amounts is added with the designer's
+// commands, the query saved, reopened (the same bytes), read and written back as the
+// administration program does (the same bytes), and printed by "Sorb32 /EXE -PDF" with
+// the city and the sum the database gives.
+TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByTheBatchRun) {
+  ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR")) << window_->LastError().toStdString();
+  TMxStepEditor& editor = window_->StepEditor();
+  QTabWidget& pages = editor.Pages();
+  // the preview before any run or design shows nothing
+  ClickTab(pages, 2);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  ClickTab(pages, 0);
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  TMxQuery* query = window_->Query();
+  TMxQueryStep& step = *query->Steps().Items(0);
+  TIMxDataset* answer = step.Answer();
+  ASSERT_NE(answer, nullptr);
+  const std::string stepName = step.GetName();
+  query->SetModified(false);
+  answer->First();
+  answer->Next();
+  const std::string secondRow = answer->FieldValue(0);
+
+  ClickTab(pages, 2);
+  EXPECT_EQ(editor.ReportPreview(), nullptr) << "the design tab was not shown for the step";
+  ClickTab(pages, 1);
+  auto* report = dynamic_cast<TQuickRep*>(step.QuickReport.get());
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->Tag, 1);
+  EXPECT_EQ(report->Name(), "qrpt" + std::to_string(step.Id()));
+  ASSERT_NE(report->FindBand(rbPageHeader), nullptr);
+  ASSERT_NE(report->FindBand(rbDetail), nullptr);
+  EXPECT_EQ(report->FindBand(rbDetail)->ChildCount(), answer->FieldCount());
+  EXPECT_TRUE(query->Modified());
+  TReportDesigner* designer = editor.ReportDesigner();
+  ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(designer->Report(), report);
+  EXPECT_TRUE(designer->isVisible());
+  SaveScreenshot(*window_, "query_designer_report_design");
+  // a second showing lays nothing out again
+  const size_t detailControls = report->FindBand(rbDetail)->ChildCount();
+  ClickTab(pages, 0);
+  ClickTab(pages, 1);
+  EXPECT_EQ(static_cast<size_t>(report->FindBand(rbDetail)->ChildCount()), detailControls);
+
+  // the group on the city, its value in its header, the sum of the amounts in its footer
+  std::string cityField, amountField;
+  for (int i = 0; i < answer->FieldCount(); ++i) {
+    if (answer->FieldName(i) == "Ville") cityField = answer->FieldName(i);
+    if (answer->FieldName(i) == "Montant") amountField = answer->FieldName(i);
+  }
+  ASSERT_FALSE(cityField.empty());
+  ASSERT_FALSE(amountField.empty());
+  auto ok = [](QWidget& dialog) {
+    QTest::mouseClick(
+        dialog.findChild<QDialogButtonBox*>("bbButtons")->button(QDialogButtonBox::Ok),
+        Qt::LeftButton);
+  };
+  WhenModal("fmReportBand", [&](QWidget& dialog) {
+    auto& type = *dialog.findChild<QComboBox*>("cbBandType");
+    type.setCurrentIndex(type.findData(static_cast<int>(rbGroupHeader)));
+    dialog.findChild<QComboBox*>("cbExpression")->setCurrentText(QString::fromStdString(cityField));
+    ok(dialog);
+  });
+  QTest::mouseClick(designer->findChild<QToolButton*>("btAddBand"), Qt::LeftButton);
+  auto* group = dynamic_cast<TQRGroup*>(report->FindBand(rbGroupHeader));
+  ASSERT_NE(group, nullptr);
+  TQRBand* footer = report->FindBand(rbGroupFooter);
+  ASSERT_NE(footer, nullptr);
+  TReportSurface& surface = designer->Surface();
+  QTest::mouseClick(&surface, Qt::LeftButton, {}, surface.BandRect(group).center());
+  WhenModal("fmReportProperties", [&](QWidget& dialog) {
+    dialog.findChild<QComboBox*>("cbExpression")->setCurrentText(QString::fromStdString(cityField));
+    ok(dialog);
+  });
+  QTest::mouseClick(designer->findChild<QToolButton*>("btAddExpr"), Qt::LeftButton);
+  QTest::keyClick(&surface, Qt::Key_Return);
+  QTest::mouseClick(&surface, Qt::LeftButton, {}, surface.BandRect(footer).center());
+  QTest::mouseClick(designer->findChild<QToolButton*>("btAddExpr"), Qt::LeftButton);
+  WhenModal("fmReportProperties", [&](QWidget& dialog) {
+    dialog.findChild<QComboBox*>("cbExpression")
+        ->setCurrentText(QString::fromStdString(amountField));
+    dialog.findChild<QComboBox*>("cbSummary")->setCurrentIndex(1);
+    dialog.findChild<QLineEdit*>("edMask")->setText("0.00");
+    dialog.findChild<QSpinBox*>("seWidth")->setValue(150);
+    ok(dialog);
+  });
+  QTest::mouseClick(designer->findChild<QToolButton*>("btProperties"), Qt::LeftButton);
+  ASSERT_EQ(footer->ChildCount(), 1);
+  EXPECT_EQ(static_cast<TQRExpr*>(footer->Child(0))->Summary, skSum);
+
+  // the preview: the first page at once
+  ClickTab(pages, 2);
+  TReportPreview* preview = editor.ReportPreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->PageNumber(), 1);
+  EXPECT_TRUE(preview->isVisible());
+  SaveScreenshot(*window_, "query_designer_report_preview");
+  // the rows' tab: the preview is gone and the dataset back on its row
+  ClickTab(pages, 0);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  EXPECT_EQ(answer->FieldValue(0), secondRow);
+
+  // another step: back to the rows, the preview closed, the report editor hidden and
+  // unbound; back on the first step the preview waits for the design tab again
+  ClickTab(pages, 2);
+  ASSERT_NE(editor.ReportPreview(), nullptr);
+  auto& steps = Control<QListWidget>("lbSteps");
+  QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
+                    steps.visualItemRect(steps.item(1)).center());
+  ASSERT_EQ(window_->Query()->Steps().IndexOf(editor.Step()), 1);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  EXPECT_FALSE(designer->isVisible());
+  EXPECT_EQ(designer->Report(), nullptr);
+  QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
+                    steps.visualItemRect(steps.item(0)).center());
+  ClickTab(pages, 2);
+  EXPECT_EQ(editor.ReportPreview(), nullptr);
+  // a run goes back to the rows first
+  ClickTab(pages, 1);
+  EXPECT_EQ(designer->Report(), report);
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  EXPECT_EQ(pages.currentIndex(), 0);
+  EXPECT_EQ(static_cast<size_t>(report->FindBand(rbDetail)->ChildCount()), detailControls);
+
+  // saved, reopened: the same bytes again
+  const std::string saved = InstallDir() + "/RAPPORT.MQR";
+  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+    return std::string(saved);
+  };
+  ClickTab(pages, 1);
+  window_->findChild<QAction*>("miSaveAs")->trigger();
+  const std::string bytes = ReadBytes(saved);
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(window_->CloseQuery());
+  ASSERT_TRUE(window_->OpenQuery(saved)) << window_->LastError().toStdString();
+  auto* reopened = dynamic_cast<TQuickRep*>(window_->Query()->Steps().Items(0)->QuickReport.get());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->Interpreted());
+  EXPECT_NE(reopened->FindBand(rbGroupFooter), nullptr);
+  const std::string again = InstallDir() + "/RAPPORT2.MQR";
+  window_->Query()->SaveToFile(again);
+  EXPECT_EQ(ReadBytes(again), bytes) << "the reopened query writes the bytes it was read from";
+  ASSERT_TRUE(window_->CloseQuery());
+  // the administration program reads and writes the query with the same classes
+  {
+    TMxQuery admin;
+    admin.LoadFromFile(saved);
+    const std::string adminCopy = InstallDir() + "/RAPPORT_ADMIN.MQR";
+    admin.SaveToFile(adminCopy);
+    EXPECT_EQ(ReadBytes(adminCopy), bytes);
+  }
+
+  // printed by the batch run of an installation of its own
+  namespace fs = std::filesystem;
+  const fs::path built = SORBELIN_TEST_INSTALL_DIR;
+  const fs::path copy = fs::path(InstallDir()) / "batch";
+  fs::create_directories(copy / "data");
+  fs::create_directories(copy / "pdf");
+  fs::create_directories(copy / "config");
+  for (const char* name :
+       {"Sorb32", "QD32LIST.so", "QD32MSOF.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
+        "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "data/DEMO.DB"})
+    fs::copy_file(built / name, copy / name);
+  fs::copy_file(saved, copy / "RAPPORT.MQR");
+  TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "RAPPORT.MQR").string(), "-USER",
+                    "demo", "-PDF", (copy / "pdf").string()},
+                   {"SORBELIN_PASSWORD=demo", "XDG_CONFIG_HOME=" + (copy / "config").string()},
+                   copy.string());
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const fs::path pdf = copy / "pdf" / ("RAPPORT-" + stepName + ".pdf");
+  ASSERT_TRUE(fs::exists(pdf)) << run.Out;
+  std::string error;
+  ASSERT_TRUE(
+      StartProgram({"pdftotext", "-layout", pdf.string(), (copy / "r.txt").string()}, true, error))
+      << error;
+  const std::string text = ReadBytes((copy / "r.txt").string());
+  if (const char* shots = std::getenv("SORBELIN_SCREENSHOTS"); shots && *shots) {
+    // the last page: the group's footer with its sum
+    const std::string last = std::to_string(std::count(text.begin(), text.end(), '\f'));
+    StartProgram({"pdftoppm", "-png", "-r", "60", "-f", last, "-l", last, "-singlefile",
+                  pdf.string(), (fs::path(shots) / "report_printed_by_batch_run").string()},
+                 true, error);
+  }
+
+  // the cities and their sums as the database gives them (the stored answer: Paris)
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT C.CITY, SUM(O.AMOUNT) FROM CUSTOMER C JOIN ORDERS O"
+                               " ON O.CUSTNO = C.CUSTNO WHERE C.CITY = 'Paris' GROUP BY C.CITY",
+                               -1, &statement, nullptr),
+            SQLITE_OK);
+  int groups = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    ++groups;
+    const std::string city = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    char sum[64];
+    std::snprintf(sum, sizeof sum, "%.2f",
+                  std::round(sqlite3_column_double(statement, 1) * 100) / 100);
+    const size_t cityAt = text.find(city);
+    EXPECT_NE(cityAt, std::string::npos) << text;
+    EXPECT_NE(text.find(sum, cityAt), std::string::npos) << sum << "\n" << text;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_EQ(groups, 1);
 }
 
 }  // namespace
