@@ -217,8 +217,13 @@ TEST_F(DemoInstallationTest, ModelDescribesTheDatabaseColumns) {
       TDmField* field = table->Fields->Items(static_cast<int>(i));
       EXPECT_EQ(field->GetName(), columns[i][0]);
       const std::string& type = columns[i][1];
-      char letter = type == "TEXT" ? 'A' : type == "DATE" ? 'D' : 'N';
+      const bool text = type.rfind("VARCHAR(", 0) == 0;
+      char letter = text ? 'A' : type == "DATE" ? 'D' : 'N';
       EXPECT_EQ(field->ShortType, letter) << field->GetName();
+      // texts carry their declared length, which the reports' first design lays out
+      if (text) {
+        EXPECT_EQ(field->Size, std::stoi(type.substr(8))) << field->GetName();
+      }
       EXPECT_EQ(field->Idx, std::stoi(columns[i][2])) << field->GetName();
     }
   }

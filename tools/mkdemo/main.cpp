@@ -91,15 +91,15 @@ void BuildModel(TMxDataModel& model) {
   database->SetName("DEMO");
   database->DriverName = "SQLITE";
 
-  // text columns as the engine describes them: ALPHA of 255 characters
+  // text columns as the engine describes them: ALPHA of their declared length
   AddTable(model, kCustomerId, "CUSTOMER", "Clients", "Clients",
            {{"CUSTNO", "N° client", 'N', "NUMBER", 0, 1},
-            {"NAME", "Client", 'A', "ALPHA", 255, 0},
-            {"CITY", "Ville", 'A', "ALPHA", 255, 0},
+            {"NAME", "Client", 'A', "ALPHA", 40, 0},
+            {"CITY", "Ville", 'A', "ALPHA", 30, 0},
             {"SINCE", "Client depuis", 'D', "DATE", 0, 0}});
   AddTable(model, kProductId, "PRODUCT", "Produits", "Produits",
            {{"PRODNO", "N° produit", 'N', "NUMBER", 0, 1},
-            {"LABEL", "Produit", 'A', "ALPHA", 255, 0},
+            {"LABEL", "Produit", 'A', "ALPHA", 40, 0},
             {"PRICE", "Prix unitaire", 'N', "NUMBER", 0, 0}});
   AddTable(model, kOrdersId, "ORDERS", "Commandes", "Commandes",
            {{"ORDERNO", "N° commande", 'N', "NUMBER", 0, 1},
@@ -236,8 +236,8 @@ void BuildPreviewModel(TMxDataModel& model) {
   database->DriverName = "STANDARD";
   AddTable(model, kCustomerId, "CUSTOMER", "Clients", "Clients",
            {{"CUSTNO", "N° client", 'N', "NUMBER", 0, 1},
-            {"NAME", "Client", 'A', "ALPHA", 255, 0},
-            {"CITY", "Ville", 'A', "ALPHA", 255, 0}});
+            {"NAME", "Client", 'A', "ALPHA", 40, 0},
+            {"CITY", "Ville", 'A', "ALPHA", 30, 0}});
   AddTable(model, kOrdersId, "ORDERS", "Commandes", "Commandes",
            {{"ORDERNO", "N° commande", 'N', "NUMBER", 0, 1},
             {"CUSTNO", "N° client de la commande", 'N', "NUMBER", 0, 0},
