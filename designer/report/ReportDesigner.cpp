@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +19,8 @@
 
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
+#include "designer/dialogs/OpenDialogs.h"
+#include "framework/F_Errors.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "query/MxReport.h"
@@ -128,6 +132,7 @@ TReportDesigner::TReportDesigner(QWidget* parent) : QWidget(parent) {
   button("btAddExpr", "|Expression", [this] { AddControl("TQRExpr"); });
   button("btAddSysData", "|Donnée système", [this] { AddControl("TQRSysData"); });
   button("btAddShape", "|Forme", [this] { AddControl("TQRShape"); });
+  button("btAddImage", "|&Image...", [this] { ChooseImage(); });
   button("btAddBand", "|Bande...", [this] { AddBand(); });
   button("btDelete", "|Supprimer", [this] { DeleteSelection(); });
   button("btProperties", "|Propriétés...", [this] { EditProperties(); });
@@ -216,6 +221,47 @@ TQRPrintable* TReportDesigner::AddControl(const std::string& className) {
   control->Top = std::max(0, std::min(2, band->Height - control->Height));
   TQRPrintable* added = control.get();
   band->AddChild(std::move(control));
+  Select(band, added);
+  Changed();
+  return added;
+}
+
+void TReportDesigner::ChooseImage() {
+  if (!report_) return;
+  const std::string path =
+      ChooseFileToOpen({.ObjectName = "dlgOpenPicture",
+                        .Title = Translate("Selection d'image"),
+                        .Filter = Translate("Images (*.bmp;*.png;*.ico;*.jpg;*.jpeg)|*.bmp;*.png;"
+                                            "*.ico;*.jpg;*.jpeg|Tous (*.*)|*.*"),
+                        .Directory = {},
+                        .FileName = {},
+                        .History = -1,
+                        .Multiple = false},
+                       this);
+  if (!path.empty()) AddImage(path);
+}
+
+TQRImage* TReportDesigner::AddImage(const std::string& fileName) {
+  if (!report_) return nullptr;
+  QFile file(ToQString(fileName));
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  QImage picture;
+  if (bytes.isEmpty() || !picture.loadFromData(bytes)) {
+    Messages().ShowWarning(
+        TranslateFormat("Le fichier %s n'est pas une image reconnue.", fileName));
+    return nullptr;
+  }
+  TQRBand* band = band_ ? band_ : &report_->EnsureBand(rbDetail);
+  auto image = std::make_unique<TQRImage>();
+  image->SetPictureBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  image->Left = 10;
+  image->Top = 0;
+  image->Width = picture.width();
+  image->Height = picture.height();
+  band->Height = std::max(band->Height, image->Height);
+  TQRImage* added = image.get();
+  band->AddChild(std::move(image));
   Select(band, added);
   Changed();
   return added;
@@ -367,7 +413,12 @@ void TReportSurface::paintEvent(QPaintEvent*) {
       painter.setPen(Qt::lightGray);
       painter.drawRect(box.adjusted(0, 0, -1, -1));
       painter.setPen(Qt::black);
-      if (auto* shape = dynamic_cast<TQRShape*>(control)) {
+      if (auto* image = dynamic_cast<TQRImage*>(control)) {
+        std::vector<uint8_t> bytes = image->PictureBytes();
+        QImage picture;
+        if (picture.loadFromData(bytes.data(), static_cast<int>(bytes.size())))
+          painter.drawImage(box, picture);
+      } else if (auto* shape = dynamic_cast<TQRShape*>(control)) {
         if (shape->Shape == qrsHorLine)
           painter.drawLine(box.left(), box.center().y(), box.right(), box.center().y());
         else if (shape->Shape == qrsVertLine)

@@ -21,6 +21,7 @@ namespace sorbelin {
 
 class TComponent;
 class TQRBand;
+class TQRImage;
 class TQRPrintable;
 class TQuickRep;
 class TReportSurface;
@@ -45,6 +46,12 @@ class TReportDesigner : public QWidget {
   // --- the tool bar's commands ---
   // A control of that class in the selected band (the detail band when none), selected.
   TQRPrintable* AddControl(const std::string& className);
+  // Asks for an image file, then adds its picture (AddImage).
+  void ChooseImage();
+  // The picture of an image file at its own size in the selected band (the detail band
+  // when none), which grows to hold it, selected; none, with a warning, when the file is
+  // no image this program reads.
+  TQRImage* AddImage(const std::string& fileName);
   // Asks for the band's type (and a group's expression and footer), then adds it.
   void AddBand();
   // Adds a band of a type; a group gets its expression and, when asked, its footer.

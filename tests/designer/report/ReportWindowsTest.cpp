@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,6 +33,7 @@
 #include "framework/MxFormatSettings.h"
 #include "framework/MxProcess.h"
 #include "query/MxReport.h"
+#include "tests/controls/DialogTestSupport.h"
 #include "tests/datamodel/FakeDriver.h"
 #include "tests/framework/SettingsTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
@@ -470,6 +472,62 @@ TEST_F(ReportWindowsTest, RendererDrawsOnePageAtATime) {
     }();
     EXPECT_EQ(blank, page > pages);
   }
+}
+
+// A picture chosen in the file dialog lands in the selected band at its own size (the band
+// grows to hold it), with the file's bytes, kept through the query file's record; a file
+// that is no image adds nothing and says why.
+TEST_F(ReportWindowsTest, APictureChosenInTheFileDialogIsAddedWithItsBytes) {
+  RecordingHandler messages;
+  QImage logo(48, 32, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  const std::string png = (dir_ / "logo.png").string();
+  ASSERT_TRUE(logo.save(QString::fromStdString(png)));
+  const std::string notes = (dir_ / "notes.txt").string();
+  WriteBytes(notes, "no picture here");
+
+  auto report = PlainReport();
+  TReportDesigner designer;
+  designer.resize(900, 600);
+  int changes = 0;
+  designer.OnChange = [&changes](TReportDesigner&) { ++changes; };
+  designer.Bind(report.get(), {"CUSTOMER", "AMOUNT"});
+  designer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+  TQRBand* header = report->FindBand(rbPageHeader);
+  designer.Select(header);
+
+  WhenModal("dlgOpenPicture",
+            [&](QWidget& files) { EnterFileName(files, QString::fromStdString(png)); });
+  QTest::mouseClick(&Control<QToolButton>(designer, "btAddImage"), Qt::LeftButton);
+  auto* image = dynamic_cast<TQRImage*>(designer.SelectedControl());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Parent(), header);
+  EXPECT_EQ(image->Width, 48);
+  EXPECT_EQ(image->Height, 32);
+  EXPECT_EQ(header->Height, 32) << "the band grew from 30 to hold it";
+  const std::string bytes = ReadBytes(png);
+  EXPECT_EQ(image->PictureBytes(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(changes, 1);
+
+  WhenModal("dlgOpenPicture",
+            [&](QWidget& files) { EnterFileName(files, QString::fromStdString(notes)); });
+  QTest::mouseClick(&Control<QToolButton>(designer, "btAddImage"), Qt::LeftButton);
+  EXPECT_EQ(designer.SelectedControl(), image) << "nothing added";
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(messages.warnings.size(), 1u);
+  EXPECT_NE(messages.warnings[0].find("notes.txt"), std::string::npos);
+
+  // the picture travels with the report's record
+  TQuickRep copy;
+  copy.Assign(report.get());
+  TQRBand* copiedHeader = copy.FindBand(rbPageHeader);
+  ASSERT_NE(copiedHeader, nullptr);
+  TQRImage* copied = nullptr;
+  for (int i = 0; i < copiedHeader->ChildCount(); ++i)
+    if (auto* found = dynamic_cast<TQRImage*>(copiedHeader->Child(i))) copied = found;
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->PictureData, image->PictureData);
 }
 
 }  // namespace
