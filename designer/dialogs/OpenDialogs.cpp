@@ -14,6 +14,19 @@
 #include "framework/U_Global.h"
 
 namespace sorbelin {
+std::string ChooseImageFile(QWidget* parent) {
+  return ChooseFileToOpen(
+      {.ObjectName = "dlgOpenPicture",
+       .Title = Translate("Selection d'image"),
+       .Filter = Translate("Images (*.bmp;*.png;*.ico;*.jpg;*.jpeg)|*.bmp;*.png;"
+                           "*.ico;*.jpg;*.jpeg|Tous (*.*)|*.*"),
+       .Directory = {},
+       .FileName = {},
+       .History = -1,
+       .Multiple = false},
+      parent);
+}
+
 std::string ChooseFileToOpen(const TOpenRequest& request, QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setObjectName(request.ObjectName);

@@ -28,6 +28,9 @@ struct TOpenRequest {
 // Qt's own file dialog on every desktop (it keeps the history and the filters as given);
 // the first file chosen, empty when cancelled.
 std::string ChooseFileToOpen(const TOpenRequest& request, QWidget* parent = nullptr);
+// The open dialog of an image file (bmp, png, ico, jpeg, "dlgOpenPicture"); the file
+// chosen, empty when cancelled.
+std::string ChooseImageFile(QWidget* parent = nullptr);
 // Qt's own save dialog, asking before a file is replaced; `suffix` is added to a name
 // typed without one (History and Multiple are not used). The file chosen, empty when
 // cancelled.

@@ -433,16 +433,7 @@ void TfmParamProp::ChooseFont() {
 }
 
 void TfmParamProp::ChoosePicture() {
-  const std::string path =
-      ChooseFileToOpen({.ObjectName = "dlgOpenPicture",
-                        .Title = Translate("Selection d'image"),
-                        .Filter = Translate("Images (*.bmp;*.png;*.ico;*.jpg;*.jpeg)|*.bmp;*.png;"
-                                            "*.ico;*.jpg;*.jpeg|Tous (*.*)|*.*"),
-                        .Directory = {},
-                        .FileName = {},
-                        .History = -1,
-                        .Multiple = false},
-                       this);
+  const std::string path = ChooseImageFile(this);
   if (path.empty()) return;
   QFile file(ToQString(path));
   TMxPicture picture;

@@ -219,25 +219,20 @@ TQRPrintable* TReportDesigner::AddControl(const std::string& className) {
   }
   control->Left = 10;
   control->Top = std::max(0, std::min(2, band->Height - control->Height));
+  return Place(*band, std::move(control));
+}
+
+TQRPrintable* TReportDesigner::Place(TQRBand& band, std::unique_ptr<TQRPrintable> control) {
   TQRPrintable* added = control.get();
-  band->AddChild(std::move(control));
-  Select(band, added);
+  band.AddChild(std::move(control));
+  Select(&band, added);
   Changed();
   return added;
 }
 
 void TReportDesigner::ChooseImage() {
   if (!report_) return;
-  const std::string path =
-      ChooseFileToOpen({.ObjectName = "dlgOpenPicture",
-                        .Title = Translate("Selection d'image"),
-                        .Filter = Translate("Images (*.bmp;*.png;*.ico;*.jpg;*.jpeg)|*.bmp;*.png;"
-                                            "*.ico;*.jpg;*.jpeg|Tous (*.*)|*.*"),
-                        .Directory = {},
-                        .FileName = {},
-                        .History = -1,
-                        .Multiple = false},
-                       this);
+  const std::string path = ChooseImageFile(this);
   if (!path.empty()) AddImage(path);
 }
 
@@ -261,9 +256,7 @@ TQRImage* TReportDesigner::AddImage(const std::string& fileName) {
   image->Height = picture.height();
   band->Height = std::max(band->Height, image->Height);
   TQRImage* added = image.get();
-  band->AddChild(std::move(image));
-  Select(band, added);
-  Changed();
+  Place(*band, std::move(image));
   return added;
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ class TReportDesigner : public QWidget {
   void Changed();
 
  private:
+  // Adds the control to the band, selects it and reports the change.
+  TQRPrintable* Place(TQRBand& band, std::unique_ptr<TQRPrintable> control);
   TQuickRep* report_ = nullptr;
   std::vector<std::string> fields_;
   TQRBand* band_ = nullptr;
