@@ -432,6 +432,15 @@ bool TfmDataModel::CheckBeforeSaving() {
       MarkModified();
     return false;
   }
+  // a set that offers a field the model lacks would offer nothing in its place
+  try {
+    model.CheckSetFields();
+  } catch (const std::exception& error) {
+    AskQuestion(this, QMessageBox::Warning, "mbSetFields", ExceptionMessage(error),
+                QMessageBox::Ok);
+    if (doors.EditSets && doors.EditSets(*this, model)) MarkModified();
+    return false;
+  }
   if (model.Users->Count() == 0 || model.Groups->Count() == 0) {
     switch (AskQuestion(this, QMessageBox::Question, "mbUsersIncomplete",
                         Translate("La définition des utilisateurs et des groupes est incomplète.") +

@@ -268,7 +268,8 @@ void TfmSet::ShowGroups() {
 }
 
 void TfmSet::UpdateButtons() {
-  btOk_->setEnabled(!edName_->text().isEmpty());
+  // a name of spaces only is no name either
+  btOk_->setEnabled(!edName_->text().trimmed().isEmpty());
   sbRemoveGroup_->setEnabled(!lbGroups_->selectedItems().isEmpty());
 }
 
@@ -295,7 +296,7 @@ void TfmSet::RemoveGroup() {
 void TfmSet::EditCriteria() { EditSetCriteria(*copy_.Criteria, model_, this); }
 
 void TfmSet::accept() {
-  if (edName_->text().isEmpty()) return;  // OK is disabled meanwhile
+  if (edName_->text().trimmed().isEmpty()) return;  // OK is disabled meanwhile
   copy_.SetName(ToStdString(edName_->text()));
   copy_.Informations =
       ToStdString(JoinSetInformations(mmInformations_->toPlainText().split(QLatin1Char('\n'))));

@@ -262,11 +262,15 @@ bool EditTableProperties(TMxDataModel& model, TMxTable* table, QWidget* parent) 
   TfmTableProperties window(*model.Tables, table, parent);
   if (window.exec() != QDialog::Accepted) return false;
   window.StoreGrid();
+  // the sets name their fields by display names: they follow the renames
+  const std::vector<TMxDataModel::TFieldRename> renames =
+      TMxDataModel::FieldRenames(*model.Tables, window.Copy());
   {
     // in place: every table and field object stays the one the diagram's boxes show
     TSwitchScope inPlace(ListAssignReplaces, false);
     model.Tables->Assign(&window.Copy());
   }
+  model.FollowFieldRenames(renames);
   for (TMxTable* changed : *model.Tables) changed->Changed();
   // The main set and the list of all fields name the fields by their display names:
   // rebuilt now, they offer a renamed field under its new name (the sets window would

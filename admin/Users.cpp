@@ -301,7 +301,7 @@ TfmUser::TfmUser(TMxUser& copy, const TMxUser& original, const TMxUserList& user
 
 bool TfmUser::Validate() {
   const std::string name = ToStdString(edName_->text());
-  if (name.empty()) {
+  if (Trim(name).empty()) {  // a name of spaces only is no name either
     edName_->setFocus();
     HandleException(SenderClassName(this), EMxException(Translate("Le nom ne peut être vide.")));
     return false;
@@ -433,7 +433,7 @@ void TfmUserGroup::RemoveUsers() {
 
 void TfmUserGroup::accept() {
   const std::string name = ToStdString(edName_->text());
-  if (name.empty()) {
+  if (Trim(name).empty()) {  // a name of spaces only is no name either
     Messages().ShowWarning(Translate("Le nom ne peut être vide."));
     edName_->setFocus();
     return;

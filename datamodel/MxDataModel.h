@@ -83,6 +83,29 @@ class TMxDataModel : public TMxFile {
   void RefreshTable(TMxTable& table, TMxFieldList& removed);
   void RemoveFieldsFromSet(TMxDomain& set, const TMxFieldList& removed, TStrings* report);
 
+  // --- display names (administration) ---
+  // A field whose display name changed: its table's Id, its column name, the display
+  // name before and after.
+  struct TFieldRename {
+    int TableId = 0;
+    std::string FieldName;
+    std::string OldFullName;
+    std::string NewFullName;
+  };
+  // The fields of `after` (an edited copy of `before`) whose display names differ from
+  // those of the same table and column in `before`.
+  static std::vector<TFieldRename> FieldRenames(const TMxTableList& before,
+                                                const TMxTableList& after);
+  // The sets (their fields, calculated fields and criteria) and the entities' criteria
+  // follow the renamed display names: sets name their fields by display
+  // name, and a set left with the old name would lose the field. All renames apply at
+  // once, so that two fields exchanging their names each keep their own place.
+  void FollowFieldRenames(const std::vector<TFieldRename>& renames);
+  // EMxException naming the first set and field when a set (other than the main one,
+  // which is built from every field) offers a field the model does not have (under
+  // that display name, as sets find their fields).
+  void CheckSetFields() const;
+
   // --- stored ---
   std::string Version;
   TStringList Report;  // the log of the last table analysis

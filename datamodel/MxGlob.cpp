@@ -2,6 +2,7 @@
 
 #include "datamodel/MxDataModel.h"
 #include "drivers/MxIntf.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxServices.h"
@@ -222,6 +223,10 @@ void TMxQueryGlobal::LoadReferenceTables() {
   if (const auto& loadCatalogue = Services().LoadDestinationCatalogue)
     loadCatalogue(ReferenceFilePath(fileNames_.Destinations));
   DbEngDatasources().LoadFromFile(ReferenceFilePath(fileNames_.Datasources));
+  // Dates typed outside any statement follow the default dialect's order, so that what a
+  // prompt stores is read back in the order it was typed in.
+  TDbEngDatasource* standard = DbEngDatasources().FindDatasource("STANDARD");
+  SetDateEntryPattern(standard ? standard->SQLDateEditor : std::string());
 }
 
 TMxQueryGlobal* QueryGlobal() { return State().holder.get(); }

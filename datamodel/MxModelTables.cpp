@@ -16,6 +16,7 @@
 #include "datamodel/MxParams.h"
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
+#include "framework/MxExceptions.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -525,6 +526,74 @@ void TMxDataModel::RemoveFieldsFromSet(TMxDomain& set, const TMxFieldList& remov
   // The set's own criterion would otherwise keep naming a column that no longer exists,
   // and every query on the set would fail on it.
   set.Criteria->RemoveFieldRefs(removed, report);
+}
+
+// ---------------------------------------------------------------- renamed display names
+
+std::vector<TMxDataModel::TFieldRename> TMxDataModel::FieldRenames(const TMxTableList& before,
+                                                                   const TMxTableList& after) {
+  std::vector<TFieldRename> renames;
+  for (TMxTable* edited : after) {
+    const TMxTable* original = before.FindById(edited->Id());
+    if (!original) continue;
+    std::unordered_map<std::string, const TDmField*> columns;
+    for (TDmField* field : *original->Fields) columns.emplace(field->GetName(), field);
+    for (TDmField* field : *edited->Fields) {
+      auto old = columns.find(field->GetName());
+      if (old != columns.end() && old->second->FullName() != field->FullName())
+        renames.push_back(
+            {edited->Id(), field->GetName(), old->second->FullName(), field->FullName()});
+    }
+  }
+  return renames;
+}
+
+void TMxDataModel::FollowFieldRenames(const std::vector<TFieldRename>& renames) {
+  if (renames.empty()) return;
+  std::unordered_map<std::string, const TFieldRename*> byOldName;
+  std::unordered_map<std::string, const TFieldRename*> byColumn;
+  auto columnKey = [](int tableId, const std::string& fieldName) {
+    return std::to_string(tableId) + '\n' + fieldName;
+  };
+  for (const TFieldRename& rename : renames) {
+    byOldName.emplace(FoldKey(rename.OldFullName), &rename);
+    byColumn.emplace(columnKey(rename.TableId, rename.FieldName), &rename);
+  }
+  // formulas name a field by its table and column; the display name they keep is shown
+  auto followFormula = [&](TMxFormulaList& formula) {
+    for (TMxFormula* token : formula) {
+      if (token->Operator != foField) continue;
+      auto found = byColumn.find(columnKey(token->FieldTblId, token->FieldName));
+      if (found != byColumn.end()) token->FieldFullName = found->second->NewFullName;
+    }
+  };
+  for (TMxDomain* set : *Domains) {
+    for (TMxItem* entry : *set->Fields) {
+      auto found = byOldName.find(FoldKey(entry->GetName()));
+      if (found != byOldName.end()) entry->SetName(found->second->NewFullName);
+    }
+    for (TMxQueryField* calculated : *set->CalcFields) followFormula(*calculated->FormulaList);
+    followFormula(*set->Criteria);
+  }
+  for (TMxTable* table : *Tables)
+    for (TMxEntity* entity : *table->Entities)
+      for (TMxEntityCriteria* criteria : *entity->Criterias) followFormula(*criteria->Criteria);
+}
+
+void TMxDataModel::CheckSetFields() const {
+  std::unordered_set<std::string> names;
+  for (TMxTable* table : *Tables)
+    for (TDmField* field : *table->Fields) names.insert(field->FullName());
+  for (TMxDomain* set : *Domains) {
+    if (set == MainSet()) continue;
+    std::unordered_set<std::string> own;
+    for (TMxQueryField* calculated : *set->CalcFields) own.insert(calculated->FullName());
+    for (TMxItem* entry : *set->Fields)
+      if (!names.count(entry->GetName()) && !own.count(entry->GetName()))
+        throw EMxException(
+            TranslateFormat("L'ensemble %s offre le champ %s, que le modèle de données n'a pas.",
+                            set->GetName(), entry->GetName()));
+  }
 }
 
 void TMxFormulaList::RemoveFieldRefs(const TMxFieldList& removed, TStrings* report) {

@@ -4,6 +4,7 @@
 #include "datamodel/MxParams.h"
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 
@@ -48,9 +49,19 @@ void ReadFieldValues(const TMxParamControl& control, TMxDataModel& model, int ma
                          driver.GetQueryField(table->Database, table->GetName(), field->GetName(),
                                               database->UserName, database->Password, syntax));
   if (!dataset) return;
+  // A date shows in the user's locale; offered for choice it takes the form of typed
+  // dates, which is how every answer is read, so that 06/01/2021 of a United States
+  // locale is not read as the sixth of January.
+  const bool date = field->ShortType == 'D';
   dataset->First();
   for (int read = 0; read < maxCount && !dataset->Eof(); ++read) {
-    values.Add(dataset->FieldValue(0));
+    std::string value = dataset->FieldValue(0);
+    if (TDateTime shown = 0; date && TryStrToDate(value, shown)) {
+      TTypedDate typed;
+      DecodeDate(shown, typed.Year, typed.Month, typed.Day);
+      value = WriteTypedDate(typed, DateEntryPattern());
+    }
+    values.Add(value);
     dataset->Next();
   }
   dataset->Close();

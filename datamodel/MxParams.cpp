@@ -200,6 +200,7 @@ void TMxParamControl::SetPicture(const TMxPicture& value) {
 void TMxParamControl::Assign(const TPersistent* source) {
   if (!source) throw EConvertError(TranslateFormat("Cannot assign NIL to %s", ClassName()));
   const auto& s = SourceAs<TMxParamControl>(source);
+  AnswerType = s.AnswerType;  // first: the views the setters notify read it
   SetId(s.Id());
   SetName(s.StoredName());
   designX_ = s.designX_;

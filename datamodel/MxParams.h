@@ -154,6 +154,9 @@ class TMxParamControl : public TMxItem {
 
   // What the prompt dialog answered; never stored or copied.
   TStringList Answers;
+  // The type letter of the parameter the control answers, set by the query before it asks
+  // (0 when unknown), so that a prompt reads a date as dates are typed; not stored.
+  char AnswerType = 0;
 
  private:
   template <typename T>

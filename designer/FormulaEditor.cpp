@@ -336,6 +336,8 @@ void TfmFormula::RefreshChoiceLists() {
   laParams_->setEnabled(plbParams_->count() > 0);
 
   me_->clear();
+  // the entry shows the form a date is typed in, whatever the locale
+  me_->setPlaceholderText(ToQString(editing_->ConstantForm()));
 }
 
 void TfmFormula::RefreshFormula(int select) {
@@ -390,7 +392,7 @@ void TfmFormula::InsertConstant() {
   const int row = SelectedRow();
   const int select = editing_->InsertConstant(row, ToStdString(me_->text()));
   if (select < 0) {
-    Messages().ShowWarning(Translate("La valeur est incorrecte"));
+    Messages().ShowWarning(editing_->Refusal());
     RefreshFormula(row);
     return;
   }

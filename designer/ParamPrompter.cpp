@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "controls/WindowTexts.h"
 #include "designer/DialogDesign.h"
 #include "designer/U_DlgBld.h"
+#include "framework/F_Errors.h"
 
 namespace sorbelin {
 
@@ -27,7 +29,7 @@ TfmParamPrompter::TfmParamPrompter(TMxDataModel* model, const std::string& capti
   btOk_->setDefault(true);
   btCancel_ = new QPushButton("|Annuler", this);
   btCancel_->setObjectName("btCancel");
-  connect(btOk_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btOk_, &QPushButton::clicked, this, &TfmParamPrompter::accept);
   connect(btCancel_, &QPushButton::clicked, this, &QDialog::reject);
   TranslateWidgetTexts(*this);
 
@@ -43,6 +45,20 @@ TfmParamPrompter::TfmParamPrompter(TMxDataModel* model, const std::string& capti
   setFixedSize(layout.ClientWidth, layout.ClientHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfmParamPrompter::accept() {
+  // a date that is not typed in the form asked is refused here, where it can be mended,
+  // rather than by the run
+  builder_->CollectAnswers();
+  std::string message;
+  if (QWidget* refused = builder_->RefusedDateAnswer(message)) {
+    Messages().ShowWarning(message);
+    refused->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(refused)) edit->selectAll();
+    return;
+  }
+  QDialog::accept();
 }
 
 void TfmParamPrompter::WriteAnswers(TMxParamControlList& controls) const {

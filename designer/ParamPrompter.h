@@ -25,6 +25,8 @@ class TfmParamPrompter : public QDialog {
   TDialogBuilder& Builder() const { return *builder_; }
   // Every control of `controls` receives the answer of its copy on the surface.
   void WriteAnswers(TMxParamControlList& controls) const;
+  // OK: refused, with the form expected, while a date parameter's answer is no typed date.
+  void accept() override;
 
  private:
   TDialogBuilder* builder_ = nullptr;

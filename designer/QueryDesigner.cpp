@@ -654,8 +654,11 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
   running_ = true;
   stepEditor_->BeginUpdate();
   query->OnProgress = [](TMxItem*, const std::string& text) { Messages().ShowStatus(text); };
+  // the errors of the steps are shown once, at the end, with the step they belong to
+  query->HoldRunErrors = true;
   TScopeExit after([this, query] {
     query->OnProgress = nullptr;
+    query->HoldRunErrors = false;
     running_ = false;
     stepEditor_->EndUpdate();
     // the shown step's new answer, whatever the run's end
@@ -664,8 +667,24 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
     UpdateCommands();
   });
   TWorkEnd end = RunLongWork(statusLine_, [query] { query->Run(); });
-  Messages().ShowStatus(end == TWorkEnd::weDone ? Translate("Impression terminée.")
-                                                : Translate("Interrompu."));
+  if (end == TWorkEnd::weInterrupted) {
+    Messages().ShowStatus(Translate("Interrompu."));
+    return end;
+  }
+  const std::vector<TMxQuery::TRunFailure>& failures = query->RunFailures();
+  if (failures.empty()) {
+    Messages().ShowStatus(Translate("Impression terminée."));
+    return end;
+  }
+  // a run with a failed step says so, naming the step and its error
+  Messages().ShowStatus(
+      TranslateFormat("Exécution en échec : l'étape %s a échoué.", failures.front().Step));
+  std::string report;
+  for (const TMxQuery::TRunFailure& failure : failures) {
+    if (!report.empty()) report += "\n\n";
+    report += TranslateFormat("L'étape %s a échoué :", failure.Step) + "\n" + failure.Error;
+  }
+  Messages().ShowError(report);
   return end;
 }
 

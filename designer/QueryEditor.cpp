@@ -8,6 +8,7 @@
 #include "designer/EntityOutline.h"
 #include "designer/StepEditor.h"
 #include "framework/F_Errors.h"
+#include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
 
 namespace sorbelin {
@@ -236,8 +237,20 @@ bool TMxQueryEditor::AddDropped(const TOutlineDragData& data) {
   TMxEntity* entity = nullptr;
   TMxField* field = nullptr;
   if (!query_ || !step || !FindDropped(*step, data, entity, field)) return false;
-  step->AddToStep(entity, field);
-  query_->SetModified(true);
+  const TMxQueryStep::TFieldsAdded added = step->AddToStep(entity, field);
+  if (added.Added > 0) query_->SetModified(true);
+  // the fields the step has already are left as they are (with their totals, filters
+  // and sorts); the status line says which were left out
+  const std::vector<std::string>& left = added.AlreadyInStep;
+  if (left.size() == 1 && added.Added == 0)
+    Messages().ShowStatus(TranslateFormat("Le champ %s est déjà dans l'étape.", left.front()));
+  else if (!left.empty() && added.Added == 0)
+    Messages().ShowStatus(
+        TranslateFormat("Ces %d champs sont déjà dans l'étape.", static_cast<int>(left.size())));
+  else if (!left.empty())
+    Messages().ShowStatus(TranslateFormat(
+        "%d champs ajoutés ; %d déjà dans l'étape n'ont pas été ajoutés une seconde fois.",
+        added.Added, static_cast<int>(left.size())));
   return true;
 }
 

@@ -1201,6 +1201,11 @@ void TMxStepEditor::RenameField(TVField& field) {
   std::string name = field.Field()->FullName();
   OnFieldRename(*this, name);
   if (!field.Field() || name == field.Field()->FullName()) return;
+  if (std::string problem = step_ ? step_->ColumnNameProblem(*field.Field(), name) : std::string();
+      !problem.empty()) {
+    Messages().ShowWarning(problem);
+    return;
+  }
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
   field.Field()->SetFullName(name);

@@ -21,6 +21,10 @@
 #include "controls/WindowTexts.h"
 #include "datamodel/MxParamKinds.h"
 #include "designer/dialogs/ParamProperties.h"
+#include "framework/MxEntryMasks.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -218,6 +222,9 @@ void TVParamControl::Rebuild() {
     case ckEdit: {
       auto* edit = new QLineEdit(first, surface);
       edit->setFont(font);
+      // a date is typed in one form, whatever the locale: the entry shows it
+      if (IsDateLetter(control_->AnswerType))
+        edit->setPlaceholderText(ToQString(TypedDateForm(DateEntryPattern())));
       real_ = edit;
       break;
     }
@@ -628,6 +635,23 @@ QSize TDialogBuilder::sizeHint() const {
 
 void TDialogBuilder::CollectAnswers() {
   for (TVParamControl* visual : visuals_) visual->CollectAnswers();
+}
+
+QWidget* TDialogBuilder::RefusedDateAnswer(std::string& message) const {
+  for (TVParamControl* visual : visuals_) {
+    const TMxParamControl& control = visual->Control();
+    if (!IsDateLetter(control.AnswerType)) continue;
+    for (int i = 0; i < control.Answers.Count(); ++i) {
+      if (Trim(control.Answers[i]).empty()) continue;
+      try {
+        NormaliseTypedDate(control.Answers[i], DateEntryPattern());
+      } catch (const EConvertError& error) {
+        message = error.what();
+        return visual->RealControl();
+      }
+    }
+  }
+  return nullptr;
 }
 
 void TDialogBuilder::ShowPopup(TVParamControl& visual, const QPoint& globalPos) {

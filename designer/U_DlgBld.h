@@ -141,6 +141,9 @@ class TDialogBuilder : public QScrollArea {
   void StoreSize();
   // Every control's answers from what the user entered.
   void CollectAnswers();
+  // After CollectAnswers: the control of the first answer of a date parameter that is no
+  // typed date, with the message saying the form expected; none when every one reads.
+  QWidget* RefusedDateAnswer(std::string& message) const;
 
   QWidget* Surface() const { return surface_; }
   // The dialog's size as laid out, with the scroll area's frame.

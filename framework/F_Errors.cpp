@@ -32,10 +32,37 @@ TErrorChoice TStdErrMessageHandler::ShowErrorWindow(const std::string& caption,
   return TErrorChoice::ecIgnore;
 }
 
-TMessageHandler& Messages() {
+namespace {
+thread_local TErrorCapture* innermostCapture = nullptr;
+
+TMessageHandler& InstalledMessages() {
   static TStdErrMessageHandler headless;
   TMessageHandler* installed = Services().MessageHandler;
   return installed ? *installed : headless;
+}
+}  // namespace
+
+TMessageHandler& Messages() {
+  if (innermostCapture) return *innermostCapture;
+  return InstalledMessages();
+}
+
+TErrorCapture::TErrorCapture(bool passErrorsOn)
+    : next_(Messages()), outer_(innermostCapture), passErrorsOn_(passErrorsOn) {
+  innermostCapture = this;
+}
+
+TErrorCapture::~TErrorCapture() { innermostCapture = outer_; }
+
+void TErrorCapture::ShowError(const std::string& text) {
+  errors_.push_back(text);
+  if (passErrorsOn_) next_.ShowError(text);
+}
+
+TErrorChoice TErrorCapture::ShowErrorWindow(const std::string& caption, const std::string& detail) {
+  errors_.push_back(caption.empty() ? detail : caption + " " + detail);
+  // held, the error window answers "go on", as a headless program does
+  return passErrorsOn_ ? next_.ShowErrorWindow(caption, detail) : TErrorChoice::ecIgnore;
 }
 
 void HandleException(const TObject* sender, const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/MxExceptions.h"
 
@@ -49,8 +50,45 @@ class TStdErrMessageHandler : public TMessageHandler {
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
 };
 
-// The module's message interface: the services' MessageHandler, else the headless one.
+// The module's message interface: the innermost TErrorCapture of the calling thread, else
+// the services' MessageHandler, else the headless one.
 TMessageHandler& Messages();
+
+// While it lives, the errors shown on the thread that made it (ShowError and the error
+// window) are recorded, so that work such as a query run can say afterwards which of its
+// parts failed and why. Every other message goes on to the handler that was in place;
+// errors too, unless `passErrorsOn` is false (the caller shows them once, at the end).
+// Only the making thread's messages are recorded: work handed to another thread reports
+// there. Captures nest; the innermost records.
+class TErrorCapture : public TMessageHandler {
+ public:
+  explicit TErrorCapture(bool passErrorsOn = true);
+  ~TErrorCapture() override;
+  TErrorCapture(const TErrorCapture&) = delete;
+  TErrorCapture& operator=(const TErrorCapture&) = delete;
+
+  // The texts of the errors recorded, in order (an error window's caption and detail on
+  // one line).
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+  void ShowWarning(const std::string& text) override { next_.ShowWarning(text); }
+  void ShowInformation(const std::string& text) override { next_.ShowInformation(text); }
+  void ShowError(const std::string& text) override;
+  TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
+  void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
+  void ShowRowsWritten(long long rows) override { next_.ShowRowsWritten(rows); }
+  void BeginBusy() override { next_.BeginBusy(); }
+  void EndBusy() override { next_.EndBusy(); }
+  void StartProgress(int max) override { next_.StartProgress(max); }
+  void StepProgress() override { next_.StepProgress(); }
+  void EndProgress() override { next_.EndProgress(); }
+
+ private:
+  TMessageHandler& next_;
+  TErrorCapture* outer_;
+  bool passErrorsOn_;
+  std::vector<std::string> errors_;
+};
 
 // The busy cursor for the life of the scope, around long work of the core (loading a
 // model, running steps). Only shows: it never waits for anybody.

@@ -67,21 +67,14 @@ std::string ReadMaskText(TMaskKind kind, std::string_view text) {
       StrToTime(value);
       return value;
     case mkDate:
-      value = RemoveChars(value, "_ ");
-      StrToDate(value);
-      return value;
+    case mkDateTime:
+      // a date is read by the one rule of typed dates, whatever the locale, and stored in
+      // the form that rule writes
+      return NormaliseTypedDate(Trim(RemoveChars(value, "_")), DateEntryPattern());
     case mkNumber: {
       value = RemoveChars(value, "_ ");
       if (!value.empty() && value.back() == FormatSettings().DecimalSeparator) value.pop_back();
       StrToFloat(value);
-      return value;
-    }
-    case mkDateTime: {
-      value = RemoveChars(value, "_ ");
-      size_t comma = value.find(',');
-      if (comma != std::string::npos) value[comma] = ' ';
-      TDateTime date;
-      if (!TryStrToDate(value, date)) StrToDateTime(value);
       return value;
     }
     case mkLogical: {

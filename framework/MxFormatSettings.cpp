@@ -2,12 +2,14 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "framework/MxExceptions.h"
 #include "framework/MxText.h"
@@ -471,12 +473,15 @@ double StrToFloat(std::string_view text) {
 
 void ValidateValue(char typeLetter, std::string_view value, std::string_view message) {
   const char* typeWord = nullptr;
-  TDateTime date;
   double number;
   switch (typeLetter) {
     case 'D':
     case 'd':
-      if (!TryStrToDate(value, date)) typeWord = "une date";
+    case '@':
+      if (TTypedDate typed; !ReadTypedDate(Trim(value), DateEntryPattern(), typed))
+        throw EMxException(TranslateFormat(
+            message, std::string(value),
+            Translate("une date") + " (" + TypedDateForm(DateEntryPattern()) + ")"));
       break;
     case 'N':
     case 'n':
@@ -487,6 +492,128 @@ void ValidateValue(char typeLetter, std::string_view value, std::string_view mes
   }
   if (typeWord)
     throw EMxException(TranslateFormat(message, std::string(value), Translate(typeWord)));
+}
+
+// --- dates typed by users ---
+
+namespace {
+
+bool IsTypedDateSeparator(char c) {
+  return c == '/' || c == ':' || c == '-' || c == '.' || c == ';' || c == ',' || c == '\'' ||
+         c == ' ';
+}
+
+std::vector<std::string_view> SplitTypedDate(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsTypedDateSeparator(text[i])) continue;
+    if (i > start) parts.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+// The letters d, m and y in the order the pattern names them; "dmy" for a pattern that
+// does not name each of them once.
+std::string OrderLetters(std::string_view editorPattern) {
+  std::string letters;
+  for (std::string_view part : SplitTypedDate(editorPattern))
+    letters += static_cast<char>(part[0] | 0x20);
+  std::string sorted = letters;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted == "dmy" ? letters : std::string("dmy");
+}
+
+bool ReadDigits(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 4) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+std::string& CurrentDateEntryPattern() {
+  static std::string pattern(kDefaultDateEditor);
+  return pattern;
+}
+
+}  // namespace
+
+bool ReadTypedDate(std::string_view text, std::string_view editorPattern, TTypedDate& date) {
+  std::vector<std::string_view> parts = SplitTypedDate(text);
+  if (parts.size() != 3) return false;
+  std::string order = OrderLetters(editorPattern);
+  // a first number of four digits can only be a year: ISO 8601, whatever the order
+  if (parts[0].size() == 4 && order[0] != 'y') order = "ymd";
+  int values[3];
+  size_t yearDigits = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!ReadDigits(parts[i], values[i])) return false;
+    if (order[i] == 'y')
+      yearDigits = parts[i].size();
+    else if (parts[i].size() > 2)
+      return false;
+  }
+  TTypedDate read;
+  for (size_t i = 0; i < 3; ++i)
+    (order[i] == 'd' ? read.Day : order[i] == 'm' ? read.Month : read.Year) = values[i];
+  if (yearDigits == 3) return false;
+  if (yearDigits <= 2) {
+    int base = CurrentYear() - kTwoDigitYearWindow;
+    read.Year += base / 100 * 100;
+    if (read.Year < base) read.Year += 100;
+  }
+  if (read.Year < 1 || read.Month < 1 || read.Month > 12 || read.Day < 1) return false;
+  std::chrono::year_month_day calendar{std::chrono::year(read.Year),
+                                       std::chrono::month(static_cast<unsigned>(read.Month)),
+                                       std::chrono::day(static_cast<unsigned>(read.Day))};
+  if (!calendar.ok()) return false;
+  date = read;
+  return true;
+}
+
+std::string WriteTypedDate(const TTypedDate& date, std::string_view editorPattern) {
+  std::string text;
+  for (char letter : OrderLetters(editorPattern)) {
+    if (!text.empty()) text += '/';
+    if (letter == 'd')
+      text += TwoDigits(date.Day);
+    else if (letter == 'm')
+      text += TwoDigits(date.Month);
+    else
+      text += std::string(date.Year < 1000 ? 4 - std::to_string(date.Year).size() : 0, '0') +
+              std::to_string(date.Year);
+  }
+  return text;
+}
+
+std::string TypedDateForm(std::string_view editorPattern) {
+  std::string form;
+  for (char letter : OrderLetters(editorPattern)) {
+    if (!form.empty()) form += '/';
+    form += Translate(letter == 'd' ? "jj" : letter == 'm' ? "mm" : "aaaa");
+  }
+  return form;
+}
+
+std::string NormaliseTypedDate(std::string_view text, std::string_view editorPattern) {
+  TTypedDate date;
+  if (!ReadTypedDate(Trim(text), editorPattern, date))
+    throw EConvertError(TranslateFormat("La date %s doit être de la forme %s", std::string(text),
+                                        TypedDateForm(editorPattern)));
+  return WriteTypedDate(date, editorPattern);
+}
+
+const std::string& DateEntryPattern() { return CurrentDateEntryPattern(); }
+
+void SetDateEntryPattern(std::string_view editorPattern) {
+  CurrentDateEntryPattern() =
+      editorPattern.empty() ? std::string(kDefaultDateEditor) : std::string(editorPattern);
 }
 
 }  // namespace sorbelin

@@ -51,9 +51,40 @@ bool TryStrToTime(std::string_view text, TDateTime& value);
 bool TryStrToDateTime(std::string_view text, TDateTime& value);
 bool TryStrToFloat(std::string_view text, double& value);
 
-// Type D: the value must read as a date; type N: as a number; other types pass. A failure
-// raises EMxException with `message` (a format, translated) given the value and the
-// translated type word ("une date" or "un nombre").
+// Types D and @: the value must be a typed date (ReadTypedDate with DateEntryPattern); type
+// N: it must read as a number; other types pass. A failure raises EMxException with
+// `message` (a format, translated) given the value and the translated type word ("un
+// nombre", or "une date" followed by the expected form).
 void ValidateValue(char typeLetter, std::string_view value, std::string_view message);
+
+// --- dates typed by users ---
+// Every date a user types (filter and formula constants, criteria, prompt answers, values
+// stored with prompt controls, -P answers) is read by one rule, whatever the locale: three
+// numbers in the order of a date editor pattern ("d/m/y", the order of every dialect the
+// installation ships; the letters d, m and y separated by punctuation), or an ISO 8601
+// date (yyyy-mm-dd), since a first number of four digits can only be a year. Numbers are
+// separated by / - . , ; : ' or spaces. A year of one or two digits is widened to the
+// year within fifty years of today. The date must exist in the calendar.
+struct TTypedDate {
+  int Year = 0;
+  int Month = 0;
+  int Day = 0;
+};
+bool ReadTypedDate(std::string_view text, std::string_view editorPattern, TTypedDate& date);
+// The date as it is stored: in the pattern's order, two-digit day and month, four-digit
+// year, separated by "/" (31/12/1999 for d/m/y).
+std::string WriteTypedDate(const TTypedDate& date, std::string_view editorPattern);
+// The form shown to users, translated: "jj/mm/aaaa" for d/m/y.
+std::string TypedDateForm(std::string_view editorPattern);
+// The typed text as stored (WriteTypedDate of ReadTypedDate); EConvertError "La date %s
+// doit être de la forme %s" when it is no date of that rule.
+std::string NormaliseTypedDate(std::string_view text, std::string_view editorPattern);
+// The date editor pattern when a dialect gives none.
+inline constexpr std::string_view kDefaultDateEditor = "d/m/y";
+// The pattern of the entries that belong to no statement yet (prompt answers, stored
+// values, the checks of constants): the default dialect's, set when the reference tables
+// load; kDefaultDateEditor until then.
+const std::string& DateEntryPattern();
+void SetDateEntryPattern(std::string_view editorPattern);
 
 }  // namespace sorbelin

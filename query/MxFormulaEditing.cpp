@@ -6,6 +6,7 @@
 #include "datamodel/MxParams.h"
 #include "framework/MxEntryMasks.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
 
@@ -190,9 +191,13 @@ int TFormulaEditing::InsertPaletteEntry(int position, const TPaletteEntry& entry
 
 int TFormulaEditing::InsertConstant(int position, std::string_view text) {
   std::string value;
+  refusal_.clear();
   try {
     value = ReadMaskText(selectedType_, text);
-  } catch (const EConvertError&) {
+  } catch (const EConvertError& error) {
+    // a date says the form it expects; other types keep the short word
+    refusal_ = IsDateLetter(selectedType_) ? std::string(error.what())
+                                           : Translate("La valeur est incorrecte");
     return -1;
   }
   TMxFormula* item = NewItem(position);
@@ -201,6 +206,10 @@ int TFormulaEditing::InsertConstant(int position, std::string_view text) {
   if (Mode() == ftFilter) item->LongTypeId = resultType_;
   item->FieldName = value;
   return position + 1;
+}
+
+std::string TFormulaEditing::ConstantForm() const {
+  return IsDateLetter(selectedType_) ? TypedDateForm(DateEntryPattern()) : std::string();
 }
 
 int TFormulaEditing::InsertParameter(int position, const TMxParam& param) {

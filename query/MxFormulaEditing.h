@@ -86,9 +86,14 @@ class TFormulaEditing {
   // --- inserting: each puts its item at `position` (the end for the end marker row or
   // beyond) and answers the row to select afterwards, the one after the new item ---
   int InsertPaletteEntry(int position, const TPaletteEntry& entry);
-  // The text must read as the selected type (ReadMaskEdit's rules): otherwise nothing
-  // is inserted and the answer is -1.
+  // The text must read as the selected type (ReadMaskText's rules; a date is stored in
+  // the form of typed dates): otherwise nothing is inserted, the answer is -1 and
+  // Refusal() says why (for a date, with the form expected).
   int InsertConstant(int position, std::string_view text);
+  const std::string& Refusal() const { return refusal_; }
+  // The form a constant of the selected type is typed in ("jj/mm/aaaa" for dates); empty
+  // for the other types.
+  std::string ConstantForm() const;
   int InsertParameter(int position, const TMxParam& param);
   int InsertSystemVariable(int position, const std::string& name);
   int InsertField(int position, const TMxField& field);
@@ -141,6 +146,7 @@ class TFormulaEditing {
   bool checkFailed_ = false;
   bool modelPrepared_ = false;
   std::string checkText_;
+  std::string refusal_;
   std::unique_ptr<TMxFormulaList> working_;
   std::unique_ptr<TMxParamList> params_;
   std::unique_ptr<TMxParamControlList> controls_;

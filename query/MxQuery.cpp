@@ -203,20 +203,45 @@ bool TMxQueryStep::HasCheckedField() const {
   return false;
 }
 
-void TMxQueryStep::AddToStep(TMxEntity* entity, TMxField* field) {
+TMxQueryStep::TFieldsAdded TMxQueryStep::AddToStep(TMxEntity* entity, TMxField* field) {
   BeginUpdate();
   TScopeExit endUpdate([this] { EndUpdate(); });
+  TFieldsAdded result;
+  auto add = [&](TMxField& source) {
+    if (AddOneField(entity, source))
+      ++result.Added;
+    else
+      result.AlreadyInStep.push_back(source.FullName());
+  };
   if (field) {
-    AddOneField(entity, *field);
+    add(*field);
   } else if (entity) {
     entity->BeginUpdate();
     TScopeExit endEntityUpdate([entity] { entity->EndUpdate(); });
     for (int i = 0; i < entity->WFields->Count(); ++i)
-      if (TMxField* source = entity->GetField(i)) AddOneField(entity, *source);
+      if (TMxField* source = entity->GetField(i)) add(*source);
   }
+  return result;
 }
 
-void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
+std::string TMxQueryStep::ColumnNameProblem(const TMxQueryField& field,
+                                            std::string_view name) const {
+  if (Trim(name).empty()) return Translate("Le nom d'une colonne ne peut pas être vide.");
+  for (TMxQueryField* other : *allFields_)
+    if (other != &field && SameText(other->FullName(), name))
+      return TranslateFormat("La colonne %s de l'étape porte déjà ce nom.", other->FullName());
+  return {};
+}
+
+bool TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
+  // --- once per table and name, whatever the group ---
+  TMxTable* table = source.Table();
+  const int tableId = table ? table->Id() : source.TableId();
+  auto* sourceField = dynamic_cast<TMxQueryField*>(&source);
+  const bool calculated = sourceField && sourceField->Calculated;
+  if (!calculated)
+    for (TMxQueryEntity* candidate : *Entities)
+      if (candidate->FindByQueryTable(tableId, source.Name())) return false;
   // --- the group the field goes to ---
   TMxQueryEntity* group = nullptr;
   if (entity) {
@@ -235,16 +260,13 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
     group->SourceEntity = entity;
     Entities->NotifyAdd(group);
   }
-  // --- once per table and name ---
-  TMxTable* table = source.Table();
-  int tableId = table ? table->Id() : source.TableId();
-  if (group->FindByQueryTable(tableId, source.Name())) return;
+  if (calculated && group->FindByQueryTable(tableId, source.Name())) return false;
 
   auto* added = new TMxQueryField(group);
   {
     TScopeFailure freeAdded([added] { added->Free(); });
-    if (auto* calculated = dynamic_cast<TMxQueryField*>(&source)) {
-      added->Assign(calculated);
+    if (sourceField) {
+      added->Assign(sourceField);
     } else {
       added->SetTable(table);
       added->SetQueryTable(table);
@@ -260,6 +282,7 @@ void TMxQueryStep::AddOneField(TMxEntity* entity, TMxField& source) {
     added->StepId = Id();
   }
   group->NotifyAdd(added);
+  return true;
 }
 
 // ================================================================ query

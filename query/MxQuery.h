@@ -107,8 +107,22 @@ class TMxQueryStep : public TMxItem {
   std::string GetName() const override;
   TMxQuery* Query() const;
 
-  // Adds one field, or every field of the entity when `field` is none.
-  void AddToStep(TMxEntity* entity, TMxField* field);
+  // What AddToStep did: the fields added, and the display names of those left out
+  // because the step has them already (in any of its entities).
+  struct TFieldsAdded {
+    int Added = 0;
+    std::vector<std::string> AlreadyInStep;
+  };
+  // Adds one field, or every field of the entity when `field` is none. A field of a table
+  // that the step has already (same table, same column) is not added again: a second
+  // copy would make one column of the statement answer for two headers, and the
+  // second's empty total would replace the first's.
+  TFieldsAdded AddToStep(TMxEntity* entity, TMxField* field);
+  // Why `field` may not be shown under `name`, translated; empty when it may. A name of
+  // spaces only is no name, and two columns of a step never share a name (compared
+  // without regard to case, as the engines compare them): the statement's two columns
+  // would be read under one name.
+  std::string ColumnNameProblem(const TMxQueryField& field, std::string_view name) const;
   // A variable of the query's active set (inSet) or a parameter of the query; none
   // when absent.
   TMxParam* FindParam(bool inSet, int varId) const;
@@ -212,7 +226,8 @@ class TMxQueryStep : public TMxItem {
   std::unique_ptr<TMxFormulaList> StepCriteria;
 
  private:
-  void AddOneField(TMxEntity* entity, TMxField& field);
+  // False when the step has the field already (nothing added).
+  bool AddOneField(TMxEntity* entity, TMxField& field);
   void SetModelCopy(std::unique_ptr<TMxDataModel> copy);
   // The databases of the tables, whether they are one, and the dialect of that one
   // (else STANDARD).
@@ -315,6 +330,18 @@ class TMxQuery : public TMxFile {
   void Prepare(TBuildMode mode);
   // Asks for the parameter values through the prompt dialog; false when cancelled.
   bool PromptParams();
+  // A step of the last run that reported an error, with that error's text (a step may
+  // have several).
+  struct TRunFailure {
+    std::string Step;
+    std::string Error;
+  };
+  // What went wrong in the last run's steps (their statements, logins and destinations),
+  // in order; empty after a run without error.
+  const std::vector<TRunFailure>& RunFailures() const { return runFailures_; }
+  // True: the errors of a run are not shown as they come but only kept in RunFailures,
+  // for the caller to show once at the end (the designer window). False by default.
+  bool HoldRunErrors = false;
   // Checks every step, builds for a run, closes the previous results (last step
   // first) and executes every step in order.
   void RunSteps();
@@ -349,6 +376,7 @@ class TMxQuery : public TMxFile {
   std::unique_ptr<TMxDataModel> ownModel_;
   TDbEngDatasourceList* datasources_ = nullptr;
   std::string loginUser_, loginPassword_;
+  std::vector<TRunFailure> runFailures_;
 };
 
 // The title that makes a query save without the destinations of its first step.

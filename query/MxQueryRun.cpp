@@ -7,12 +7,15 @@
 
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/F_Errors.h"
+#include "framework/MxEntryMasks.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
 
 namespace sorbelin {
@@ -212,7 +215,35 @@ void TMxQuery::Prepare(TBuildMode mode) {
 
 bool TMxQuery::PromptParams() {
   if (ParamControls->Count() == 0) return true;
-  return ParamControls->PromptValues(model_, StoredName(), false);
+  // controls name their parameter without regard to case, as the answers are found
+  TMxDomain* set = ActiveSet();
+  auto named = [](const TMxParamList& params, const std::string& name) -> const TMxParam* {
+    for (TMxParam* param : params)
+      if (SameText(param->GetName(), name)) return param;
+    return nullptr;
+  };
+  for (TMxParamControl* control : *ParamControls) {
+    const TMxParam* param = named(*Params, control->ParamName());
+    if (!param && set) param = named(*set->Variables, control->ParamName());
+    control->AnswerType = param ? ParamTypeLetter(*param) : char(0);
+  }
+  if (!ParamControls->PromptValues(model_, StoredName(), false)) return false;
+  // Whoever answered (the prompt window, -P, stored values for the automation servers),
+  // a date is read by the one rule of typed dates and kept in the form it writes; a text
+  // that is no such date stops the run here, naming the parameter and the form expected.
+  for (TMxParamControl* control : *ParamControls) {
+    if (!IsDateLetter(control->AnswerType)) continue;
+    for (int i = 0; i < control->Answers.Count(); ++i) {
+      if (Trim(control->Answers[i]).empty()) continue;
+      try {
+        control->Answers.SetStrings(i, NormaliseTypedDate(control->Answers[i], DateEntryPattern()));
+      } catch (const EConvertError& error) {
+        throw EMxException(
+            TranslateFormat("Paramètre %s : %s", control->ParamName(), error.what()));
+      }
+    }
+  }
+  return true;
 }
 
 void TMxQuery::RunSteps() {
@@ -220,16 +251,29 @@ void TMxQuery::RunSteps() {
   for (TMxQueryStep* step : *steps_)
     if (!step->HasCheckedField())
       throw EMxAbort(TranslateFormat("%s: Aucun champ n'est sélectionné.", step->GetName()));
+  // What goes wrong is kept with the step it happened in, so that whoever started the run
+  // can say which step failed and why rather than that the run ended.
+  runFailures_.clear();
+  TErrorCapture errors(!HoldRunErrors);
+  auto recordFailures = [this, &errors](const std::string& stepName, size_t from) {
+    for (size_t i = from; i < errors.Errors().size(); ++i)
+      runFailures_.push_back({stepName, errors.Errors()[i]});
+  };
   // a window shows the busy cursor and one gauge step per step; a batch run nothing
   TBusyCursor busy;
   TProgressGauge gauge(steps_->Count());
   GenerateSQL(false);
-  for (int i = steps_->Count() - 1; i >= 0; --i) steps_->Items(i)->CloseResult();
+  for (int i = steps_->Count() - 1; i >= 0; --i) {
+    const size_t before = errors.Errors().size();
+    steps_->Items(i)->CloseResult();
+    recordFailures(steps_->Items(i)->GetName(), before);
+  }
   // A step without an answer does not stop the chain, but a step reading its result does
   // not run: it would read what an earlier run, or another run of the same query, left
   // under that result's name. An interruption stops the chain.
   for (TMxQueryStep* step : *steps_) {
     CheckInterrupt();
+    const size_t before = errors.Errors().size();
     if (TMxQueryStep* source = step->SourceWithoutAnswer()) {
       Messages().ShowError(
           TranslateFormat("%s n'est pas exécutée : elle lit le résultat de %s, qui a échoué.",
@@ -237,6 +281,7 @@ void TMxQuery::RunSteps() {
     } else {
       step->Execute();
     }
+    recordFailures(step->GetName(), before);
     gauge.Step();
   }
 }

@@ -47,19 +47,20 @@ std::vector<std::string> SplitDateParts(std::string_view text) {
   return parts;
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string DateLiteral(const TSQLSyntaxProperties& syntax, std::string_view value) {
-  std::string editor = syntax.SQLDateEditor.empty() ? "d/m/y" : syntax.SQLDateEditor;
+  std::string editor =
+      syntax.SQLDateEditor.empty() ? std::string(kDefaultDateEditor) : syntax.SQLDateEditor;
   std::string pattern = syntax.SQLDateFormater.empty() ? "%d/%m/%y" : syntax.SQLDateFormater;
   std::vector<std::string> editorParts = SplitDateParts(editor);
-  std::vector<std::string> valueParts = SplitDateParts(value);
-  // only numbers reach the statement: anything else could change what it does
-  if (valueParts.size() != 3 || !std::all_of(valueParts.begin(), valueParts.end(), AllDigits))
-    throw EMxException(TranslateFormat("Date incorrecte : %s ", std::string(value)));
+  // Only a date of the calendar reaches the statement, read by the rule of every typed
+  // date (the editor's order, or ISO 8601), and written back in the editor's order with a
+  // four-digit year: a value read in another order than it was typed in would select
+  // other rows without a word.
+  TTypedDate date;
+  if (!ReadTypedDate(value, editor, date))
+    throw EMxException(TranslateFormat("Date incorrecte : %s ", std::string(value)) +
+                       TranslateFormat("(forme attendue : %s)", TypedDateForm(editor)));
+  std::vector<std::string> valueParts = SplitDateParts(WriteTypedDate(date, editor));
   std::string working = pattern;
   std::vector<std::pair<size_t, std::string>> placed;  // where each value part goes
   for (size_t i = 0; i < editorParts.size(); ++i) {
@@ -70,11 +71,8 @@ std::string DateLiteral(const TSQLSyntaxProperties& syntax, std::string_view val
     // a later replacement shifts what follows it
     for (auto& [position, text] : placed)
       if (position > at) position = position + 2 - directive.size();
-    std::string part = i < valueParts.size() ? valueParts[i] : std::string();
-    // days and months of one digit are padded, so that dates stored as ISO texts compare
-    char letter = static_cast<char>(editorParts[i].size() == 1 ? editorParts[i][0] | 0x20 : 0);
-    if ((letter == 'd' || letter == 'm') && part.size() == 1) part = "0" + part;
-    placed.emplace_back(at, part);
+    // days and months have two digits, so that dates stored as ISO texts compare
+    placed.emplace_back(at, i < valueParts.size() ? valueParts[i] : std::string());
   }
   std::sort(placed.begin(), placed.end());
   std::string literal;
@@ -199,15 +197,10 @@ std::string SqlLiteral(const TSQLSyntaxProperties& syntax, std::string_view valu
 std::string SystemVariableLiteral(const TSQLSyntaxProperties& syntax, std::string_view name) {
   if (name != "AUJOURD'HUI" && name != "MAINTENANT")
     return SqlLiteral(syntax, SystemVariableValue(name), 'A');
-  int year = 0, month = 0, day = 0;
-  DecodeDate(CurrentDateTime(), year, month, day);
-  std::string editor = syntax.SQLDateEditor.empty() ? "d/m/y" : syntax.SQLDateEditor;
-  std::string value;
-  for (const std::string& part : SplitDateParts(editor)) {
-    if (!value.empty()) value += '/';
-    char letter = static_cast<char>(part.empty() ? 0 : part[0] | 0x20);
-    value += std::to_string(letter == 'd' ? day : letter == 'm' ? month : year);
-  }
+  TTypedDate today;
+  DecodeDate(CurrentDateTime(), today.Year, today.Month, today.Day);
+  std::string value = WriteTypedDate(
+      today, syntax.SQLDateEditor.empty() ? std::string(kDefaultDateEditor) : syntax.SQLDateEditor);
   return SqlLiteral(syntax, value, name == "MAINTENANT" ? '@' : 'D');
 }
 

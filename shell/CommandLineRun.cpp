@@ -29,28 +29,6 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// Passes every message on and counts the errors, so that a run whose steps reported
-// failures does not end as a success.
-class TCountingMessages : public TMessageHandler {
- public:
-  explicit TCountingMessages(TMessageHandler& next) : next_(next) {}
-  void ShowWarning(const std::string& text) override { next_.ShowWarning(text); }
-  void ShowError(const std::string& text) override {
-    ++errors;
-    next_.ShowError(text);
-  }
-  TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override {
-    ++errors;
-    return next_.ShowErrorWindow(caption, detail);
-  }
-  void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
-  void ShowRowsWritten(long long rows) override { next_.ShowRowsWritten(rows); }
-  int errors = 0;
-
- private:
-  TMessageHandler& next_;
-};
-
 }  // namespace
 
 TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> answers) {
@@ -181,12 +159,11 @@ int RunBatch(const TBatchRequest& request) {
     throw EMxException(Translate(
         "Identifiant requis : donnez -USER et -PASSWORD, ou SORBELIN_USER et SORBELIN_PASSWORD"));
   };
-  TCountingMessages messages(progress);
-  // the run's own answers and message count, for the run only
+  // the run's own answers and messages, for the run only
   TServicesScope services;
   services->Prompt = AnsweringPrompt(request.Answers);
   services->Login = login;
-  services->MessageHandler = &messages;
+  services->MessageHandler = &progress;
 
   std::unique_ptr<TMxQuery> query;
   try {
@@ -200,7 +177,7 @@ int RunBatch(const TBatchRequest& request) {
   }
   // What loading reported and got past (a set naming a group the model no longer has) is
   // on standard error already; only what goes wrong in the run itself fails it.
-  messages.errors = 0;
+  TErrorCapture runErrors;
   query->OnProgress = [&progress](TMxItem*, const std::string& text) { progress.Step(text); };
   query->OnPrintReport = [&request](TMxQueryStep& step, TIMxDataset& answer) {
     PrintStepReport(request, step, answer);
@@ -219,7 +196,7 @@ int RunBatch(const TBatchRequest& request) {
   if (InterruptRequested()) return interrupted();
   // a data source that refused its login asked the question during the run
   if (loginAsked) return bsLoginRefused;
-  if (messages.errors > 0) return bsRunErrors;
+  if (!runErrors.Errors().empty()) return bsRunErrors;
   std::cout << Translate("Impression terminée.") << std::endl;
   return bsDone;
 }

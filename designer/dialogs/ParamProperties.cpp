@@ -31,6 +31,9 @@
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/ParamType.h"
 #include "framework/F_Errors.h"
+#include "framework/MxEntryMasks.h"
+#include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
@@ -597,6 +600,26 @@ void TfmParamProp::accept() {
     case vtAll:
       for (const QString& line : ListLines()) values.Add(ToStdString(line));
       break;
+  }
+  // The values of a date parameter are typed as every date is, whatever the locale, and
+  // stored in that rule's form: the automation servers and the batch run answer with them.
+  const TMxParam* param = params_.FindByName(ToStdString(cbParam_->currentText()));
+  const bool typedByUser = KindValueType(kind) != vtAll || TypedValues();
+  if (typedByUser && param && IsDateLetter(ParamTypeLetter(param->ParamType))) {
+    for (int i = 0; i < values.Count(); ++i) {
+      if (Trim(values[i]).empty()) continue;
+      try {
+        values.SetStrings(i, NormaliseTypedDate(values[i], DateEntryPattern()));
+      } catch (const EConvertError& error) {
+        Messages().ShowWarning(error.what());
+        QWidget* entry = KindValueType(kind) == vtOne   ? static_cast<QWidget*>(edInitial_)
+                         : KindValueType(kind) == vtAll ? static_cast<QWidget*>(lbValues_)
+                         : i == 0                       ? edUnchecked_
+                                                        : edChecked_;
+        entry->setFocus();
+        return;
+      }
+    }
   }
   {
     control_.BeginUpdate();

@@ -63,7 +63,8 @@ std::string TfmParamType::Name() const { return ToStdString(edName_->text()); }
 TParamType TfmParamType::Type() const { return static_cast<TParamType>(cbType_->currentIndex()); }
 
 bool TfmParamType::CanAccept() const {
-  return !edName_->text().isEmpty() && cbType_->currentIndex() >= 0;
+  // a name of spaces only is no name either
+  return !edName_->text().trimmed().isEmpty() && cbType_->currentIndex() >= 0;
 }
 
 void TfmParamType::accept() {

@@ -11,6 +11,7 @@
 #include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 #include "framework/F_Errors.h"
+#include "framework/MxEntryMasks.h"
 #include "framework/MxFormatSettings.h"
 #include "framework/MxTypes.h"
 
@@ -43,7 +44,8 @@ TfmPromptString::TfmPromptString(const std::string& caption, const std::string& 
   TOkCancelButtons footer = AddOkCancelButtons(*this);
   QDialogButtonBox* buttons = footer.Box;
   btOk_ = footer.Ok;
-  auto updateOk = [this] { btOk_->setEnabled(!edValue_->text().isEmpty()); };
+  // a value of spaces only is no value either (names of entities, criteria, columns)
+  auto updateOk = [this] { btOk_->setEnabled(!edValue_->text().trimmed().isEmpty()); };
   connect(edValue_, &QLineEdit::textChanged, this, updateOk);
   updateOk();
 
@@ -84,6 +86,8 @@ bool PromptString(const std::string& caption, const std::string& prompt, char ty
   TfmPromptString dialog(caption, prompt, typeLetter, maxLength, value, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   value = dialog.Value();
+  // a date is kept in the form every typed date is stored in
+  if (IsDateLetter(typeLetter)) value = NormaliseTypedDate(value, DateEntryPattern());
   if (list) list->Add(value);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -348,6 +349,15 @@ TEST_F(TableEditorsTest, ADuplicateDisplayNameIsMarkedAndRefusedThenTheNamesAreW
   EXPECT_EQ(window_->Graph().TableBoxOf(customer), box) << "the box keeps its table";
   EXPECT_EQ(box->Table(), customer);
   EXPECT_TRUE(Model().Modified());
+  // the analysts' set names its fields by display name: it follows the rename, and the
+  // checks before saving find every field it names
+  for (TMxDomain* set : *Model().Domains) {
+    std::vector<std::string> offered;
+    for (TMxItem* entry : *set->Fields) offered.push_back(entry->GetName());
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Client"), 0) << set->GetName();
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Nom du client"), 1) << set->GetName();
+  }
+  EXPECT_NO_THROW(Model().CheckSetFields());
 }
 
 // Ctrl+Down and Ctrl+Up go through the tables (and stop at the ends), the table's edits

@@ -223,6 +223,7 @@ TEST_F(UsersAndSetsTest, AUserWindowRefusesAnEmptyOrTakenNameAndMismatchingPassw
   };
   const std::vector<Attempt> attempts = {
       {"", "x", "x", "Le nom ne peut être vide."},
+      {"   ", "x", "x", "Le nom ne peut être vide."},  // spaces are no name either
       {"Admin", "x", "x", "Ce nom appartient déjà à un autre utilisateur."},
       // the login would find Admin for this name
       {"ADMIN", "x", "x", "Ce nom appartient déjà à un autre utilisateur."},
@@ -329,13 +330,16 @@ TEST_F(UsersAndSetsTest, AGroupGetsItsMembersFromTheSelectionAndItsNameOnce) {
       EXPECT_EQ(Lines(group, "lbUsers"), std::vector<std::string>{"Admin"});
       WhenChoosing({"demo"});
       Click(group, "btAdd");
-      // a name another group has is refused
+      // a name another group has is refused, and so is a name of spaces
       messages_.warnings.clear();
       Retype(Control<QLineEdit>(group, "edName"), "Admins");
       Click(group, "btOk");
-      EXPECT_EQ(
-          messages_.warnings,
-          std::vector<std::string>{"Ce nom appartient déjà à un autre groupe d'utilisateurs."});
+      Retype(Control<QLineEdit>(group, "edName"), "  ");
+      Click(group, "btOk");
+      EXPECT_EQ(messages_.warnings, (std::vector<std::string>{
+                                        "Ce nom appartient déjà à un autre groupe d'utilisateurs.",
+                                        "Le nom ne peut être vide."}));
+      EXPECT_TRUE(group.isVisible());
       Retype(Control<QLineEdit>(group, "edName"), "Compta");
       Click(group, "btOk");
     });
@@ -409,7 +413,9 @@ TEST_F(UsersAndSetsTest, ANewSetForAGroupGetsItsFieldsOnceWhateverTheirCase) {
     WhenModal("fmSet", [](QWidget& set) {
       auto& ok = Control<QPushButton>(set, "btOk");
       EXPECT_FALSE(ok.isEnabled()) << "no name yet";
-      TypeText(Control<QLineEdit>(set, "edName"), "Stocks");
+      TypeText(Control<QLineEdit>(set, "edName"), "  ");
+      EXPECT_FALSE(ok.isEnabled()) << "spaces are no name";
+      Retype(Control<QLineEdit>(set, "edName"), "Stocks");
       EXPECT_TRUE(ok.isEnabled());
       TypeLines(Control<QPlainTextEdit>(set, "mmInformations"), {"ab", "", "cd"});
       WhenChoosing({"Commerciaux", "Admins"});

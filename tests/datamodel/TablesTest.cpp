@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datamodel/MxDm.h"
+#include "framework/MxExceptions.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -583,6 +584,83 @@ TEST(FullNamesTest, MessagesAreTranslatedBeforeFormatting) {
     message = error.what();
   }
   EXPECT_EQ(message, "Tables A and B both have a field X");
+}
+
+// Sets name their fields by display name: a field renamed in the tables' editor (which
+// works on a copy of the tables) must keep its place in every set, in the set's
+// calculated fields and criteria, and in the entities' criteria, or the analysts' queries
+// lose it. Ville takes the old name of Client: the renames apply at once.
+TEST(FieldRenamesTest, SetsFormulasAndCriteriaFollowRenamedDisplayNames) {
+  RegisterDataModelClasses();
+  TMxDataModel model;
+  TMxTable* customer = model.Tables->Add();
+  customer->SetId(2);
+  customer->SetName("CUSTOMER");
+  for (auto [name, full] : {std::pair{"NAME", "Client"}, {"CITY", "Ville"}, {"CUSTNO", "Numéro"}}) {
+    TDmField* field = customer->Fields->Add();
+    field->SetName(name);
+    field->SetFullName(full);
+  }
+  auto fieldItem = [](TMxFormulaList& formula, const std::string& column, const std::string& full) {
+    TMxFormula* item = formula.Add();
+    item->Operator = foField;
+    item->FieldTblId = 2;
+    item->FieldName = column;
+    item->FieldFullName = full;
+  };
+  TMxEntity* entity = customer->Entities->NewEntity();
+  entity->SetName("Clients");
+  TMxEntityCriteria* parisians = entity->Criterias->Add();
+  fieldItem(*parisians->Criteria, "CITY", "Ville");
+  TMxDomain* sales = model.Domains->Add();
+  sales->SetName("Ventes");
+  for (const char* name : {"Client", "Ville", "Numéro"}) sales->Fields->Add()->SetName(name);
+  fieldItem(*sales->Criteria, "NAME", "Client");
+  TMxQueryField* label = sales->CalcFields->Add();
+  label->SetName("F1");
+  label->SetFullName("Etiquette");
+  label->Calculated = true;
+  fieldItem(*label->FormulaList, "CITY", "Ville");
+  model.RebuildAllFields();
+
+  TMxTableList edited(nullptr);
+  edited.Assign(model.Tables.get());
+  edited.Items(0)->Fields->FindByName("NAME")->SetFullName("Nom du client");
+  edited.Items(0)->Fields->FindByName("CITY")->SetFullName("Client");
+  const auto renames = TMxDataModel::FieldRenames(*model.Tables, edited);
+  ASSERT_EQ(renames.size(), 2u);
+  model.Tables->Assign(&edited);
+  model.FollowFieldRenames(renames);
+  model.RebuildAllFields();
+
+  EXPECT_EQ(Names(*sales->Fields), (std::vector<std::string>{"Nom du client", "Client", "Numéro"}));
+  EXPECT_EQ(sales->Criteria->Items(0)->FieldFullName, "Nom du client");
+  EXPECT_EQ(label->FormulaList->Items(0)->FieldFullName, "Client");
+  EXPECT_EQ(model.Tables->Items(0)
+                ->Entities->Items(0)
+                ->Criterias->Items(0)
+                ->Criteria->Items(0)
+                ->FieldFullName,
+            "Client");
+  EXPECT_NO_THROW(model.CheckSetFields());
+  // the set offers the renamed fields under their new names
+  model.SetCurrentSet(sales);
+  TMxEntity* all = model.CurrentEntities().Last();
+  std::vector<std::string> offered;
+  for (int i = 0; i < all->WFields->Count(); ++i)
+    if (TMxField* field = all->GetField(i)) offered.push_back(field->FullName());
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"Client", "Nom du client", "Numéro"}));
+
+  // a set naming a field the model does not have is reported before saving
+  sales->Fields->Items(2)->SetName("Code postal");
+  try {
+    model.CheckSetFields();
+    ADD_FAILURE() << "the missing field was not reported";
+  } catch (const EMxException& error) {
+    EXPECT_STREQ(error.what(),
+                 "L'ensemble Ventes offre le champ Code postal, que le modèle de données n'a pas.");
+  }
 }
 
 TEST(TableListTest, AddIfAbsentByIdCopiesIntoAnOwningList) {

@@ -18,6 +18,8 @@
 #include "datamodel/MxGlob.h"
 #include "designer/EntityOutline.h"
 #include "designer/FormulaEditor.h"
+#include "framework/MxFormatSettings.h"
+#include "framework/ScopeGuard.h"
 #include "query/MxQuery.h"
 #include "tests/designer/FormulaEditorTestSupport.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
@@ -107,6 +109,36 @@ TEST_F(FormulaEditorTest, ANumericFieldsFilterIsBuiltFromNumbersOnly) {
   EXPECT_NE(FirstStep().SQL.Text().find("1000"), std::string::npos) << FirstStep().SQL.Text();
 }
 
+// A date is typed in one form whatever the locale (here that of services and containers,
+// whose short date is ISO): the entry shows the form, a text in another is refused with
+// the form it expects, and the constant and the statement hold the date typed.
+TEST_F(FormulaEditorTest, ADateIsTypedInTheFormTheEntryShows) {
+  const TFormatSettings saved = FormatSettings();
+  TScopeExit restore([saved] { SetFormatSettings(saved); });
+  SetFormatSettings({"yyyy-MM-dd", '-', ':', '.'});
+  TMxTable& orders = *FirstStep().DataModel()->Tables->FindById(3);
+  FirstStep().AddToStep(orders.Entities->Items(0), orders.Fields->FindByName("ODATE"));
+  TMxQueryField& date = StepField("Date de commande");
+  WhenModal("fmFormula", [this](QWidget& window) {
+    auto& entry = Control<QLineEdit>(window, "me");
+    EXPECT_EQ(entry.placeholderText(), "jj/mm/aaaa");
+    EnterConstant(window, "2021-13-01");
+    EXPECT_EQ(messages_.warnings,
+              std::vector<std::string>{"La date 2021-13-01 doit être de la forme jj/mm/aaaa"});
+    EXPECT_EQ(FormulaRows(window), std::vector<std::string>{"--fin--"});
+    DoubleClickOperator(window, ">=");
+    EnterConstant(window, "2021-06-01");
+    EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{">=", "01/06/2021", "--fin--"}));
+    Click(window, "btOk");
+  });
+  ASSERT_TRUE(EditFieldFilter(*query_, FirstStep().Id(), date));
+  ASSERT_EQ(date.FormulaList->Count(), 2);
+  EXPECT_EQ(date.FormulaList->Items(1)->FieldName, "01/06/2021");
+  EXPECT_NE(FirstStep().SQL.Text().find("'2021-06-01'"), std::string::npos)
+      << FirstStep().SQL.Text();
+}
+
+// ---------------------------------------------------------------- a calculated field//
 // ---------------------------------------------------------------- a calculated field
 
 TEST_F(FormulaEditorTest, ACalculatedFieldDeclaresItsTypeAndCombinesFields) {
@@ -206,7 +238,7 @@ TEST_F(FormulaEditorTest, EachCheckMessageIsShownForItsFormula) {
        false},
       {ftEntityFilter,
        {ordered, eq, {kConstant, "31/02/1999"}},
-       "Erreur: La constante 31/02/1999 doit être une date",
+       "Erreur: La constante 31/02/1999 doit être une date (jj/mm/aaaa)",
        false},
   };
   TMxQueryField& client = StepField("Client");

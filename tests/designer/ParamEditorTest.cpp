@@ -306,6 +306,31 @@ TEST_F(PromptWindowTest, ThePromptAnswersEvenWhenCancelled) {
   EXPECT_EQ(Answers(*controls_.Items(0)), std::vector<std::string>{"Brest"});
 }
 
+// A date parameter's answer is typed in one form, whatever the locale: the entry shows it,
+// and OK refuses another with the form expected, keeping the prompt open on the entry.
+TEST_F(PromptWindowTest, ADateAnswerIsTypedInTheFormTheEntryShows) {
+  TServicesScope services;
+  Services().Prompt = PromptParamControls;
+  TRecordingMessages messages;
+  controls_.Items(0)->AnswerType = 'D';  // as the query marks the controls of date parameters
+  controls_.Items(0)->EditValues().Clear();
+  WhenModal("fmParamPrompter", [&messages](QWidget& window) {
+    auto& edit = *window.findChild<QLineEdit*>();
+    EXPECT_EQ(edit.placeholderText(), "jj/mm/aaaa");
+    Retype(edit, "06/13/2021");
+    Click(window, "btOk");
+    EXPECT_TRUE(window.isVisible()) << "a date in another form was taken";
+    EXPECT_EQ(messages.warnings,
+              std::vector<std::string>{"La date 06/13/2021 doit être de la forme jj/mm/aaaa"});
+    EXPECT_EQ(window.focusWidget(), &edit);
+    Retype(edit, "13/06/2021");
+    Click(window, "btOk");
+  });
+  EXPECT_TRUE(controls_.PromptValues(nullptr, "Ventes", true));
+  EXPECT_EQ(Answers(*controls_.Items(0)), std::vector<std::string>{"13/06/2021"});
+}
+
+// ================================================================ the parameter editor//
 // ================================================================ the parameter editor
 
 class ParamEditorTest : public DemoTest {

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -353,6 +354,47 @@ TEST_F(StepEditorTest, BuildsTheDemoQuerysFirstStepAsAUserDoes) {
 
   EXPECT_EQ(SqlOf(ShownStep()), expected);
   SaveScreenshot(*window_, "step_editor_demo_step");
+}
+
+// A field the step has already is not added a second time by a drop: the second copy's
+// empty total replaced the first's sum, and the statement lost its sum and GROUP BY (one
+// row per order instead of one per product). The status line says what was left out. A
+// rename to another column's name, or to spaces, is refused.
+TEST_F(StepEditorTest, DroppingAFieldTheStepHasKeepsItsTotal) {
+  TMxQuery& query = NewDemoQuery();
+  coordinator_.SetQuery(&query);
+  Show();
+  EXPECT_EQ(DragFromTree(Node("Produits", "Produit")), Qt::CopyAction);
+  EXPECT_EQ(DragFromTree(Node("Commandes", "Quantité")), Qt::CopyAction);
+  Choose(OpenTotals("Quantité"), "miTotal3");
+  ASSERT_NE(SqlOf(ShownStep()).find("sum("), std::string::npos);
+
+  EXPECT_EQ(DragFromTree(Node("Commandes", "Quantité")), Qt::CopyAction);
+  EXPECT_EQ(messages_.statuses.back(), "Le champ Quantité est déjà dans l'étape.");
+  const int fieldsBefore = static_cast<int>(FieldNames(Editor()).size());
+  EXPECT_EQ(DragFromTree(Node("Tous les champs")), Qt::CopyAction);
+  const std::vector<std::string> names = FieldNames(Editor());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Quantité"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Produit"), 1);
+  EXPECT_EQ(messages_.statuses.back(),
+            std::to_string(names.size() - static_cast<size_t>(fieldsBefore)) +
+                " champs ajoutés ; 2 déjà dans l'étape n'ont pas été ajoutés une seconde fois.");
+  EXPECT_EQ(Editor().FindField("Quantité")->Field()->Total(), "sum");
+  EXPECT_EQ(Panel("Quantité").TotalLabel().text(), QString::fromUtf8("\u2211"));
+  const std::string sql = SqlOf(ShownStep());
+  EXPECT_NE(sql.find("sum("), std::string::npos) << sql;
+  EXPECT_NE(sql.find("GROUP BY"), std::string::npos) << sql;
+
+  // renamed as another column, or as spaces: refused, the name stays
+  for (const char* wanted : {"produit", "   "}) {
+    Editor().OnFieldRename = [wanted](TMxStepEditor&, std::string& name) { name = wanted; };
+    QTest::mouseDClick(&Panel("Quantité"), Qt::LeftButton, Qt::NoModifier,
+                       Panel("Quantité").NameLabel().geometry().center());
+    EXPECT_NE(Editor().FindField("Quantité"), nullptr) << wanted;
+  }
+  EXPECT_EQ(messages_.warnings,
+            (std::vector<std::string>{"La colonne Produit de l'étape porte déjà ce nom.",
+                                      "Le nom d'une colonne ne peut pas être vide."}));
 }
 
 TEST_F(StepEditorTest, TotalsMenuOffersWhatEachFieldTakes) {

@@ -432,7 +432,7 @@ TEST_F(FormatFixture, ValidateValueChecksDatesAndNumbers) {
     ValidateValue('D', "32/01/2023", message);
     ADD_FAILURE() << "no error";
   } catch (const EMxException& error) {
-    EXPECT_EQ(error.Message(), "La valeur '32/01/2023' n'est pas une date");
+    EXPECT_EQ(error.Message(), "La valeur '32/01/2023' n'est pas une date (jj/mm/aaaa)");
   }
   TServicesScope services;
   services->Translator = [](std::string_view key) {
@@ -492,12 +492,13 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{'L', "", ""}, MaskCase{'L', "évidemment", ""}, MaskCase{'N', "12,", "12"},
         MaskCase{'N', " 1 2,5_ ", "12,5"}, MaskCase{'N', "-3,25      ", "-3,25"},
         MaskCase{'N', "12.5", ""}, MaskCase{'N', ",", ""}, MaskCase{'N', "abc", ""},
-        MaskCase{'D', " 12/05/2023 ", "12/05/2023"}, MaskCase{'D', "1_/05/2023", "1/05/2023"},
+        MaskCase{'D', " 12/05/2023 ", "12/05/2023"}, MaskCase{'D', "1_/05/2023", "01/05/2023"},
         MaskCase{'D', "31/02/2023", ""}, MaskCase{'D', "__/__/____", ""},
         MaskCase{'T', "10:30:00", "10:30:00"}, MaskCase{'T', " 9:05:__", ""},
         MaskCase{'T', "25:00:00", ""}, MaskCase{'@', "12/05/2023", "12/05/2023"},
-        MaskCase{'@', "12/05/2023,10:30:00", "12/05/2023 10:30:00"},
-        MaskCase{'@', "12/05/2023 10:30:00", ""},  // spaces go before the comma is read
+        // a date and time is typed as its date: the statement's literal has no time of day
+        MaskCase{'@', "12/05/2023,10:30:00", ""}, MaskCase{'@', "12/05/2023 10:30:00", ""},
+        MaskCase{'D', "2023-05-12", "12/05/2023"}, MaskCase{'D', "12.5.23", "12/05/2023"},
         MaskCase{'A', "  some text  ", "some text"}, MaskCase{'A', " a_b ", "a_b"}));
 
 TEST_F(FormatFixture, LogicalFieldNamesTheAcceptedLetters) {

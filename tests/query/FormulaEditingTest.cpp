@@ -254,7 +254,7 @@ TEST_F(FormulaEditingTest, EachCheckMessageForItsFormula) {
        false},
       {ftEntityFilter,
        {{foField, "ODATE"}, {foEqual, ""}, {foConst, "31/02/1999"}},
-       "Erreur: La constante 31/02/1999 doit être une date",
+       "Erreur: La constante 31/02/1999 doit être une date (jj/mm/aaaa)",
        false},
       {ftFormula, {}, "", false},  // an empty calculated field cannot be confirmed
       {ftFormula, {{foField, "AMOUNT"}, {foMult, ""}, {foConst, "2"}}, "", true},
@@ -358,15 +358,23 @@ TEST_F(FormulaEditingTest, ConstantsMustReadAsTheSelectedType) {
   formula.SetSelectedType('D');
   EXPECT_EQ(formula.ResultType(), 'D') << "a calculated field's type is the one chosen";
   EXPECT_EQ(formula.InsertConstant(0, "31/12/1999"), 1);
-  EXPECT_EQ(formula.InsertConstant(1, "1999-12-31"), -1);
+  // ISO 8601 is taken too, and stored in the form of typed dates; a month 13 is refused
+  // with the form expected
+  EXPECT_EQ(formula.InsertConstant(1, "1999-12-30"), 2);
+  EXPECT_EQ(formula.Working().Items(1)->FieldName, "30/12/1999");
+  EXPECT_EQ(formula.InsertConstant(2, "1999-13-01"), -1);
+  EXPECT_EQ(formula.Refusal(), "La date 1999-13-01 doit être de la forme jj/mm/aaaa");
+  EXPECT_EQ(formula.ConstantForm(), "jj/mm/aaaa");
   formula.SetSelectedType('L');
-  EXPECT_EQ(formula.InsertConstant(1, "oui"), 2);
-  EXPECT_EQ(formula.Working().Items(1)->FieldName, "T");
-  EXPECT_EQ(formula.Working().Items(1)->LongTypeId, 'L');
-  EXPECT_EQ(formula.InsertConstant(2, "x"), -1);
+  EXPECT_EQ(formula.ConstantForm(), "");
+  EXPECT_EQ(formula.InsertConstant(2, "oui"), 3);
+  EXPECT_EQ(formula.Working().Items(2)->FieldName, "T");
+  EXPECT_EQ(formula.Working().Items(2)->LongTypeId, 'L');
+  EXPECT_EQ(formula.InsertConstant(3, "x"), -1);
+  EXPECT_EQ(formula.Refusal(), "La valeur est incorrecte");
   formula.SetSelectedType('A');
-  EXPECT_EQ(formula.InsertConstant(2, "  du texte "), 3);
-  EXPECT_EQ(formula.Working().Items(2)->FieldName, "du texte");
+  EXPECT_EQ(formula.InsertConstant(3, "  du texte "), 4);
+  EXPECT_EQ(formula.Working().Items(3)->FieldName, "du texte");
 }
 
 TEST_F(FormulaEditingTest, AFiltersOperandsTakeItsFieldsType) {

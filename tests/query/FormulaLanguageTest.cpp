@@ -503,16 +503,20 @@ TEST_F(FormulaLanguageTest, ConstantsTakeTheTypeOfWhatTheyAreComparedWith) {
     std::string text;  // empty: accepted
   } cases[] = {
       {kOrdered, "31/12/1999", 'D', ""},
-      {kOrdered, "abc", 'D', "Erreur: La constante abc doit être une date"},
-      {kOrdered, "31/02/1999", 'D', "Erreur: La constante 31/02/1999 doit être une date"},
+      {kOrdered, "abc", 'D', "Erreur: La constante abc doit être une date (jj/mm/aaaa)"},
+      {kOrdered, "31/02/1999", 'D',
+       "Erreur: La constante 31/02/1999 doit être une date (jj/mm/aaaa)"},
       {kAmount, "12,5", 'N', ""},
       {kAmount, "-3", 'N', ""},
       {kAmount, "12.5", 'N', "Erreur: La constante 12.5 doit être un nombre"},
       {kAmount, "douze", 'N', "Erreur: La constante douze doit être un nombre"},
       {kCity, "abc", 'A', ""},
-      {kStamp, "n'importe quoi", '@', ""},  // only dates and numbers are validated
+      {kStamp, "31/12/1999", '@', ""},
+      // a date and time constant becomes a date literal: it must be a date
+      {kStamp, "n'importe quoi", '@',
+       "Erreur: La constante n'importe quoi doit être une date (jj/mm/aaaa)"},
       {Var(3), "01/02/2003", 'D', ""},
-      {Var(3), "2003", 'D', "Erreur: La constante 2003 doit être une date"},
+      {Var(3), "2003", 'D', "Erreur: La constante 2003 doit être une date (jj/mm/aaaa)"},
       {Var(4), "x", 'A', ""},
       {Var(7, 1), "4", 'N', ""},
       {Var(7, 1), "quatre", 'N', "Erreur: La constante quatre doit être un nombre"},
@@ -532,11 +536,14 @@ TEST_F(FormulaLanguageTest, ConstantsTakeTheTypeOfWhatTheyAreComparedWith) {
   EXPECT_TRUE(messages.warnings.empty());
 }
 
-TEST_F(FormulaLanguageTest, DateConstantsReadInTheShortDateFormat) {
+// Dates follow the one rule of typed dates, not the locale (a month-first locale here);
+// numbers still read with the locale's decimal separator.
+TEST_F(FormulaLanguageTest, DateConstantsReadByTheRuleOfTypedDatesWhateverTheLocale) {
   SetFormatSettings({"MM/dd/yyyy", '/', ':', '.'});
-  EXPECT_TRUE(Criteria({kOrdered, Op(foEqual), Const("12/31/1999")}).Accepted);
-  EXPECT_EQ(Criteria({kOrdered, Op(foEqual), Const("31/12/1999")}).Text,
-            "Erreur: La constante 31/12/1999 doit être une date");
+  EXPECT_TRUE(Criteria({kOrdered, Op(foEqual), Const("31/12/1999")}).Accepted);
+  EXPECT_TRUE(Criteria({kOrdered, Op(foEqual), Const("1999-12-31")}).Accepted);
+  EXPECT_EQ(Criteria({kOrdered, Op(foEqual), Const("12/31/1999")}).Text,
+            "Erreur: La constante 12/31/1999 doit être une date (jj/mm/aaaa)");
   EXPECT_TRUE(Criteria({kAmount, Op(foEqual), Const("12.5")}).Accepted);
   EXPECT_FALSE(Criteria({kAmount, Op(foEqual), Const("12,5")}).Accepted);
 }
@@ -608,7 +615,7 @@ TEST_F(FormulaLanguageTest, CriterionMessagesAreTranslated) {
     return it == dictionary.end() ? std::string(key) : it->second;
   };
   EXPECT_EQ(Criteria({kOrdered, Op(foEqual), Const("abc")}).Text,
-            "Error: The constant abc must be a date");
+            "Error: The constant abc must be a date (jj/mm/aaaa)");
   EXPECT_EQ(Criteria({kOrdered}).Text, "Error: Inconsistent expression");
   EXPECT_EQ(Criteria({}).Text, "Empty filter.");
 }
@@ -625,7 +632,7 @@ TEST_F(FormulaLanguageTest, ValidateConstantRefusesWhatDoesNotReadAsItsType) {
     ValidateConstant(constant);
     ADD_FAILURE() << "1,5 is no date";
   } catch (const EMxException& error) {
-    EXPECT_STREQ(error.what(), "La constante 1,5 doit être une date");
+    EXPECT_STREQ(error.what(), "La constante 1,5 doit être une date (jj/mm/aaaa)");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/MxExceptions.h"
+#include "framework/MxFormatSettings.h"
 #include "framework/MxServices.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
@@ -276,6 +277,94 @@ TEST_F(QueryRunTest, StepReadingTheResultOfAFailedStepDoesNotRun) {
   query_->Run();
   EXPECT_EQ(AnswerRows(1), (Rows{{"Ben O'Brien", "1000000"}}));
   EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+}
+
+// A date answer in any form the rule of typed dates takes selects the same rows under
+// every locale: those sqlite3 selects for the date itself.
+TEST_F(QueryRunTest, DateAnswersSelectTheSameRowsUnderEveryLocale) {
+  TDmField* since = customer_->Fields->Add();
+  since->SetName("SINCE");
+  since->SetFullName("Client depuis");
+  since->ShortType = 'D';
+  model_.RebuildAllFields();
+  model_.SetCurrentSet(model_.MainSet());
+  TMxParam* start = query_->Params->Add();
+  start->SetId(1);
+  start->SetName("Debut");
+  start->ParamType = ptDate;
+  query_->ParamControls->Add()->SetParamName("Debut");
+  TMxQueryStep* step = query_->AddStep();
+  Pick(*step, 1, "NAME")->SortRange = 0;
+  TMxQueryField* sinceField = Pick(*step, 1, "SINCE");
+  AddItem(*sinceField->FormulaList, foEqualSup);
+  AddItem(*sinceField->FormulaList, foVar, "", 'D')->VarId = 1;
+  auto expected =
+      Query("Sales", "SELECT NAME FROM CUSTOMER WHERE SINCE >= '2021-01-01' ORDER BY 1");
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_EQ(expected->size(), 1u);  // the fixture's one customer since 2021
+
+  const std::vector<std::pair<TFormatSettings, std::string>> locales = {
+      {{"dd/MM/yyyy", '/', ':', ','}, "fr_FR"},
+      {{"MM/dd/yyyy", '/', ':', '.'}, "en_US"},
+      {{"dd.MM.yyyy", '.', ':', ','}, "de_DE"},
+      {{"yyyy-MM-dd", '-', ':', '.'}, "C.UTF-8"}};
+  const TFormatSettings saved = FormatSettings();
+  for (const auto& [settings, name] : locales) {
+    SetFormatSettings(settings);
+    for (const char* typed : {"2021-01-01", "01/01/2021", "1.1.21"}) {
+      AnswerPrompt({typed});
+      query_->Run();
+      // the answer is kept in the form dates are stored in
+      EXPECT_EQ(query_->ParamControls->Items(0)->Answers[0], "01/01/2021") << name << " " << typed;
+      Rows rows = AnswerRows(0);
+      ASSERT_EQ(rows.size(), expected->size()) << name << " " << typed;
+      EXPECT_EQ(rows[0][0], (*expected)[0][0]) << name << " " << typed;
+    }
+    // an answer that is no date of the rule stops the run before any step, naming the
+    // parameter and the form expected
+    progress_.clear();
+    AnswerPrompt({"13/13/2021"});
+    try {
+      query_->Run();
+      ADD_FAILURE() << name << ": 13/13/2021 was taken";
+    } catch (const EMxException& error) {
+      EXPECT_STREQ(error.what(),
+                   "Paramètre Debut : La date 13/13/2021 doit être de la forme jj/mm/aaaa")
+          << name;
+    }
+    EXPECT_TRUE(progress_.empty()) << name;
+  }
+  SetFormatSettings(saved);
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+}
+
+// Whoever started a run can say which step failed and why: the errors the steps reported
+// are kept with their steps.
+TEST_F(QueryRunTest, FailuresOfARunAreKeptWithTheirSteps) {
+  TMxQueryStep* first = query_->AddStep();
+  first->SetName("Ventes");
+  Pick(*first, 1, "NAME");
+  TMxQueryStep* second = query_->AddStep();
+  second->SetName("Villes");
+  Pick(*second, 1, "CITY");
+  second->DataModel()->Tables->FindById(1)->SetName("NO_SUCH_TABLE");
+  query_->HoldRunErrors = true;
+  query_->RunSteps();
+  ASSERT_EQ(query_->RunFailures().size(), 1u);
+  EXPECT_EQ(query_->RunFailures()[0].Step, "Villes");
+  EXPECT_NE(query_->RunFailures()[0].Error.find("NO_SUCH_TABLE"), std::string::npos)
+      << query_->RunFailures()[0].Error;
+  // held: shown by the caller, not as they came
+  EXPECT_TRUE(messages_.errors.empty());
+  // passed on: shown as they come, and kept too
+  query_->HoldRunErrors = false;
+  query_->RunSteps();
+  EXPECT_EQ(query_->RunFailures().size(), 1u);
+  EXPECT_EQ(messages_.errors.size(), 1u);
+  // a run without error forgets the last one's
+  second->DataModel()->Tables->FindById(1)->SetName("CUSTOMER");
+  query_->RunSteps();
+  EXPECT_TRUE(query_->RunFailures().empty());
 }
 
 TEST_F(QueryRunTest, BatchRunOfAQueryFile) {

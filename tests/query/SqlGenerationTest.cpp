@@ -2,6 +2,7 @@
 // translation of filters, criteria and formulas, and the literals of values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -642,6 +643,46 @@ TEST_F(SqlGenerationTest, ViewsNeedTheDialectTheRightAndAPrefix) {
   EXPECT_EQ(Display(*step)[0], "CREATE VIEW _MX_SALES_JD_1");
 }
 
+// Dropping an entity, or "Tous les champs", that holds a field the step has already left
+// that field as it was: a second copy's empty total replaced the first's, and the sum and
+// its GROUP BY were gone (one row per order instead of one per customer).
+TEST_F(SqlGenerationTest, FieldAlreadyInTheStepIsNotAddedAgain) {
+  TMxQueryStep* step = ExampleStep();
+  TMxTable& orders = InStep(*step, *orders_);
+  TMxQueryStep::TFieldsAdded added = step->AddToStep(orders.Entities->Items(0), nullptr);
+  EXPECT_EQ(added.Added, 0);
+  EXPECT_EQ(added.AlreadyInStep, (std::vector<std::string>{"Montant"}));
+  EXPECT_EQ(Display(*step), kExample);
+
+  // every field of the set: only those the step lacks are added
+  TMxEntity* all = step->DataModel()->CurrentEntities().Last();
+  ASSERT_EQ(all->GetName(), "Tous les champs");
+  added = step->AddToStep(all, nullptr);
+  EXPECT_EQ(added.Added, 2);  // the two CUSTNO columns
+  std::vector<std::string> left = added.AlreadyInStep;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Client", "Montant", "Ville"}));
+  query_.GenerateSQL(true);
+  const std::vector<std::string> lines = Lines(step->SQL);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "sum(D2.AMOUNT) AS Montant,") +
+                std::count(lines.begin(), lines.end(), "sum(D2.AMOUNT) AS Montant"),
+            1)
+      << step->SQL.Text();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GROUP BY"), lines.end()) << step->SQL.Text();
+  int amounts = 0;
+  for (TMxQueryField* field : step->AllFields()) amounts += field->GetName() == "AMOUNT";
+  EXPECT_EQ(amounts, 1);
+}
+
+TEST_F(SqlGenerationTest, ColumnNamesAreNotBlankAndNotAnotherColumns) {
+  TMxQueryStep* step = ExampleStep();
+  EXPECT_EQ(step->ColumnNameProblem(*city_, "Ville du client"), "");
+  EXPECT_EQ(step->ColumnNameProblem(*city_, "Ville"), "");  // its own name
+  EXPECT_EQ(step->ColumnNameProblem(*city_, "client"),
+            "La colonne Client de l'étape porte déjà ce nom.");
+  EXPECT_EQ(step->ColumnNameProblem(*city_, "   "), "Le nom d'une colonne ne peut pas être vide.");
+}
+
 TEST_F(SqlGenerationTest, SystemVariableIsADateLiteralOfTheDialect) {
   TServicesScope services;
   services->Clock = [] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 30, 0); };
@@ -697,9 +738,10 @@ TEST(SqlLiteralTest, ValuesThatDoNotReadAsTheirTypeAreRefused) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"31/12", 'D', "", "Date incorrecte : 31/12 "},
-      {"31/12/1999/1", 'D', "", "Date incorrecte : 31/12/1999/1 "},
-      {"1/1/1999) OR (1=1", 'D', "", "Date incorrecte : 1/1/1999) OR (1=1 "},
+      {"31/12", 'D', "", "Date incorrecte : 31/12 (forme attendue : jj/mm/aaaa)"},
+      {"31/12/1999/1", 'D', "", "Date incorrecte : 31/12/1999/1 (forme attendue : jj/mm/aaaa)"},
+      {"1/1/1999) OR (1=1", 'D', "",
+       "Date incorrecte : 1/1/1999) OR (1=1 (forme attendue : jj/mm/aaaa)"},
       {"31/12/1999", 'D', "%d.%m", "Bad format : %d.%m"},
       {"1 OR 1=1", 'N', "", "La constante 1 OR 1=1 doit être un nombre"},
       {"T OR 1", 'L', "", "La constante T OR 1 doit être une valeur logique"},

@@ -30,6 +30,8 @@ TEST_F(ParamTypeTest, OkNeedsANameAndAChosenType) {
   EXPECT_FALSE(ok.isEnabled()) << "a name without a type";
   ChooseLine(type, 4);
   EXPECT_TRUE(ok.isEnabled());
+  Retype(name, "   ");
+  EXPECT_FALSE(ok.isEnabled()) << "spaces are no name";
   name.clear();
   EXPECT_FALSE(ok.isEnabled()) << "a type without a name";
   QTest::keyClick(&name, Qt::Key_Return);

@@ -50,7 +50,7 @@ TEST_F(PromptStringTest, ARefusedDateKeepsThePromptOpenWithTheMessage) {
     EXPECT_TRUE(window.isVisible()) << "the prompt stays open";
     EXPECT_EQ(messages_.warnings,
               std::vector<std::string>{TranslateFormat("La valeur %s doit être %s", "31/02/2024",
-                                                       Translate("une date"))});
+                                                       Translate("une date") + " (jj/mm/aaaa)")});
     Retype(edit, "29/02/2024");
     QTest::keyClick(&edit, Qt::Key_Return);
     checked = true;
@@ -71,6 +71,9 @@ TEST_F(PromptStringTest, NumbersAreCheckedAndOkNeedsAText) {
     EXPECT_FALSE(ok.isEnabled()) << "nothing typed";
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_TRUE(window.isVisible()) << "Enter does not pass for OK while OK is disabled";
+    QTest::keyClicks(&edit, "  ");
+    EXPECT_FALSE(ok.isEnabled()) << "spaces are no text";
+    edit.clear();
     QTest::keyClicks(&edit, "12x");
     EXPECT_TRUE(ok.isEnabled());
     QTest::mouseClick(&ok, Qt::LeftButton);

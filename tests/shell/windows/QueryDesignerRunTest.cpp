@@ -806,6 +806,34 @@ TEST_F(QueryDesignerRunTest, ASecondRunReplacesTheRowsShownAndClosingLetsGoOfThe
   EXPECT_TRUE(Control<QPlainTextEdit>("moSQL").toPlainText().isEmpty());
 }
 
+// A run whose step fails ends with one message naming the step and the database's
+// reason, and the status line says that the run failed, not that it completed.
+TEST_F(QueryDesignerRunTest, ARunWithAFailedStepSaysWhichStepFailedAndWhy) {
+  ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR"));
+  TMxQuery& query = *window_->Query();
+  const std::string first = query.Steps().Items(0)->GetName();
+  const std::string second = query.Steps().Items(1)->GetName();
+  query.Steps().Items(0)->DataModel()->Tables->FindById(3)->SetName("NO_SUCH_TABLE");
+  messages_.errors.clear();
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  ASSERT_FALSE(messages_.statuses.empty());
+  EXPECT_EQ(messages_.statuses.back(), "Exécution en échec : l'étape " + first + " a échoué.");
+  ASSERT_EQ(messages_.errors.size(), 1u) << "one message at the end, not one per error";
+  const std::string& report = messages_.errors[0];
+  EXPECT_EQ(report.rfind("L'étape " + first + " a échoué :\n", 0), 0u) << report;
+  EXPECT_NE(report.find("NO_SUCH_TABLE"), std::string::npos) << report;
+  // the step reading the failed one's result did not run, and says so
+  EXPECT_NE(report.find("L'étape " + second + " a échoué :"), std::string::npos) << report;
+  EXPECT_EQ(query.Steps().Items(0)->Answer(), nullptr);
+
+  // mended, the next run completes
+  query.Steps().Items(0)->DataModel()->Tables->FindById(3)->SetName("ORDERS");
+  messages_.errors.clear();
+  ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  EXPECT_EQ(messages_.statuses.back(), "Impression terminée.");
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+}
+
 TEST_F(QueryDesignerRunTest, AModelThatCannotOpenLeavesTheReasonInTheWindow) {
   EXPECT_FALSE(window_->OpenDataModel(InstallDir() + "/MISSING.MDD"));
   EXPECT_NE(window_->LastError().indexOf("MISSING.MDD"), -1) << window_->LastError().toStdString();
