@@ -132,6 +132,12 @@ std::string EngineName() {
   return engine.empty() ? std::string(kDefaultEngineName) : engine;
 }
 
+std::string UnknownEngineText(const std::string& engineName) {
+  if (GetClassByName(engineName) || !LibraryFile(engineName).empty()) return {};
+  return TranslateFormat("Le moteur de bases de données %s est inconnu : %s", engineName,
+                         MissingLibraryText(engineName));
+}
+
 TIMxDriver& EnsureDriver() {
   if (TIMxDriver* driver = CurrentDriver().get()) return *driver;
   if (const auto& factory = Services().DriverFactory)

@@ -155,6 +155,10 @@ const TMxDriverClass* GetClassByName(const std::string& engineName);
 // "QD32" + the start parameter dbeng, else the installation's [Config] DbEngine32,
 // else "QD32BDE"; read anew at every call.
 std::string EngineName();
+// Why no engine of that name can be had, translated: no driver class claims it and no
+// library of that name is in the installation (naming the file and the directory). Empty
+// when one can (whether its library then loads is found when it is loaded).
+std::string UnknownEngineText(const std::string& engineName);
 // Makes sure the engine driver exists (the services' driver factory when there is one,
 // else a driver class of the services, else the engine library of that name loaded from
 // the installation) and answers it.

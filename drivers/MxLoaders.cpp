@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "framework/F_Errors.h"
 #include "framework/MxPaths.h"
 #include "framework/MxText.h"
@@ -70,33 +73,48 @@ TDllLoader::~TDllLoader() {
   handle_ = nullptr;
 }
 
+std::string LibraryFile(const std::string& libraryName) {
+  std::string name = WithDllExtension(libraryName);
+  // A bare name is a library of the installation; a name with a directory (a full path
+  // in the settings) is taken as it is.
+  if (name.find('/') != std::string::npos) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(name, ignored) ? name : std::string();
+  }
+  // Without an installation there is no place to look: never let the system's search
+  // path pick a library of that name.
+  std::string root = RootDir();
+  if (root.empty()) return {};
+  return FindFileIgnoringCase(root, SharedObjectName(name)).value_or(std::string());
+}
+
+std::string MissingLibraryText(const std::string& libraryName) {
+  std::string name = WithDllExtension(libraryName);
+  if (name.find('/') != std::string::npos)
+    return TranslateFormat("La bibliothèque %s est introuvable.", name);
+  std::string root = RootDir();
+  if (root.empty())
+    return TranslateFormat(
+        "La bibliothèque %s est introuvable : aucun répertoire d'installation n'est connu.",
+        SharedObjectName(name));
+  return TranslateFormat("La bibliothèque %s est introuvable dans %s.", SharedObjectName(name),
+                         root);
+}
+
 void TDllLoader::Load() {
   std::string name = WithDllExtension(Name());
   if (name != Name()) SetName(name);
-
-  // A bare name is a library of the installation; a name with a directory (a full path
-  // in the settings) is taken as it is.
-  std::string fileName;
-  if (name.find('/') == std::string::npos) {
-    std::string root = RootDir();
-    // Without an installation there is no place to look: never let the system's search
-    // path pick a library of that name.
-    if (!root.empty()) fileName = PathIgnoringCase(root, SharedObjectName(name));
-  } else {
-    fileName = name;
-  }
-
-  void* handle = nullptr;
-  std::string reason;
-  if (!fileName.empty()) {
-    ::dlerror();
-    handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) reason = LastLoaderError();
-  }
+  // One line that says which file, where it was looked for and why it did not load.
+  std::string fileName = LibraryFile(name);
+  if (fileName.empty()) throw EMxException(MissingLibraryText(name));
+  ::dlerror();
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    std::string message = TranslateFormat("Can not load library %s\rExit code=%d", name, 0);
-    if (!reason.empty()) message += "\r" + reason;
-    throw EMxException(message);
+    std::string reason = LastLoaderError();
+    std::replace(reason.begin(), reason.end(), '\r', ' ');
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    throw EMxException(
+        TranslateFormat("La bibliothèque %s ne peut pas être chargée : %s", fileName, reason));
   }
   if (handle_) ::dlclose(handle_);  // loaded again: the new handle replaces the old one
   handle_ = handle;

@@ -97,5 +97,13 @@ TDllLoaderList& LoadedLibraries();
 void DestroyLoadedLibraries();
 // The engine library's loader when one exists (loaded or not), else nullptr.
 TMxDBEngDllLoader* EngineLoader();
+// The file a library name stands for: a bare name ("QD32ODBC", ".DLL" added when it has
+// no dot) is the shared object of that name in the installation directory, matched
+// without regard to case; a name with a directory is that path. Empty when no such file
+// exists (or there is no installation).
+std::string LibraryFile(const std::string& libraryName);
+// The message for a library LibraryFile does not find: its file name and where it was
+// looked for, translated.
+std::string MissingLibraryText(const std::string& libraryName);
 
 }  // namespace sorbelin

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +85,13 @@ void TIniFile::Load() const {
   size_ = info.st_size;
   mtimeNs_ = MtimeNs(info);
 
-  std::string text = Cp1252ToUtf8(bytes);
+  // UTF-8 when the bytes are (and hold more than ASCII, which both encodings read alike)
+  byteOrderMark_ = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  if (byteOrderMark_) bytes.erase(0, 3);
+  utf8_ = byteOrderMark_ ||
+          (IsValidUtf8(bytes) &&
+           std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }));
+  std::string text = utf8_ ? bytes : Cp1252ToUtf8(bytes);
   std::vector<Line>* target = &preamble_;
   size_t start = 0;
   while (start < text.size()) {
@@ -177,6 +184,7 @@ void TIniFile::CheckName(std::string_view section, std::string_view key,
     fail(Translate("invalid key name"));
   if (value.find_first_of("\r\n") != std::string_view::npos)
     fail(Translate("a value cannot hold line breaks"));
+  if (utf8_) return;  // a UTF-8 file holds any character
   for (std::string_view text : {section, key, value}) {
     std::string bytes;
     if (Utf8ToCp1252(text, bytes)) continue;
@@ -355,7 +363,9 @@ void TIniFile::UpdateFile() {
     return;
   }
   std::string bytes;
-  if (!Utf8ToCp1252(Render(), bytes))  // names and values were checked when written
+  if (utf8_)
+    bytes = (byteOrderMark_ ? "\xEF\xBB\xBF" : "") + Render();
+  else if (!Utf8ToCp1252(Render(), bytes))  // names and values were checked when written
     throw EMxException(TranslateFormat("Cannot save the settings file \"%s\"", fileName_));
 
   namespace fs = std::filesystem;

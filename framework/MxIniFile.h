@@ -1,7 +1,10 @@
 // Settings files in the INI format: [Section] headers and Key=Value lines. The file keeps
 // its sections, keys, comments and blank lines in the order it had, so that a file edited
 // by hand stays readable after the programs write to it. Section and key names are
-// compared without regard to case. Files hold code page 1252; texts are UTF-8 in memory.
+// compared without regard to case. Texts are UTF-8 in memory. A file is read as UTF-8 when
+// its bytes are UTF-8 holding some character beyond ASCII (as every editor here saves it),
+// else as code page 1252 (the files of older installations), and written back in the
+// encoding it was read in, its byte order mark kept; a new file is code page 1252.
 #pragma once
 
 #include <sys/types.h>
@@ -37,7 +40,7 @@ class TIniFile {
 
   // Every write goes to the file at once, unless inside BeginUpdate/EndUpdate.
   // A name or value that would break the file (line breaks, "=" or "]" in names) or that
-  // code page 1252 cannot hold raises EMxException naming the file, section and key.
+  // a code page 1252 file cannot hold raises EMxException naming the file, section and key.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);  // 1 or 0
@@ -61,6 +64,8 @@ class TIniFile {
   // previous settings whole. Raises EFCreateError on failure.
   void UpdateFile();
   bool Modified() const { return modified_; }
+  // True when the file was read as UTF-8 (and is written so).
+  bool Utf8() const { return utf8_; }
 
  private:
   struct Line {
@@ -99,6 +104,8 @@ class TIniFile {
   mutable long long mtimeNs_ = 0;
   bool modified_ = false;
   int updateCount_ = 0;
+  mutable bool utf8_ = false;
+  mutable bool byteOrderMark_ = false;
 };
 
 }  // namespace sorbelin

@@ -152,6 +152,13 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  char32_t code = 0;
+  for (size_t pos = 0; pos < bytes.size();)
+    if (!DecodeUtf8(bytes, pos, code)) return false;
+  return true;
+}
+
 bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
   out.clear();
   out.reserve(utf8.size());

@@ -22,6 +22,9 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 // Position (in code points) and code point of the first character code page 1252
 // cannot hold, for messages; -1 when the text converts.
 int FirstNonCp1252Char(std::string_view utf8, char32_t* codePoint = nullptr);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
 
 // --- case ---
 // Letters of code page 1252 (ASCII, Latin-1 and Š, Œ, Ž, Ÿ) fold; others stay.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "framework/F_Errors.h"
 #include "framework/MxFormatSettings.h"
@@ -115,10 +116,22 @@ void TGlobal::WriteStr(TConfigStr option, const std::string& value) {
   IniFile().WriteString(kOptionsSection, StrKey(option), value);
 }
 
+namespace {
+// A directory named by a settings file, as its user means it: "~" for the home, and a
+// relative path from the directory of the file that names it (not from wherever the
+// program happens to run).
+std::string SettingsDirectory(const TIniFile& file, std::string_view value) {
+  std::string path = ExpandHomeDir(value);
+  if (path.empty() || path[0] == '/' || file.FileName().empty()) return path;
+  return (std::filesystem::path(file.FileName()).parent_path() / path).lexically_normal().string();
+}
+}  // namespace
+
 std::string TGlobal::PrivateQueryPath() {
-  std::string own = ReadStr(csPrivateQueryPath);
+  const std::string key = StrKey(csPrivateQueryPath);
+  std::string own = SettingsDirectory(IniFile(), IniFile().ReadString(kOptionsSection, key));
   if (!own.empty()) return own;
-  return ExpandHomeDir(InstallIniFile().ReadString(kOptionsSection, StrKey(csPrivateQueryPath)));
+  return SettingsDirectory(InstallIniFile(), InstallIniFile().ReadString(kOptionsSection, key));
 }
 
 TMRU& TGlobal::History(int n) { return MRUs().Get("History_" + std::to_string(n)); }

@@ -62,9 +62,10 @@ class TGlobal {
   std::string ReadStr(TConfigStr option);
   void WriteStr(TConfigStr option, const std::string& value);
   // The user's query directory: their own "Options"/"PrivateQueryPath", else the one the
-  // installation settings file gives everyone under the same key ("~" standing for the
-  // user's home), so that an installation nobody may write into is never where a run
-  // writes files named without a directory.
+  // installation settings file gives everyone under the same key, so that an installation
+  // nobody may write into is never where a run writes files named without a directory.
+  // In either file "~" stands for the user's home and a relative path starts from the
+  // file's own directory.
   std::string PrivateQueryPath();
   static std::string FlagKey(TConfigFlag flag);
   static std::string StrKey(TConfigStr option);

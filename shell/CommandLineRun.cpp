@@ -1,6 +1,7 @@
 #include "shell/CommandLineRun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -53,46 +54,134 @@ bool IsBatchRun() {
   return SameText(StartParams().Values("EXE"), "TRUE") && StartParams().Count() > 0;
 }
 
-TBatchRequest BatchRequestFromCommandLine() {
-  TBatchRequest request;
-  request.QueryFile = StartParams().Values("Param0");
-  // The program moves to its installation directory when it starts (or to -CurrentDir);
-  // a query named relative to where the user typed the command is found there, not in
-  // the installation.
-  if (!request.QueryFile.empty() && request.QueryFile[0] != '/' &&
-      StartParams().Values("CurrentDir").empty()) {
-    std::error_code ignored;
-    std::string absolute = std::filesystem::absolute(request.QueryFile, ignored).string();
-    if (!absolute.empty()) request.QueryFile = absolute;
+namespace {
+
+// A switch of the start that only makes it silent (the first platform's server switches
+// among them): accepted, and nothing else.
+bool IsSilentSwitch(const std::string& argument) {
+  for (const char* name :
+       {"NOSPLASH", "SRV", "REGSERVER", "UNREGSERVER", "AUTOMATION", "EMBEDDING"})
+    if ((argument[0] == '/' || argument[0] == '-') &&
+        SameTextAscii(std::string_view(argument).substr(1), name))
+      return true;
+  return false;
+}
+
+// "/NAME" of letters, digits and "_" that names no file: a switch, not a path.
+bool LooksLikeSlashSwitch(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '/') return false;
+  for (size_t i = 1; i < argument.size(); ++i) {
+    auto c = static_cast<unsigned char>(argument[i]);
+    if (!std::isalnum(c) && c != '_') return false;
   }
-  request.Quiet = SameText(StartParams().Values("Q"), "TRUE");
-  // "-PDF DIR" (the start parameters keep the switch without its value when the value
-  // is missing: TRUE)
-  request.PdfRequested = !StartParams().Values("PDF").empty();
-  if (request.PdfRequested) {
-    request.PdfDirectory = StartParams().Values("PDF");
-    if (SameText(request.PdfDirectory, "TRUE")) request.PdfDirectory.clear();
-    if (!request.PdfDirectory.empty() && request.PdfDirectory[0] != '/' &&
-        StartParams().Values("CurrentDir").empty()) {
-      std::error_code ignored;
-      std::string absolute = std::filesystem::absolute(request.PdfDirectory, ignored).string();
-      if (!absolute.empty()) request.PdfDirectory = absolute;
+  std::error_code ignored;
+  return !std::filesystem::exists(argument, ignored);
+}
+
+bool TakesAnAnswer(const std::string& argument) {
+  return argument.size() > 3 && argument[0] == '-' && (argument[1] | 0x20) == 'p' &&
+         argument[2] == ':';
+}
+
+// A relative path of the command line means the directory the command was typed in: the
+// program moves to its installation directory (or to -CurrentDir) when it starts.
+std::string FromWhereTyped(const std::string& path, const std::string& currentDir) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code ignored;
+  if (!currentDir.empty()) return (std::filesystem::path(currentDir) / path).lexically_normal();
+  std::string absolute = std::filesystem::absolute(path, ignored).string();
+  return absolute.empty() ? path : absolute;
+}
+
+}  // namespace
+
+TBatchRequest ParseBatchArguments(const std::vector<std::string>& arguments) {
+  TBatchRequest request;
+  auto refuse = [&request](const char* format, const std::string& argument) {
+    if (!request.Refusal.empty()) return;  // the first one is the one the user mends first
+    request.Refusal = format;
+    request.RefusedArgument = argument;
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.empty()) continue;
+    const bool hasNext = i + 1 < arguments.size();
+    // a switch that takes a value takes the next argument, whatever it looks like: a
+    // value may begin with "-" (-P:Ecart -12) and never leaves its place to the query file
+    auto value = [&](std::string& target) {
+      if (hasNext)
+        target = arguments[++i];
+      else
+        refuse("L'option %s attend une valeur.", argument);
+    };
+    if (TakesAnAnswer(argument)) {
+      std::string answer;
+      value(answer);
+      if (!hasNext) continue;
+      request.Answers[UpperCaseAscii(argument.substr(3))].push_back(answer);
+      request.AnswerNames.push_back(argument.substr(3));
+    } else if (SameTextAscii(argument, "/EXE")) {
+      // the batch run itself
+    } else if (SameTextAscii(argument, "-EXE")) {
+      std::string exe;
+      value(exe);
+    } else if (SameTextAscii(argument, "-q")) {
+      request.Quiet = true;
+    } else if (SameTextAscii(argument, "-USER")) {
+      value(request.UserName);
+    } else if (SameTextAscii(argument, "-PASSWORD")) {
+      value(request.Password);
+    } else if (SameTextAscii(argument, "-dbeng")) {
+      value(request.EngineName);
+    } else if (SameTextAscii(argument, "-CurrentDir")) {
+      value(request.CurrentDir);
+    } else if (SameTextAscii(argument, "-PDF")) {
+      // the directory may be left out: then the next argument is another switch or the
+      // query file
+      request.PdfRequested = true;
+      if (hasNext) {
+        const std::string& next = arguments[i + 1];
+        if (next[0] != '-' && !LooksLikeSlashSwitch(next) && !EndsWithText(next, ".MQR"))
+          request.PdfDirectory = arguments[++i];
+      }
+    } else if (IsSilentSwitch(argument)) {
+      // nothing to show at the start of a batch run anyway
+    } else if (argument[0] == '-' || LooksLikeSlashSwitch(argument)) {
+      refuse("Option inconnue : %s", argument);
+    } else if (request.QueryFile.empty()) {
+      request.QueryFile = argument;
+    } else {
+      refuse("Une seule requête est exécutée à la fois : %s est de trop.", argument);
     }
   }
-  request.UserName = StartParams().Values("USER");
-  request.Password = StartParams().Values("PASSWORD");
+  if (request.QueryFile.empty()) refuse("Aucun fichier de requête n'est donné.", {});
+  return request;
+}
+
+TBatchRequest BatchRequestFromCommandLine() {
+  TBatchRequest request = ParseBatchArguments(CommandLineArgs());
+  request.CurrentDir = FromWhereTyped(request.CurrentDir, {});
+  if (!request.CurrentDir.empty()) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(request.CurrentDir, ignored))
+      if (request.Refusal.empty()) {
+        request.Refusal = "Le répertoire %s (-CurrentDir) n'existe pas.";
+        request.RefusedArgument = request.CurrentDir;
+      }
+  }
+  request.QueryFile = FromWhereTyped(request.QueryFile, request.CurrentDir);
+  request.PdfDirectory = FromWhereTyped(request.PdfDirectory, request.CurrentDir);
   if (request.UserName.empty()) request.UserName = Environment("SORBELIN_USER");
   if (request.Password.empty()) request.Password = Environment("SORBELIN_PASSWORD");
-  // every "-P:NAME VALUE" pair, in order, repeated names giving several values
-  std::vector<std::string> arguments = CommandLineArgs();
-  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument.size() > 3 && (argument[0] == '-') && (argument[1] | 0x20) == 'p' &&
-        argument[2] == ':') {
-      request.Answers[UpperCaseAscii(argument.substr(3))].push_back(arguments[i + 1]);
-      ++i;
-    }
-  }
+  // What the rest of the program reads of the command line (the engine, the directory)
+  // is this reading of it, so that no value is taken twice for different things.
+  std::vector<std::string> canonical = {"/EXE", request.QueryFile};
+  if (!request.EngineName.empty())
+    canonical.insert(canonical.end(), {"-dbeng", request.EngineName});
+  if (!request.CurrentDir.empty())
+    canonical.insert(canonical.end(), {"-CurrentDir", request.CurrentDir});
+  SetCommandLine(canonical);
+  StartParams().Parse(canonical);
   return request;
 }
 
@@ -174,6 +263,18 @@ int RunBatch(const TBatchRequest& request) {
     if (!message.empty()) Messages().ShowError(message);
     bool refused = loginAsked || message == Translate("Accès refusé.");
     return refused ? bsLoginRefused : bsLoadFailed;
+  }
+  // An answer for a parameter the query does not ask (a typo: -P:Vile) would leave the
+  // stored answer in place and run for the wrong city: the command line is refused.
+  for (const std::string& name : request.AnswerNames) {
+    bool asked = false;
+    for (TMxParamControl* control : *query->ParamControls)
+      asked = asked || (control->Kind() != ckLabel && SameText(control->ParamName(), name));
+    if (!asked) {
+      Messages().ShowError(TranslateFormat("-P:%s : la requête %s n'a pas de paramètre de ce nom.",
+                                           name, request.QueryFile));
+      return bsUsage;
+    }
   }
   // What loading reported and got past (a set naming a group the model no longer has) is
   // on standard error already; only what goes wrong in the run itself fails it.

@@ -32,12 +32,19 @@ struct TBatchRequest {
                          // process list shows arguments)
   // Prompt answers by parameter name in upper case: "-P:Ville Paris -P:Ville Lyon".
   std::map<std::string, std::vector<std::string>> Answers;
-  bool Quiet = false;  // -q: no progress, only the messages
+  std::vector<std::string> AnswerNames;  // the names as typed, for messages
+  bool Quiet = false;                    // -q: no progress, only the messages
   // -PDF DIR: every printed report is written as a PDF file into DIR instead of going to
   // the printer. Without it, a machine without a printer writes them into the user's
   // query directory.
   std::string PdfDirectory;
   bool PdfRequested = false;
+  std::string EngineName;  // -dbeng NAME
+  std::string CurrentDir;  // -CurrentDir DIR
+  // A command line the batch run refuses: the message's format (a dictionary key with
+  // one "%s") and the argument it names; empty when the command line reads.
+  std::string Refusal;
+  std::string RefusedArgument;
 };
 
 // The PDF file of a step's report in a directory: DIR/<query file's name>-<step name>.pdf,
@@ -49,9 +56,17 @@ std::string ReportPdfPath(const std::string& directory, const std::string& query
 // upper case) takes those values, every other control the values stored with it.
 TPromptHandler AnsweringPrompt(std::map<std::string, std::vector<std::string>> answers);
 
-// The request of the process's command line and environment; taken before the program
-// starts, since the start changes the current directory and a relative query file name
-// means the directory the command was typed in.
+// The batch run's reading of its arguments: /EXE or -EXE VALUE, one query file, and the
+// switches it knows (-USER, -PASSWORD, -P:NAME, -dbeng, -CurrentDir each with the next
+// argument as value, whatever it looks like; -PDF with an optional directory; -q; the
+// switches that only make a start silent). An unknown switch, a switch without its value,
+// a second query file or none at all is a Refusal, the first met.
+TBatchRequest ParseBatchArguments(const std::vector<std::string>& arguments);
+// The request of the process's command line and environment: ParseBatchArguments, a
+// -CurrentDir that is no directory refused, relative paths made absolute from where the
+// command was typed (or -CurrentDir), the login from the environment when the command
+// line gives none; the process's command line and start parameters become this reading.
+// Taken before the program starts, since the start changes the current directory.
 TBatchRequest BatchRequestFromCommandLine();
 // Whether the command line asks for a batch run: EXE is TRUE and there is at least one
 // start parameter.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/MxIntf.h"
+#include "drivers/sqlite/BDEIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
@@ -104,6 +106,20 @@ int main(int argc, char** argv) {
     return bsUsage;
   }
   TBatchRequest request = BatchRequestFromCommandLine();
+  // A command line that does not read, or an engine that nobody has, is said before
+  // anything starts, with the usage; a scheduled job gets the usage status.
+  RegisterBdeDriver();
+  const std::string engine = request.EngineName.empty() ? "" : "QD32" + request.EngineName;
+  if (!request.Refusal.empty() || (!engine.empty() && !UnknownEngineText(engine).empty())) {
+    StartTranslationForHelp();
+    std::cerr << (request.Refusal.empty()
+                      ? UnknownEngineText(engine)
+                      : TranslateFormat(request.Refusal, request.RefusedArgument))
+              << "\n\n";
+    PrintUsage(std::cerr);
+    DestroyGlobal();
+    return bsUsage;
+  }
   if (!InitialiseProgram(kQueryProgramName)) {
     FinaliseProgram();
     return bsStartFailed;

@@ -45,7 +45,11 @@ class TSpooledRows : public TDumpRows {
         }
       reading_ = true;
       recording_ = false;
-      std::fflush(spool_);
+      // rows still in the buffer are written now: a full disk shows here, and says so,
+      // rather than as rows missing when they are read back
+      if (std::fflush(spool_) != 0 || std::ferror(spool_))
+        throw EMxException(TranslateFormat("Cannot write the temporary file of the rows: %s",
+                                           std::string(std::strerror(errno))));
       std::rewind(spool_);
     } else {
       source_->Rewind();

@@ -415,13 +415,14 @@ TEST_F(DestinationsTest, DestinationLibrariesAreLoadedOnceByName) {
 
 TEST_F(DestinationsTest, ALibraryThatFailsToLoadIsNotTriedAgain) {
   std::string first = MessageOf([] { ResolveDestDriver("QD32NONE", "Ascii"); });
-  EXPECT_EQ(first.rfind("Can not load library QD32NONE.DLL\rExit code=0", 0), 0u) << first;
+  EXPECT_EQ(first, "La bibliothèque QD32NONE.so est introuvable dans " + InstallDir() + "/.")
+      << first;
   EXPECT_EQ(MessageOf([] { ResolveDestDriver("QD32NONE", "Ascii"); }),
             "Function not initialized : MxDestDriver");
   // A registered library whose getter does not know the name goes to the library too.
   EXPECT_EQ(MessageOf([] {
               ResolveDestDriver("QD32TEST", "Word");
-            }).rfind("Can not load library QD32TEST.DLL", 0),
+            }).rfind("La bibliothèque QD32TEST.so est introuvable", 0),
             0u);
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "drivers/MxIntf.h"
+#include "framework/MxPaths.h"
 #include "tests/drivers/DriverTestSupport.h"
 
 namespace sorbelin::testing {
@@ -80,19 +82,14 @@ TEST_F(DriverLoaderTest, PathIsTakenAsWrittenNotMatchedWithoutCase) {
   Install(TEST_ENGINE_COMPLETE, "engine.so", root_ / "engines");
   WriteInstallSettings("[Config]\nDbEngine32=" + (root_ / "engines/ENGINE.SO") + "\n");
   std::string message = MessageOf([] { EnsureDriver(); });
-  EXPECT_EQ(
-      message.rfind("Can not load library " + (root_ / "engines/ENGINE.SO") + "\rExit code=0", 0),
-      0u)
-      << message;
+  EXPECT_EQ(message, "La bibliothèque " + (root_ / "engines/ENGINE.SO") + " est introuvable.");
 }
 
 TEST_F(DriverLoaderTest, MissingLibraryFailsOnceAndIsNeverLoadedAgain) {
   SetArguments({"-dbeng", "NOWHERE"});
   std::string message = MessageOf([] { EnsureDriver(); });
-  // The message, then what the system loader said.
-  EXPECT_EQ(message.rfind("Can not load library QD32NOWHERE.DLL\rExit code=0\r", 0), 0u) << message;
-  EXPECT_GT(message.size(),
-            std::string("Can not load library QD32NOWHERE.DLL\rExit code=0\r").size());
+  // one line: the file and where it was looked for
+  EXPECT_EQ(message, "La bibliothèque QD32NOWHERE.so est introuvable dans " + RootDir() + ".");
   EXPECT_EQ(EngineDriver(), nullptr);
   ASSERT_EQ(LoadedLibraries().Count(), 1);
   EXPECT_EQ(LoadedLibraries().Items(0)->Handle(), nullptr);
@@ -215,8 +212,27 @@ TEST_F(DriverLoaderTest, WithoutInstallationNothingIsLoadedFromTheSystemPath) {
   loader->SetName("libc.so.6");
   std::string message = MessageOf([loader] { loader->Load(); });
   SetRootDirConfFile("");
-  EXPECT_EQ(message, "Can not load library libc.so.6\rExit code=0");
+  EXPECT_EQ(message,
+            "La bibliothèque libc.so.6 est introuvable : aucun répertoire d'installation n'est "
+            "connu.");
   EXPECT_EQ(loader->Handle(), nullptr);
+}
+
+// A file that is there but no library: the file and the loader's own reason, on one line.
+TEST_F(DriverLoaderTest, AFileThatIsNoLibraryGivesTheLoadersReason) {
+  WriteBytes(root_ / "QD32BROKEN.so", "not a library");
+  SetArguments({"-dbeng", "BROKEN"});
+  EXPECT_EQ(UnknownEngineText("QD32BROKEN"), "") << "the file is there";
+  std::string message = MessageOf([] { EnsureDriver(); });
+  const std::string start =
+      "La bibliothèque " + (root_ / "QD32BROKEN.so") + " ne peut pas être chargée : ";
+  EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+  EXPECT_GT(message.size(), start.size()) << "the loader's reason follows";
+  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+  EXPECT_EQ(UnknownEngineText("QD32NOTHERE"),
+            "Le moteur de bases de données QD32NOTHERE est inconnu : La bibliothèque "
+            "QD32NOTHERE.so est introuvable dans " +
+                RootDir() + ".");
 }
 
 }  // namespace

@@ -100,6 +100,45 @@ TEST(IniFile, TextsAreCodePage1252OnDiskAndUtf8InMemory) {
   EXPECT_EQ(again.ReadString("ÉTÉ", "CLÉ"), "Café 5 € – œuvre");
 }
 
+// A file saved by an editor here is UTF-8: it reads as such (an accented path was read
+// "requÃªtes") and is written back in UTF-8, its byte order mark kept; a code page 1252
+// file stays one; a file of ASCII only reads alike either way and stays code page 1252.
+TEST(IniFile, Utf8FilesAreReadAndWrittenBackAsUtf8) {
+  TempDir temp;
+  struct Case {
+    std::string bytes;         // as the editor saved it
+    bool utf8;                 // read as UTF-8
+    std::string value;         // the path read
+    std::string afterWriting;  // the file after one more key
+  };
+  const std::vector<Case> cases = {
+      {"[Options]\nPrivateQueryPath=/home/ana/requ\xC3\xAAtes\n", true, "/home/ana/requêtes",
+       "[Options]\r\nPrivateQueryPath=/home/ana/requ\xC3\xAAtes\r\nLang=日本\r\n"},
+      {"\xEF\xBB\xBF[Options]\r\nPrivateQueryPath=/srv/q\r\n", true, "/srv/q",
+       "\xEF\xBB\xBF[Options]\r\nPrivateQueryPath=/srv/q\r\nLang=日本\r\n"},
+      {"[Options]\r\nPrivateQueryPath=/home/ana/requ\xEAtes\r\n", false, "/home/ana/requêtes", ""},
+      {"[Options]\r\nPrivateQueryPath=/srv/q\r\n", false, "/srv/q", ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = temp / "SORBELIN.INI";
+    WriteBytes(name, c.bytes);
+    TIniFile file(name);
+    EXPECT_EQ(file.Utf8(), c.utf8) << c.value;
+    EXPECT_EQ(file.ReadString("Options", "PrivateQueryPath"), c.value);
+    if (c.utf8) {
+      file.WriteString("Options", "Lang", "日本");
+      EXPECT_EQ(ReadBytes(name), c.afterWriting);
+    } else {
+      // a code page 1252 file refuses what it cannot hold, and keeps its bytes
+      EXPECT_THROW(file.WriteString("Options", "Lang", "日本"), EMxException);
+      file.WriteString("Options", "Lang", "Fran\u00E7ais");
+      EXPECT_NE(ReadBytes(name).find("Lang=Fran\xE7"
+                                     "ais\r\n"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(IniFile, ValuesCodePage1252CannotHoldAreRefusedAndTheFileStays) {
   TempDir temp;
   std::string name = temp / "SORBELIN.INI";
@@ -504,6 +543,23 @@ TEST_F(GlobalTest, TheInstallationGivesTheQueryDirectoryOfUsersWithoutOne) {
   // the user's own choice comes first
   Global().WriteStr(csPrivateQueryPath, "/srv/mine");
   EXPECT_EQ(Global().PrivateQueryPath(), "/srv/mine");
+}
+
+// In the user's own file as in the installation's, "~" is the home and a relative path
+// starts from the directory of the file that names it.
+TEST_F(GlobalTest, QueryDirectoriesOfEitherFileExpandTheHomeAndReadRelativeToTheFile) {
+  EnvGuard home("HOME", temp_ / "home");
+  std::filesystem::create_directories(temp_ / "config/sorbelin");
+  WriteBytes(UserIni(), "[Options]\nPrivateQueryPath=~/requ\xC3\xAAtes\n");
+  CreateGlobal();
+  EXPECT_EQ(Global().PrivateQueryPath(), temp_ / "home/requêtes");
+  Global().WriteStr(csPrivateQueryPath, "mes requêtes");
+  EXPECT_EQ(Global().PrivateQueryPath(), temp_ / "config/sorbelin/mes requêtes");
+  // written back in UTF-8, as the editor saved it
+  EXPECT_NE(ReadBytes(UserIni()).find("PrivateQueryPath=mes requ\xC3\xAAtes"), std::string::npos);
+  Global().WriteStr(csPrivateQueryPath, "");
+  WriteBytes(temp_ / "install/SORBELIN.INI", "[Options]\r\nPrivateQueryPath=../shared\r\n");
+  EXPECT_EQ(Global().PrivateQueryPath(), temp_ / "shared");
 }
 
 TEST_F(GlobalTest, WithoutAnyQueryDirectoryTheUsersIsEmpty) {

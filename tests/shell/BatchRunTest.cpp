@@ -237,7 +237,7 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"no query file", {"/EXE"}, 4, "File not found"},
+      {"no query file", {"/EXE"}, 2, "No query file is given."},
       {"a missing query", {"/EXE", dir_ / "none.mqr", "-USER", "jd"}, 4, "none.mqr"},
       {"no login", {"/EXE", dir_ / "shop.mqr"}, 5, "Login required"},
       {"a refused login",
@@ -257,6 +257,59 @@ TEST_F(BatchRunTest, FailuresGiveTheirMessageAndStatus) {
   TRun moved = Sorb32({"/EXE", dir_ / "shop.mqr", "-USER", "jd", "-PASSWORD", "secret"});
   EXPECT_EQ(moved.Status, 4) << moved.Err;
   EXPECT_NE(moved.Err.find("shop.mdd"), std::string::npos) << moved.Err;
+}
+
+// A command line the run cannot mean as written ends with the usage status and a message
+// naming the argument, before anything is run or written: a typo in a -P name used to
+// run with the stored answer and end with 0.
+TEST_F(BatchRunTest, CommandLinesTheRunCannotMeanEndWithTheUsageStatus) {
+  SaveQuery();
+  const std::string query = dir_ / "shop.mqr";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"/EXE", query, "-P:Vile", "Lyon"},
+       "-P:Vile: the query " + query + " has no parameter of that name."},
+      {{"/EXE", query, "--frobnicate"}, "Unknown option: --frobnicate"},
+      {{"/EXE", query, "/BOGUS"}, "Unknown option: /BOGUS"},
+      {{"/EXE", query, "-P:Ville"}, "The option -P:Ville needs a value."},
+      {{"/EXE", query, dir_ / "other.mqr"},
+       "One query is run at a time: " + (dir_ / "other.mqr") + " is one too many."},
+      {{"/EXE"}, "No query file is given."},
+      {{"/EXE", query, "-dbeng", "FOO"},
+       "The database engine QD32FOO is unknown: The library QD32FOO.so cannot be found in " +
+           InstallDir() + "/."},
+      {{"/EXE", query, "-CurrentDir", dir_ / "nowhere"},
+       "The directory " + (dir_ / "nowhere") + " (-CurrentDir) does not exist."},
+  };
+  for (const Case& test : cases) {
+    TRun run = Sorb32(test.arguments, {"SORBELIN_USER=jd", "SORBELIN_PASSWORD=secret"});
+    EXPECT_EQ(run.Status, 2) << test.message << "\n" << run.Err;
+    EXPECT_NE(run.Err.find(test.message), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\r'), std::string::npos) << "one line, no carriage return";
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
+    EXPECT_TRUE(ViewRows().empty()) << "nothing was run: " << test.message;
+  }
+}
+
+// A switch's value is the next argument whatever it looks like: "-12" is a city here,
+// and a value that looks like a switch never takes the query file's place.
+TEST_F(BatchRunTest, ASwitchTakesTheNextArgumentAsItsValue) {
+  SaveQuery();
+  for (const char* city : {"-12", "-Nowhere"}) {
+    TRun run = Sorb32({"/EXE", "-P:Ville", city, dir_ / "shop.mqr", "-q"},
+                      {"SORBELIN_USER=jd", "SORBELIN_PASSWORD=secret"});
+    EXPECT_EQ(run.Status, 0) << city << ": " << run.Err;
+    EXPECT_EQ(run.Out, "Printing complete.\n");
+    EXPECT_TRUE(ViewRows().empty()) << "no customer lives in " << city;
+  }
+  TRun paris = Sorb32({"/EXE", dir_ / "shop.mqr", "-P:Ville", "Paris"},
+                      {"SORBELIN_USER=jd", "SORBELIN_PASSWORD=secret"});
+  EXPECT_EQ(paris.Status, 0) << paris.Err;
+  EXPECT_EQ(ViewRows(),
+            (std::vector<std::string>{"Ben O'Brien|Paris|100.0", "Carla Rossi|Paris|7.0"}));
 }
 
 // A set naming a group the model no longer has: loading says so and goes on, and a run

@@ -2,6 +2,10 @@
 // in each format and read back; the formats chosen by file names, the field names each
 // format allows, and the files of a directory found by name.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <charconv>
 #include <filesystem>
@@ -172,6 +176,34 @@ TEST(TableFilesTest, SpooledRowsReadTheirSourceOnce) {
   EXPECT_EQ(rows->RowCount, 3u);
   EXPECT_EQ(ReadBack(directory / "S.DBF").size(), 3u);
   EXPECT_EQ(ReadBack(directory / "S.DBF")[1][1], "t:Çà et là €");
+}
+
+// A temporary file that cannot take the rows (a full disk; here a file size limit) says
+// so when it is written, not later as rows cut short.
+TEST(TableFilesTest, SpooledRowsThatCannotBeWrittenSaySo) {
+  std::vector<std::vector<Value>> many;
+  for (int i = 0; i < 2000; ++i) many.push_back({static_cast<long long>(i), std::string(200, 'x')});
+  auto source = std::make_unique<MemoryRows>(std::vector<std::string>{"N", "T"}, many);
+  std::unique_ptr<TDumpRows> rows = SpooledRows(std::move(source));
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // writes fail with EFBIG instead
+  struct rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    rows->Rewind();
+    while (rows->Next()) {
+    }
+    rows->Rewind();
+  } catch (const EMxException& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(message,
+            std::string("Cannot write the temporary file of the rows: ") + std::strerror(EFBIG));
 }
 
 TEST(TableFilesTest, FileNamesChooseTheFormat) {
