@@ -23,15 +23,15 @@ namespace {
 // a model with thousands of links does not rescan the links for every pair. Root paths
 // and the masters above a table are computed once per table and kept with a position
 // index, so that finding the common master of a pair costs the distance to it, not the
-// size of the model.
+// size of the model. Every master of each table is indexed only when a step needs it.
 class TLinkIndex {
  public:
-  explicit TLinkIndex(const TMxDataModel& model) {
+  explicit TLinkIndex(const TMxDataModel& model) : model_(model) {
     for (TMxTable* table : *model.Tables) tables_.emplace(table->Id(), table);
     for (TMxLink* link : *model.TLinks) {
-      if (!link->MasterName.empty() || !link->DetailName.empty()) continue;
+      if (!IsTableLink(*link)) continue;
       byPair_.emplace(Key(link->Master, link->Detail), link);  // the first one stays
-      mastersOf_[link->Detail].push_back(link->Master);        // in the model's order
+      firstMaster_.emplace(link->Detail, link->Master);        // likewise
       named_.insert(link->Master);
       named_.insert(link->Detail);
     }
@@ -126,9 +126,9 @@ class TLinkIndex {
     path.Tables.push_back(tableId);
     path.Position.emplace(tableId, 0);
     for (;;) {
-      auto found = mastersOf_.find(path.Tables.back());
-      if (found == mastersOf_.end()) break;
-      int master = found->second.front();
+      auto found = firstMaster_.find(path.Tables.back());
+      if (found == firstMaster_.end()) break;
+      int master = found->second;
       if (!path.Position.emplace(master, path.Tables.size()).second) break;
       path.Tables.push_back(master);
     }
@@ -136,6 +136,9 @@ class TLinkIndex {
   }
 
   const TMasters& MastersAbove(int tableId) {
+    if (mastersOf_.empty())
+      for (TMxLink* link : *model_.TLinks)
+        if (IsTableLink(*link)) mastersOf_[link->Detail].push_back(link->Master);
     auto [entry, added] = masters_.try_emplace(tableId);
     TMasters& masters = entry->second;
     if (!added) return masters;
@@ -154,12 +157,17 @@ class TLinkIndex {
     return masters;
   }
 
+  static bool IsTableLink(const TMxLink& link) {
+    return link.MasterName.empty() && link.DetailName.empty();
+  }
   static long long Key(int master, int detail) {
     return (static_cast<long long>(master) << 32) ^ static_cast<unsigned int>(detail);
   }
+  const TMxDataModel& model_;
   std::unordered_map<int, TMxTable*> tables_;
   std::unordered_map<long long, TMxLink*> byPair_;
-  std::unordered_map<int, std::vector<int>> mastersOf_;
+  std::unordered_map<int, int> firstMaster_;
+  std::unordered_map<int, std::vector<int>> mastersOf_;  // every master, in link order
   std::unordered_set<int> named_;
   std::unordered_map<int, TRootPath> rootPaths_;
   std::unordered_map<int, TMasters> masters_;
