@@ -136,9 +136,11 @@ class TLinkIndex {
   }
 
   const TMasters& MastersAbove(int tableId) {
-    if (mastersOf_.empty())
+    if (!mastersIndexed_) {
       for (TMxLink* link : *model_.TLinks)
         if (IsTableLink(*link)) mastersOf_[link->Detail].push_back(link->Master);
+      mastersIndexed_ = true;
+    }
     auto [entry, added] = masters_.try_emplace(tableId);
     TMasters& masters = entry->second;
     if (!added) return masters;
@@ -168,6 +170,7 @@ class TLinkIndex {
   std::unordered_map<long long, TMxLink*> byPair_;
   std::unordered_map<int, int> firstMaster_;
   std::unordered_map<int, std::vector<int>> mastersOf_;  // every master, in link order
+  bool mastersIndexed_ = false;
   std::unordered_set<int> named_;
   std::unordered_map<int, TRootPath> rootPaths_;
   std::unordered_map<int, TMasters> masters_;
