@@ -644,13 +644,29 @@ void TfmDataModel::UnlinkSelected() {
   MarkModified();
 }
 
+std::string RemoveTableQuestion(const TMxDataModel& model, const TMxTable& table) {
+  std::string question = TranslateFormat("Voulez-vous retirer la table %s ?", table.FullName);
+  auto displayName = [&model](int id) {
+    const TMxTable* found = model.Tables->FindById(id);
+    return found ? found->FullName : std::to_string(id);
+  };
+  bool first = true;
+  for (const TMxLink* link : *model.TLinks) {
+    if (link->Master != table.Id() && link->Detail != table.Id()) continue;
+    if (first) question += "\n\n" + Translate("Ces liens seront supprimés avec elle :");
+    first = false;
+    question += "\n" + TranslateFormat("Lien %s -> %s", displayName(link->Master),
+                                       displayName(link->Detail));
+  }
+  return question;
+}
+
 void TfmDataModel::RemoveSelectedTable() {
   TMxDataModel* model = Model();
   TGraphTable* box = graph_->SelectedTable();
   if (!model || !box || !box->Table()) return;
   TMxTable* table = box->Table();
-  if (AskQuestion(this, QMessageBox::Question, "mbRemoveTable",
-                  TranslateFormat("Voulez-vous retirer la table %s ?", table->FullName),
+  if (AskQuestion(this, QMessageBox::Question, "mbRemoveTable", RemoveTableQuestion(*model, *table),
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   const int id = table->Id();

@@ -25,6 +25,10 @@ class TRecentFileMenu;
 class TStatusLine;
 class TStrings;
 
+// The question asked before a table is removed: its display name, then the links that go
+// with it (each as its master's and its detail's display names, in the model's order).
+std::string RemoveTableQuestion(const TMxDataModel& model, const TMxTable& table);
+
 class TfmDataModel : public QMainWindow {
   Q_OBJECT
 

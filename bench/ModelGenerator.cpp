@@ -4,6 +4,18 @@
 
 namespace sorbelin::bench {
 
+void AddFirstFieldLink(TMxDataModel& model, int master, int detail) {
+  TMxLink* link = model.TLinks->Add();
+  link->Master = master + 2;
+  link->Detail = detail + 2;
+  link->LinkType = ltOneToMany;
+  TMxFLink* pair = link->FLinks->Add();
+  pair->TablesLink->Master = link->Master;
+  pair->TablesLink->Detail = link->Detail;
+  pair->FieldsLink->MasterName = model.Tables->Items(master)->Fields->Items(0)->GetName();
+  pair->FieldsLink->DetailName = model.Tables->Items(detail)->Fields->Items(0)->GetName();
+}
+
 std::unique_ptr<TMxDataModel> GenerateModel(const ModelShape& shape) {
   auto model = std::make_unique<TMxDataModel>();
   for (int t = 0; t < shape.Tables; ++t) {
@@ -31,18 +43,8 @@ std::unique_ptr<TMxDataModel> GenerateModel(const ModelShape& shape) {
       entity->AddField(field);
     }
   }
-  for (int l = 0; l < shape.Links && shape.Tables > 1; ++l) {
-    TMxLink* link = model->TLinks->Add();
-    int master = l % shape.Tables, detail = (l + 1) % shape.Tables;
-    link->Master = master + 2;
-    link->Detail = detail + 2;
-    link->LinkType = ltOneToMany;
-    TMxFLink* pair = link->FLinks->Add();
-    pair->TablesLink->Master = link->Master;
-    pair->TablesLink->Detail = link->Detail;
-    pair->FieldsLink->MasterName = model->Tables->Items(master)->Fields->Items(0)->GetName();
-    pair->FieldsLink->DetailName = model->Tables->Items(detail)->Fields->Items(0)->GetName();
-  }
+  for (int l = 0; l < shape.Links && shape.Tables > 1; ++l)
+    AddFirstFieldLink(*model, l % shape.Tables, (l + 1) % shape.Tables);
   TMxUserGroup* everybody = model->Groups->Add();
   everybody->SetName("Everybody");
   for (int u = 0; u < shape.Users; ++u) {

@@ -19,6 +19,11 @@ struct ModelShape {
   bool CollidingNames = false;
 };
 
+// The generated tables get Ids from 2; their links a ring, table l master of table l + 1.
 std::unique_ptr<TMxDataModel> GenerateModel(const ModelShape& shape);
+
+// Appends a one-to-many link from the table at position `master` to the one at `detail`
+// (positions in the model's table list), joining their first fields.
+void AddFirstFieldLink(TMxDataModel& model, int master, int detail);
 
 }  // namespace sorbelin::bench

@@ -1,5 +1,6 @@
 // SQL generation on a big site's model: one query step reading 30 tables, 200 fields and
-// 20 field filters, over the 1,000-table model of the data model benchmarks.
+// 20 field filters, over the 1,000-table model of the data model benchmarks, joined by
+// the tables' first masters, then by their second masters.
 // Goal: Prepare 5 ms.
 #include <benchmark/benchmark.h>
 
@@ -61,14 +62,13 @@ void BuildStep(TMxQueryStep& step) {
   }
 }
 
-void BM_QueryPrepare(benchmark::State& state) {
-  RegisterQueryClasses();
-  AddStandardDialect();
-  std::unique_ptr<TMxDataModel> model = GenerateModel(ModelShape{});
-  model->SetCurrentSet(model->MainSet());
+// Times Prepare of the step of BuildStep on the model, which must read at least
+// `tables` tables once linked and leave none apart.
+void TimePrepare(benchmark::State& state, TMxDataModel& model, int tables) {
+  model.SetCurrentSet(model.MainSet());
   TMxQuery query;
-  query.SetDataModel(model.get());
-  query.SetDomId(model->MainSet()->Id());
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
   TMxQueryStep* step = query.AddStep();
   BuildStep(*step);
   if (step->AllFields().Count() != kFields) {
@@ -83,17 +83,17 @@ void BM_QueryPrepare(benchmark::State& state) {
     state.SkipWithError((std::string("Prepare failed: ") + error.what()).c_str());
     return;
   }
-  if (step->SQL.Count() == 0 || step->Tables().Count() < kTables) {
+  if (step->SQL.Count() == 0 || step->Tables().Count() < tables || !step->LinkWarnings().empty()) {
     state.SkipWithError(("the statement has " + std::to_string(step->SQL.Count()) +
-                         " lines and reads " + std::to_string(step->Tables().Count()) + " tables")
+                         " lines, reads " + std::to_string(step->Tables().Count()) +
+                         " tables and leaves " + std::to_string(step->LinkWarnings().size()) +
+                         " groups of them apart")
                             .c_str());
     return;
   }
   // SORBELIN_BENCH_SHOW_SQL prints the statement once, to look at what is timed.
-  static bool shown = false;
-  if (!shown && std::getenv("SORBELIN_BENCH_SHOW_SQL"))
+  if (std::getenv("SORBELIN_BENCH_SHOW_SQL"))
     for (int i = 0; i < step->SQL.Count(); ++i) std::fprintf(stderr, "%s\n", step->SQL[i].c_str());
-  shown = true;
   for (auto _ : state) {
     step->Prepare();
     benchmark::DoNotOptimize(step->SQL.Count());
@@ -101,7 +101,40 @@ void BM_QueryPrepare(benchmark::State& state) {
   state.counters["tables"] = step->Tables().Count();
   state.counters["lines"] = step->SQL.Count();
 }
+
+void BM_QueryPrepare(benchmark::State& state) {
+  RegisterQueryClasses();
+  AddStandardDialect();
+  std::unique_ptr<TMxDataModel> model = GenerateModel(ModelShape{});
+  TimePrepare(state, *model, kTables);
+}
 BENCHMARK(BM_QueryPrepare)->Unit(benchmark::kMillisecond);
+
+// The same step read as order lines: tables 0 to 29 each have their own chain of 30
+// tables as first master (30 + 30 i, then its own master, and so on), and a product as
+// second master (930 + i); three products share a category (960 to 969), the categories
+// a division (970). First masters never meet, so every pair of the step's tables is
+// joined through the products' masters over every link: 71 tables in the statement.
+void BM_QueryPrepareThroughSecondMasters(benchmark::State& state) {
+  RegisterQueryClasses();
+  AddStandardDialect();
+  ModelShape shape;
+  shape.Links = 0;
+  std::unique_ptr<TMxDataModel> model = GenerateModel(shape);
+  constexpr int kChain = 30, kProducts = 930, kCategories = 960, kDivision = 970;
+  for (int line = 0; line < kTables; ++line) {
+    const int chain = kTables + kChain * line;
+    AddFirstFieldLink(*model, chain, line);
+    for (int k = 0; k + 1 < kChain; ++k) AddFirstFieldLink(*model, chain + k + 1, chain + k);
+  }
+  for (int line = 0; line < kTables; ++line) AddFirstFieldLink(*model, kProducts + line, line);
+  for (int product = 0; product < kTables; ++product)
+    AddFirstFieldLink(*model, kCategories + product / 3, kProducts + product);
+  for (int category = 0; category < kTables / 3; ++category)
+    AddFirstFieldLink(*model, kDivision, kCategories + category);
+  TimePrepare(state, *model, 71);
+}
+BENCHMARK(BM_QueryPrepareThroughSecondMasters)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

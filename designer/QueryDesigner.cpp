@@ -656,9 +656,12 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
   query->OnProgress = [](TMxItem*, const std::string& text) { Messages().ShowStatus(text); };
   // the errors of the steps are shown once, at the end, with the step they belong to
   query->HoldRunErrors = true;
+  // the step editor shows the steps' link warnings already: no message box at every run
+  query->WarnOfUnlinkedTables = false;
   TScopeExit after([this, query] {
     query->OnProgress = nullptr;
     query->HoldRunErrors = false;
+    query->WarnOfUnlinkedTables = true;
     running_ = false;
     stepEditor_->EndUpdate();
     // the shown step's new answer, whatever the run's end

@@ -255,12 +255,15 @@ bool TMxQueryEditor::AddDropped(const TOutlineDragData& data) {
 }
 
 void TMxQueryEditor::UpdateSQL() {
-  if (!query_ || query_->IsDestroying() || query_->Steps().Count() == 0) return;
-  try {
-    query_->GenerateSQL(true);
-  } catch (const std::exception& error) {
-    HandleException("TMxQueryEditor", error);
+  if (query_ && !query_->IsDestroying() && query_->Steps().Count() > 0) {
+    try {
+      query_->GenerateSQL(true);
+    } catch (const std::exception& error) {
+      HandleException("TMxQueryEditor", error);
+    }
   }
+  // the statement's warnings go with it, also when the step editor shows no step
+  if (stepEditor_) stepEditor_->ShowLinkWarning();
 }
 
 }  // namespace sorbelin

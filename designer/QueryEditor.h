@@ -48,7 +48,8 @@ class TMxQueryEditor : public QObject {
   // The step of the list box's line `row`, or none.
   TMxQueryStep* StepOfLine(int row) const;
   // Builds the statements of every step for display (after an edit); errors go to the
-  // process-wide handler and leave the step without statement.
+  // process-wide handler and leave the step without statement. The step editor then
+  // shows the shown step's link warnings.
   void UpdateSQL();
 
   std::function<void(TMxQueryEditor& sender)> OnChange;

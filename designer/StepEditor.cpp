@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -607,6 +608,8 @@ void TVEntity::Layout(int level, int left) {
 
 TMxStepEditor::TMxStepEditor(QWidget* parent)
     : QWidget(parent),
+      linkWarning_(new QWidget(this)),
+      linkWarningText_(new QLabel(linkWarning_)),
       pages_(new QTabWidget(this)),
       dataPage_(new QWidget),
       header_(new TStepHeader(*this, dataPage_)),
@@ -635,8 +638,28 @@ TMxStepEditor::TMxStepEditor(QWidget* parent)
   pages_->addTab(designPage_, QStringLiteral("|Conception"));
   pages_->addTab(previewPage_, QStringLiteral("|Prévisualisation"));
   connect(pages_, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
+  // a step that combines every row of some tables with every row of others says so
+  // where it is built, before anybody runs it
+  linkWarning_->setObjectName(QStringLiteral("pnLinkWarning"));
+  auto* warningIcon = new QLabel(linkWarning_);
+  warningIcon->setObjectName(QStringLiteral("imLinkWarning"));
+  const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  warningIcon->setPixmap(
+      style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(iconSide));
+  warningIcon->setAlignment(Qt::AlignTop);
+  linkWarningText_->setObjectName(QStringLiteral("laLinkWarning"));
+  linkWarningText_->setTextFormat(Qt::PlainText);
+  linkWarningText_->setWordWrap(true);
+  linkWarningText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* warningLayout = new QHBoxLayout(linkWarning_);
+  warningLayout->setContentsMargins(4, 2, 4, 2);
+  warningLayout->addWidget(warningIcon);
+  warningLayout->addWidget(linkWarningText_, 1);
+  linkWarning_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(linkWarning_);
   layout->addWidget(pages_);
 
   indicatorSplitter_->setObjectName(QStringLiteral("spIndicator"));
@@ -941,6 +964,14 @@ void TMxStepEditor::SetIndicatorWidth(int value) {
   indicatorWidth_ = std::max(20, value);
   grid_->SetIndicatorWidth(indicatorWidth_);
   Refresh(srWidths);
+}
+
+void TMxStepEditor::ShowLinkWarning() {
+  QStringList lines;
+  if (step_ && !step_->IsDestroying())
+    for (const std::string& warning : step_->LinkWarnings()) lines.append(ToQString(warning));
+  linkWarningText_->setText(lines.join(QLatin1Char('\n')));
+  linkWarning_->setVisible(!lines.isEmpty());
 }
 
 // ---------------------------------------------------------------- tabs

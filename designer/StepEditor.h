@@ -163,6 +163,10 @@ class TMxStepEditor : public QWidget {
   int SplitterWidth() const;
 
   // --- tabs ---
+  // The shown step's statement was built again: the strip above the tabs (pnLinkWarning,
+  // its text laLinkWarning) shows the step's link warnings, and is hidden without any.
+  void ShowLinkWarning();
+
   // Shows the rows' tab (before a run).
   void ShowDataTab();
   // The report's design or preview is shown.
@@ -255,6 +259,8 @@ class TMxStepEditor : public QWidget {
   int entityHeight_ = 18;
   int fieldHeight_ = 49;
 
+  QWidget* linkWarning_;  // a warning icon and laLinkWarning, over the tabs
+  QLabel* linkWarningText_;
   QTabWidget* pages_;
   QWidget* dataPage_;
   TStepHeader* header_;

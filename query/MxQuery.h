@@ -192,6 +192,11 @@ class TMxQueryStep : public TMxItem {
   TMxTableList& Tables() const { return *tables_; }
   // The field pairs of the links used, each once.
   const std::vector<TMxFLink*>& FieldLinks() const { return fieldLinks_; }
+  // One text per group of tables that no field link joins to the group of the first
+  // table: the statement combines every row of one with every row of the other. Each
+  // names the first table of both groups by the step's entity showing it (else the
+  // table's display name); empty when the tables are joined whole.
+  const std::vector<std::string>& LinkWarnings() const { return linkWarnings_; }
   // The database entries of the tables, one per table found in the model copy.
   const std::vector<TMxDatabaseItem*>& Databases() const { return databases_; }
   const std::vector<TMxEntityCriteria*>& EntityCriteria() const { return entityCriteria_; }
@@ -247,6 +252,7 @@ class TMxQueryStep : public TMxItem {
   std::unique_ptr<TMxQueryFieldList> queryFields_;
   std::unique_ptr<TMxTableList> tables_;
   std::vector<TMxFLink*> fieldLinks_;
+  std::vector<std::string> linkWarnings_;
   std::vector<TMxDatabaseItem*> databases_;
   std::vector<TMxEntityCriteria*> entityCriteria_;
   std::string databaseName_;
@@ -342,8 +348,9 @@ class TMxQuery : public TMxFile {
   // True: the errors of a run are not shown as they come but only kept in RunFailures,
   // for the caller to show once at the end (the designer window). False by default.
   bool HoldRunErrors = false;
-  // Checks every step, builds for a run, closes the previous results (last step
-  // first) and executes every step in order.
+  // Checks every step, builds for a run, tells of the steps whose tables stay apart
+  // (WarnOfUnlinkedTables), closes the previous results (last step first) and executes
+  // every step in order.
   void RunSteps();
   // PromptParams, then RunSteps; EMxAbort "Abandon par l'utilisateur" when cancelled.
   void Run();
@@ -367,6 +374,10 @@ class TMxQuery : public TMxFile {
   // --- not stored ---
   TMxQueryStep* CurrentStep = nullptr;
   bool Interactive = false;
+  // A run shows each step's link warnings through Messages() (a batch run and the
+  // automation servers on standard error). The designer turns it off for its runs: its
+  // step editor shows them as soon as the statement is built.
+  bool WarnOfUnlinkedTables = true;
   TBuildMode BuildMode = TBuildMode::Idle;  // back to Idle when the build ends
   std::function<void(TMxQuery* sender)> OnSQLBuilt;
 

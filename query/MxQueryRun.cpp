@@ -263,6 +263,10 @@ void TMxQuery::RunSteps() {
   TBusyCursor busy;
   TProgressGauge gauge(steps_->Count());
   GenerateSQL(false);
+  if (WarnOfUnlinkedTables)
+    for (TMxQueryStep* step : *steps_)
+      for (const std::string& warning : step->LinkWarnings())
+        Messages().ShowWarning(TranslateFormat("%s : %s", step->GetName(), warning));
   for (int i = steps_->Count() - 1; i >= 0; --i) {
     const size_t before = errors.Errors().size();
     steps_->Items(i)->CloseResult();

@@ -21,16 +21,17 @@ namespace {
 
 // The table links of a model, indexed once per linking so that pairing thirty tables of
 // a model with thousands of links does not rescan the links for every pair. Root paths
-// are computed once per table and kept with a position index, so that finding the
-// common master of a pair costs the distance to it, not the length of the paths.
+// and the masters above a table are computed once per table and kept with a position
+// index, so that finding the common master of a pair costs the distance to it, not the
+// size of the model. Every master of each table is indexed only when a step needs it.
 class TLinkIndex {
  public:
-  explicit TLinkIndex(const TMxDataModel& model) {
+  explicit TLinkIndex(const TMxDataModel& model) : model_(model) {
     for (TMxTable* table : *model.Tables) tables_.emplace(table->Id(), table);
     for (TMxLink* link : *model.TLinks) {
-      if (!link->MasterName.empty() || !link->DetailName.empty()) continue;
+      if (!IsTableLink(*link)) continue;
       byPair_.emplace(Key(link->Master, link->Detail), link);  // the first one stays
-      byDetail_.emplace(link->Detail, link);
+      firstMaster_.emplace(link->Detail, link->Master);        // likewise
       named_.insert(link->Master);
       named_.insert(link->Detail);
     }
@@ -46,7 +47,8 @@ class TLinkIndex {
   }
   bool Named(int tableId) const { return named_.count(tableId) != 0; }
 
-  // The path from A to B through their nearest common master; empty without one.
+  // The path from A to B through their nearest common master along each table's first
+  // master (root paths); empty without one.
   std::vector<int> Connection(int a, int b) {
     const TRootPath& ra = RootPath(a);
     const TRootPath& rb = RootPath(b);
@@ -54,7 +56,7 @@ class TLinkIndex {
       auto found = rb.Position.find(ra.Tables[k]);
       if (found == rb.Position.end()) continue;
       size_t d = found->second;
-      if (k + d >= 1001) return {};  // too long to be meant
+      if (k + d > kLongestPath) return {};
       std::vector<int> path(ra.Tables.begin(), ra.Tables.begin() + static_cast<long>(k) + 1);
       for (size_t i = d; i-- > 0;) path.push_back(rb.Tables[i]);
       return path;
@@ -62,10 +64,57 @@ class TLinkIndex {
     return {};
   }
 
+  // The path from A to B through the common master C (A or B itself possibly) that is
+  // the fewest links away, going up every link a table has as detail, not only its
+  // first: the number of links from A up to C plus from B up to C is the smallest. On a
+  // tie, C is the one met first going up from A, masters taken in the model's link
+  // order. Empty without a common master.
+  std::vector<int> ConnectionOverEveryLink(int a, int b) {
+    const TMasters& aboveA = MastersAbove(a);
+    const TMasters& aboveB = MastersAbove(b);
+    std::optional<int> common;
+    size_t best = kLongestPath + 1;
+    for (int candidate : aboveA.Tables) {  // nearest to A first
+      const size_t distance = aboveA.Places.at(candidate).Distance;
+      if (distance >= best) break;
+      auto found = aboveB.Places.find(candidate);
+      if (found == aboveB.Places.end() || distance + found->second.Distance >= best) continue;
+      best = distance + found->second.Distance;
+      common = candidate;
+    }
+    if (!common) return {};
+    // A up to C, then C down to B
+    std::vector<int> path;
+    for (int table = *common; table != a; table = aboveA.Places.at(table).Below)
+      path.push_back(table);
+    path.push_back(a);
+    std::reverse(path.begin(), path.end());
+    for (int table = *common; table != b;) {
+      table = aboveB.Places.at(table).Below;
+      path.push_back(table);
+    }
+    return path;
+  }
+
  private:
+  // Beyond this many links, a connection is not what the model's author meant.
+  static constexpr size_t kLongestPath = 1000;
+
   struct TRootPath {
     std::vector<int> Tables;
     std::unordered_map<int, size_t> Position;
+  };
+
+  // The masters above a table over every link, nearest first: breadth first, each
+  // table's masters in the model's link order, each table once (links forming a cycle
+  // cannot loop).
+  struct TMasters {
+    struct TPlace {
+      size_t Distance = 0;  // links from the table up to this one
+      int Below = 0;        // the table it was reached from, one link nearer
+    };
+    std::vector<int> Tables;
+    std::unordered_map<int, TPlace> Places;
   };
 
   // The table, then the master of its first link as detail, and so on; a table met
@@ -77,24 +126,88 @@ class TLinkIndex {
     path.Tables.push_back(tableId);
     path.Position.emplace(tableId, 0);
     for (;;) {
-      auto found = byDetail_.find(path.Tables.back());
-      if (found == byDetail_.end()) break;
-      int master = found->second->Master;
+      auto found = firstMaster_.find(path.Tables.back());
+      if (found == firstMaster_.end()) break;
+      int master = found->second;
       if (!path.Position.emplace(master, path.Tables.size()).second) break;
       path.Tables.push_back(master);
     }
     return path;
   }
 
+  const TMasters& MastersAbove(int tableId) {
+    if (!mastersIndexed_) {
+      for (TMxLink* link : *model_.TLinks)
+        if (IsTableLink(*link)) mastersOf_[link->Detail].push_back(link->Master);
+      mastersIndexed_ = true;
+    }
+    auto [entry, added] = masters_.try_emplace(tableId);
+    TMasters& masters = entry->second;
+    if (!added) return masters;
+    masters.Tables.push_back(tableId);
+    masters.Places.emplace(tableId, TMasters::TPlace{0, tableId});
+    for (size_t next = 0; next < masters.Tables.size(); ++next) {
+      const int table = masters.Tables[next];
+      const size_t distance = masters.Places.at(table).Distance;
+      if (distance == kLongestPath) break;
+      auto found = mastersOf_.find(table);
+      if (found == mastersOf_.end()) continue;
+      for (int master : found->second)
+        if (masters.Places.emplace(master, TMasters::TPlace{distance + 1, table}).second)
+          masters.Tables.push_back(master);
+    }
+    return masters;
+  }
+
+  static bool IsTableLink(const TMxLink& link) {
+    return link.MasterName.empty() && link.DetailName.empty();
+  }
   static long long Key(int master, int detail) {
     return (static_cast<long long>(master) << 32) ^ static_cast<unsigned int>(detail);
   }
+  const TMxDataModel& model_;
   std::unordered_map<int, TMxTable*> tables_;
   std::unordered_map<long long, TMxLink*> byPair_;
-  std::unordered_map<int, TMxLink*> byDetail_;
+  std::unordered_map<int, int> firstMaster_;
+  std::unordered_map<int, std::vector<int>> mastersOf_;  // every master, in link order
+  bool mastersIndexed_ = false;
   std::unordered_set<int> named_;
   std::unordered_map<int, TRootPath> rootPaths_;
+  std::unordered_map<int, TMasters> masters_;
 };
+
+// The tables of a step that the field links used join, directly or through other
+// tables: the groups of a union-find over table Ids, a table alone being its own group.
+class TTableGroups {
+ public:
+  int Root(int table) {
+    auto found = parent_.find(table);
+    if (found == parent_.end()) return table;
+    int root = Root(found->second);
+    found->second = root;
+    return root;
+  }
+  bool Same(int first, int second) { return Root(first) == Root(second); }
+  void Join(int first, int second) {
+    int a = Root(first), b = Root(second);
+    if (a != b) parent_[b] = a;
+  }
+
+ private:
+  std::unordered_map<int, int> parent_;
+};
+
+// The name under which the user sees a table in the step: the first entity of the step
+// holding one of its fields ("Autres champs" gathers fields of any table and names
+// none), else the table's display name.
+std::string EntityNameOf(const TMxQueryStep& step, const TMxTable& table) {
+  for (TMxQueryEntity* entity : *step.Entities) {
+    if (entity->Id() == -1) continue;
+    for (TMxQueryField* field : *entity)
+      if (!field->Calculated && field->QueryTableId() == table.Id()) return entity->Name();
+  }
+  return table.FullName.empty() ? table.GetName() : table.FullName;
+}
 
 // Builds the statement model of a step whose fields are collected, whose tables are
 // linked and whose dialect is chosen. Each filter and criterion keeps the lines of its
@@ -409,52 +522,83 @@ void TMxQueryStep::CollectFields() {
 
 void TMxQueryStep::LinkTables() {
   fieldLinks_.clear();
+  linkWarnings_.clear();
   if (tables_->Count() < 2) return;
   TLinkIndex index(*model_);
+  TTableGroups groups;
   std::unordered_set<const TMxFLink*> linked;
+  // Joins the tables of a path two by two: the field pairs of the link between them, the
+  // tables those pairs name, and the outer-join choice the link offers.
+  auto joinPath = [&](const std::vector<int>& path) {
+    for (size_t p = 0; p + 1 < path.size(); ++p) {
+      TMxLink* link = index.Find(path[p], path[p + 1]);
+      if (!link) link = index.Find(path[p + 1], path[p]);
+      if (!link) {
+        TMxTable* first = index.Table(path[p]);
+        TMxTable* second = index.Table(path[p + 1]);
+        throw EMxBadDatamodel(TranslateFormat(
+            "Can not link %s and %s", first ? first->GetName() : std::to_string(path[p]),
+            second ? second->GetName() : std::to_string(path[p + 1])));
+      }
+      for (TMxFLink* pair : *link->FLinks) {
+        if (linked.insert(pair).second) fieldLinks_.push_back(pair);
+        tables_->AddIfAbsentById(index.Table(pair->TablesLink->Master));
+        tables_->AddIfAbsentById(index.Table(pair->TablesLink->Detail));
+        groups.Join(pair->TablesLink->Master, pair->TablesLink->Detail);
+      }
+      if ((link->LeftOuter || link->RightOuter) &&
+          !SQLJoins->FindJoin(link->Master, link->Detail)) {
+        auto* join = new TMxSqlJoin(SQLJoins.get());
+        join->Master = link->Master;
+        join->Detail = link->Detail;
+        join->LeftOuter = link->LeftOuter;
+        join->RightOuter = link->RightOuter;
+        join->LeftValue = link->LeftOuter && link->LeftDefault;
+        join->RightValue = link->RightOuter && link->RightDefault;
+        join->LeftCaption = link->LeftCaption;
+        join->RightCaption = link->RightCaption;
+        SQLJoins->NotifyAdd(join);
+      }
+    }
+  };
+
+  // --- every pair: a direct link, else the common master of the root paths ---
   const int startCount = tables_->Count();
   for (int i = 0; i < startCount; ++i) {
     const int roundCount = tables_->Count();
     for (int j = i + 1; j < roundCount; ++j) {
       int a = tables_->Items(i)->Id(), b = tables_->Items(j)->Id();
-      std::vector<int> path;
       if (index.Find(a, b))
-        path = {a, b};
+        joinPath({a, b});
       else if (index.Find(b, a))
-        path = {b, a};
+        joinPath({b, a});
       else if (index.Named(a) && index.Named(b))
-        path = index.Connection(a, b);
-      for (size_t p = 0; p + 1 < path.size(); ++p) {
-        TMxLink* link = index.Find(path[p], path[p + 1]);
-        if (!link) link = index.Find(path[p + 1], path[p]);
-        if (!link) {
-          TMxTable* first = index.Table(path[p]);
-          TMxTable* second = index.Table(path[p + 1]);
-          throw EMxBadDatamodel(TranslateFormat(
-              "Can not link %s and %s", first ? first->GetName() : std::to_string(path[p]),
-              second ? second->GetName() : std::to_string(path[p + 1])));
-        }
-        for (TMxFLink* pair : *link->FLinks) {
-          if (linked.insert(pair).second) fieldLinks_.push_back(pair);
-          tables_->AddIfAbsentById(index.Table(pair->TablesLink->Master));
-          tables_->AddIfAbsentById(index.Table(pair->TablesLink->Detail));
-        }
-        if ((link->LeftOuter || link->RightOuter) &&
-            !SQLJoins->FindJoin(link->Master, link->Detail)) {
-          auto* join = new TMxSqlJoin(SQLJoins.get());
-          join->Master = link->Master;
-          join->Detail = link->Detail;
-          join->LeftOuter = link->LeftOuter;
-          join->RightOuter = link->RightOuter;
-          join->LeftValue = link->LeftOuter && link->LeftDefault;
-          join->RightValue = link->RightOuter && link->RightDefault;
-          join->LeftCaption = link->LeftCaption;
-          join->RightCaption = link->RightCaption;
-          SQLJoins->NotifyAdd(join);
-        }
-      }
+        joinPath(index.Connection(a, b));
     }
   }
+
+  // --- tables still apart: the nearest common master over every link ---
+  // Root paths follow each table's first master only, so a table whose other master
+  // leads to the rest (a line with its order first and its product second) would be
+  // combined with every row of the others. A pair joined through other tables of the
+  // step is not joined again, so that a statement the pairing joins whole stays as it is.
+  const int joinedCount = tables_->Count();
+  for (int i = 0; i < joinedCount; ++i)
+    for (int j = i + 1; j < joinedCount; ++j) {
+      int a = tables_->Items(i)->Id(), b = tables_->Items(j)->Id();
+      if (!groups.Same(a, b)) joinPath(index.ConnectionOverEveryLink(a, b));
+    }
+
+  // --- what stays apart is a cross join: the step says so ---
+  std::vector<TMxTable*> firstOfGroup;
+  std::unordered_set<int> groupsSeen;
+  for (TMxTable* table : *tables_)
+    if (groupsSeen.insert(groups.Root(table->Id())).second) firstOfGroup.push_back(table);
+  for (size_t k = 1; k < firstOfGroup.size(); ++k)
+    linkWarnings_.push_back(TranslateFormat(
+        "Les entités %s et %s ne sont liées par aucun lien : chaque ligne de l'une est "
+        "combinée avec chaque ligne de l'autre.",
+        EntityNameOf(*this, *firstOfGroup[0]), EntityNameOf(*this, *firstOfGroup[k])));
 }
 
 void TMxQueryStep::BuildSQL() {

@@ -297,6 +297,39 @@ TEST_F(DataModelWindowTest, TableCommandsFollowTheSelectedTable) {
   EXPECT_TRUE(model.Modified());
 }
 
+// The question before a table goes names the links that go with it, by the display
+// names of their master and detail.
+TEST_F(DataModelWindowTest, RemovingATableNamesTheLinksThatGoWithIt) {
+  ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
+  TMxDataModel& model = *window_->Model();
+  const int links = model.TLinks->Count();
+  std::string question;
+  WhenModal("mbRemoveTable", [&question](QWidget& window) {
+    auto& box = static_cast<QMessageBox&>(window);
+    question = box.text().toStdString();
+    QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+  });
+  Graph().SelectTable(&Box("ORDERS"));
+  window_->RemoveSelectedTable();
+  EXPECT_EQ(question,
+            "Voulez-vous retirer la table Commandes ?\n\n"
+            "Ces liens seront supprimés avec elle :\n"
+            "Lien Clients -> Commandes\n"
+            "Lien Produits -> Commandes");
+  // No keeps the table and its links
+  EXPECT_NE(Table("ORDERS"), nullptr);
+  EXPECT_EQ(model.TLinks->Count(), links);
+
+  // a master names its link too; a table without links is asked about alone
+  EXPECT_EQ(RemoveTableQuestion(model, *Table("PRODUCT")),
+            "Voulez-vous retirer la table Produits ?\n\n"
+            "Ces liens seront supprimés avec elle :\n"
+            "Lien Produits -> Commandes");
+  model.TLinks->Clear();
+  EXPECT_EQ(RemoveTableQuestion(model, *Table("PRODUCT")),
+            "Voulez-vous retirer la table Produits ?");
+}
+
 TEST_F(DataModelWindowTest, TheTableAnalysisShowsItsReportWhichTheViewerMayClear) {
   ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
   std::string title;

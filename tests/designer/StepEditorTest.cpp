@@ -495,6 +495,43 @@ TEST_F(StepEditorTest, DeletingTheLastFieldOfAnEntityRemovesItsColumn) {
   EXPECT_EQ(Grid().Columns().Count(), 0);
 }
 
+// Customers and products of the demo have no common master (the orders are their common
+// detail): a step of both combines every customer with every product. The editor says so
+// above its tabs as soon as the statement is built, and no more once the orders join them.
+TEST_F(StepEditorTest, WarnsOfEntitiesThatNoLinkJoins) {
+  TMxQuery& query = NewDemoQuery();
+  coordinator_.SetQuery(&query);
+  Show();
+  auto* label = Editor().findChild<QLabel*>("laLinkWarning");
+  ASSERT_NE(label, nullptr);
+  const std::string warning =
+      "Les entités Clients et Produits ne sont liées par aucun lien : chaque ligne de l'une "
+      "est combinée avec chaque ligne de l'autre.";
+  DragFromTree(Node("Clients", "Client"));
+  EXPECT_FALSE(label->isVisible());
+  DragFromTree(Node("Produits", "Produit"));
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text().toStdString(), warning);
+  EXPECT_EQ(ShownStep().Answer(), nullptr);  // before any run
+  SaveScreenshot(*window_, "step_editor_link_warning");
+
+  // the orders join them
+  DragFromTree(Node("Commandes", "Montant"));
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_NE(SqlOf(ShownStep()).find("ORDERS"), std::string::npos);
+  QTest::mouseClick(&Panel("Montant"), Qt::LeftButton, Qt::NoModifier, QPoint(60, 4));
+  QTest::keyClick(&Grid(), Qt::Key_Delete);
+  EXPECT_TRUE(label->isVisible());
+
+  // the warning is the shown step's
+  query.AddStep();
+  ClickLine(*steps_, 1);
+  EXPECT_FALSE(label->isVisible());
+  ClickLine(*steps_, 0);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text().toStdString(), warning);
+}
+
 TEST_F(StepEditorTest, WidthsCollapsingAndRefusedDrops) {
   TMxQuery& query = NewDemoQuery();
   coordinator_.SetQuery(&query);

@@ -226,6 +226,28 @@ TEST_F(QueryRunTest, RefusedStatementLeavesItsStepWithoutAnswerAndTheRunGoesOn) 
   EXPECT_EQ(AnswerRows(1), (Rows{{"Köln"}, {"Paris"}}));
 }
 
+// Customers and orders without their link: the step runs as it is, every customer with
+// every order, and the run says so once per run through the message interface, unless
+// the query's owner shows it itself (the designer).
+TEST_F(QueryRunTest, RunWarnsOfAStepWhoseTablesNoLinkJoins) {
+  model_.TLinks->Clear();
+  TMxQueryStep* step = query_->AddStep();
+  Pick(*step, 1, "NAME");
+  Pick(*step, 2, "AMOUNT");
+  query_->RunSteps();
+  EXPECT_NE(step->Answer(), nullptr);
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(messages_.warnings,
+            (std::vector<std::string>{
+                "Etape 1 : Les entités Clients et Commandes ne sont liées par aucun lien : "
+                "chaque ligne de l'une est combinée avec chaque ligne de l'autre."}));
+  messages_.warnings.clear();
+  query_->WarnOfUnlinkedTables = false;
+  query_->RunSteps();
+  EXPECT_NE(step->Answer(), nullptr);
+  EXPECT_TRUE(messages_.warnings.empty()) << messages_.warnings.front();
+}
+
 // A value too long for the engine's statement lines (300 characters typed in a prompt)
 // refuses its step only: the next step still runs.
 TEST_F(QueryRunTest, ValueTooLongForAStatementLineLeavesItsStepWithoutAnswer) {

@@ -16,14 +16,31 @@ namespace {
 // customer (NULL). Sums per customer: Anna of Paris 1200, Ben of Paris 305 + 600, Carla
 // 100, Anna of Lyon 2000, Dora 50, Emil 120, Gus 250, Hugo 75; orders without customer
 // 480.
+//
+// The lines of some orders (their amounts add up to the order's), of products in
+// categories: a product without category (the gift card), a category without products
+// (Jeux vidéo), lines of the orders of the customer who does not exist and of the order
+// without customer. Lines per category and customer's city, of customers who exist and
+// products that have a category: Livres of Paris 300 + 200 + 100 + 600, of Lyon 100, of
+// no city (Dora) 50; Musique of Paris 700 + 150, of Lyon 1500.
 const char* const kSalesTables = R"(
 CREATE TABLE CUSTOMER (CUSTNO INTEGER, NAME VARCHAR(40), CITY VARCHAR(40));
 INSERT INTO CUSTOMER VALUES (1, 'Anna', 'Paris'), (2, 'Ben', 'Paris'), (3, 'Carla', 'Lyon'),
   (4, 'Anna', 'Lyon'), (5, 'Dora', NULL), (6, 'Ben', 'Paris'), (7, 'Emil', 'Marseille'),
   (8, 'Fanny', 'Paris'), (10, 'Gus', 'Pau'), (11, 'Hugo', 'Senlis');
-CREATE TABLE ORDERS (CUSTNO INTEGER, AMOUNT INTEGER);
-INSERT INTO ORDERS VALUES (1, 500), (1, 700), (2, 300), (2, 5), (6, 600), (3, 100), (4, 2000),
-  (5, 50), (7, 120), (10, 250), (11, 75), (9, 400), (NULL, 80);
+CREATE TABLE ORDERS (CUSTNO INTEGER, AMOUNT INTEGER, ORDERNO INTEGER);
+INSERT INTO ORDERS VALUES (1, 500, 101), (1, 700, 102), (2, 300, 103), (2, 5, 104),
+  (6, 600, 105), (3, 100, 106), (4, 2000, 107), (5, 50, 108), (7, 120, 109), (10, 250, 110),
+  (11, 75, 111), (9, 400, 112), (NULL, 80, 113);
+CREATE TABLE CATEGORY (CATNO INTEGER, NAME VARCHAR(40));
+INSERT INTO CATEGORY VALUES (1, 'Livres'), (2, 'Musique'), (3, 'Jeux vidéo');
+CREATE TABLE PRODUCT (PRODNO INTEGER, LABEL VARCHAR(40), CATNO INTEGER);
+INSERT INTO PRODUCT VALUES (10, 'Roman', 1), (11, 'Atlas', 1), (12, 'Vinyle', 2),
+  (13, 'Carte cadeau', NULL);
+CREATE TABLE ORDERLINE (ORDERNO INTEGER, PRODNO INTEGER, AMOUNT INTEGER);
+INSERT INTO ORDERLINE VALUES (101, 10, 300), (101, 11, 200), (102, 12, 700), (103, 10, 100),
+  (103, 12, 150), (103, 13, 50), (105, 11, 600), (106, 10, 100), (107, 12, 1500),
+  (107, 13, 500), (108, 10, 50), (112, 11, 400), (113, 12, 80);
 CREATE TABLE "CUSTOMER ""A""" (CUSTNO INTEGER, NAME VARCHAR(40), CITY VARCHAR(40));
 INSERT INTO "CUSTOMER ""A""" VALUES (1, 'Anna', 'Paris'), (2, 'Ben', 'Lyon'), (6, 'Ben', 'Paris');
 CREATE TABLE REGION (CITY VARCHAR(40), ZONE VARCHAR(10));
@@ -324,6 +341,33 @@ std::vector<TSqlCase> MakeCases() {
        .Lines = {"SELECT ", "D10.X AS X,", "D11.Y AS Y", "FROM ", " A D10,", " B D11,", " M D12",
                  "WHERE", "(D12.ID = D10.MID)", "AND (D12.ID = D11.MID)"},
        .Rows = {"a1|b1", "a1|b1bis"}},
+      // The order lines hang under their order (the first link) and their product, the
+      // products under their category: the lines reach the categories through their
+      // second master only.
+      {.Name = "LinesJoinedToTheCategoriesThroughTheirSecondMaster",
+       .Lines = {"SELECT ",
+                 "D6.NAME AS Catégorie,",
+                 "sum(D4.AMOUNT) AS Ventes,",
+                 "D1.CITY AS Ville",
+                 "FROM ",
+                 " CATEGORY D6,",
+                 " ORDERLINE D4,",
+                 " CUSTOMER D1,",
+                 " ORDERS D2,",
+                 " PRODUCT D5",
+                 "WHERE",
+                 "(D2.ORDERNO = D4.ORDERNO)",
+                 "AND (D1.CUSTNO = D2.CUSTNO)",
+                 "AND (D6.CATNO = D5.CATNO)",
+                 "AND (D5.PRODNO = D4.PRODNO)",
+                 "GROUP BY",
+                 "D6.NAME,",
+                 "D1.CITY",
+                 "ORDER BY",
+                 "D6.NAME"},
+       .Rows = {"Livres|1200|Paris", "Livres|100|Lyon", "Livres|50|", "Musique|850|Paris",
+                "Musique|1500|Lyon"},
+       .OrderedBy = {0}},
       // no link between the two tables: every pair
       {.Name = "TablesWithoutLink",
        .Lines = {"SELECT ", "D20.K AS K,", "D22.K AS K", "FROM ", " P D20,", " R D22"},

@@ -457,6 +457,59 @@ TEST_F(SqlGenerationTest, TablesLinkedThroughACommonMaster) {
   EXPECT_EQ(Display(*step), expected);
 }
 
+// A site's sales: the order lines have two masters, their order (the link listed first)
+// and their product; the products have their category, the orders their customer. A
+// step reading categories, lines and customers, but not products: the first masters
+// lead from the lines to the customers only, the categories are reached through the
+// lines' second master.
+TEST_F(SqlGenerationTest, LinesReachTheirCategoryThroughTheirSecondMaster) {
+  TDmField* orderNumber = orders_->Fields->Add();
+  orderNumber->SetName("ORDERNO");
+  orderNumber->SetFullName("N° commande");
+  TMxTable* lines = AddTestTable(model_, 4, "ORDERLINE", "SALES",
+                                 {{"ORDERNO", "N° commande de la ligne"},
+                                  {"PRODNO", "N° produit de la ligne"},
+                                  {"AMOUNT", "Ventes", 'N'}});
+  AddTestTable(model_, 5, "PRODUCT", "SALES",
+               {{"PRODNO", "N° produit"}, {"LABEL", "Produit"}, {"CATNO", "N° catégorie"}});
+  TMxTable* categories =
+      AddTestTable(model_, 6, "CATEGORY", "SALES", {{"CATNO"}, {"NAME", "Catégorie"}});
+  AddLink(2, 4, "ORDERNO", "ORDERNO");
+  AddLink(5, 4, "PRODNO", "PRODNO");
+  AddLink(6, 5, "CATNO", "CATNO");
+  AddTestEntity(*lines, 1, "Lignes", {"AMOUNT"});
+  AddTestEntity(*categories, 1, "Catégories", {"NAME"});
+  query_.RebindSteps();
+  TMxQueryStep* step = query_.AddStep();
+  Pick(*step, *categories, "NAME")->SortRange = 0;
+  Pick(*step, *lines, "AMOUNT")->SetTotal("sum");
+  Pick(*step, *customer_, "CITY");
+  EXPECT_EQ(Display(*step), SqlCase("LinesJoinedToTheCategoriesThroughTheirSecondMaster").Lines);
+  EXPECT_EQ(EntryNames(step->Tables()),
+            (std::vector<std::string>{"CATEGORY", "ORDERLINE", "CUSTOMER", "ORDERS", "PRODUCT"}));
+  // categories and customers have no common master, but the lines join them
+  EXPECT_TRUE(step->LinkWarnings().empty()) << step->LinkWarnings().front();
+}
+
+// Two tables no link joins: the statement combines every row of one with every row of
+// the other, and the step says so, naming the entities the user sees (the table's
+// display name for a table whose fields are in no entity of the step).
+TEST_F(SqlGenerationTest, TablesLeftApartAreNamedInTheStepsWarning) {
+  TMxTable* p = AddTestTable(model_, 20, "P", "SALES", {{"K"}});
+  TMxTable* r = AddTestTable(model_, 22, "R", "SALES", {{"K"}});
+  r->FullName = "Table R";
+  AddTestEntity(*p, 1, "Pièces", {"K"});
+  query_.RebindSteps();
+  TMxQueryStep* step = query_.AddStep();
+  Pick(*step, *p, "K");
+  Pick(*step, *r, "K");
+  EXPECT_EQ(Display(*step), SqlCase("TablesWithoutLink").Lines);
+  EXPECT_EQ(step->LinkWarnings(),
+            (std::vector<std::string>{
+                "Les entités Pièces et Table R ne sont liées par aucun lien : chaque ligne de "
+                "l'une est combinée avec chaque ligne de l'autre."}));
+}
+
 TEST_F(SqlGenerationTest, LinksFormingACycleEndTheRootPath) {
   // P and Q are each other's master; R hangs under S: no common master with P
   TMxTable* p = AddTestTable(model_, 20, "P", "SALES", {{"K"}});

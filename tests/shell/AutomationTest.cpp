@@ -90,6 +90,31 @@ TEST_F(AutomationTest, CClientReadsEveryStep) {
       << run.Err;
 }
 
+// A step whose tables no link joins: the library runs it as it is and says so on
+// standard error.
+TEST_F(AutomationTest, CClientIsWarnedOfAStepOfTablesNoLinkJoins) {
+  WriteStoresQuery(dir_.Path(), dir_ / "shop.db");
+  TRun run = Run({MXI_CLIENT, dir_ / "stores.mqr", "jd", "secret"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, std::string("version ") + SORBELIN_VERSION_TEXT +
+                         "\n"
+                         "second load 0\n"
+                         "working directory kept 1\n"
+                         "step 1\n"
+                         "Anna Müller | Köln\n"
+                         "Anna Müller | Paris\n"
+                         "Ben O'Brien | Köln\n"
+                         "Ben O'Brien | Paris\n"
+                         "Carla Rossi | Köln\n"
+                         "Carla Rossi | Paris\n"
+                         "cut 1 [Anna ]\n"
+                         "unknown eof 1, close 1, close again 0\n")
+      << run.Err;
+  EXPECT_EQ(run.Err,
+            "Step 1: The entities Clients and Magasins are joined by no link: every row of one "
+            "is combined with every row of the other.\n");
+}
+
 TEST_F(AutomationTest, CClientWithoutAnInstallation) {
   // no installation anywhere: every function answers its failure value
   TRun run =

@@ -358,6 +358,21 @@ TEST_F(BatchRunTest, AnExcelDestinationWritesAWorkbookOfTypedCells) {
             "num:3.00|\n");
 }
 
+// A step whose tables no link joins runs as it is (every customer with every store), and
+// the run says so on standard error; the run is still a success.
+TEST_F(BatchRunTest, AStepOfTablesNoLinkJoinsIsWarnedOf) {
+  WriteStoresQuery(dir_.Path(), dir_ / "shop.db");
+  TRun run = Sorb32({"/EXE", dir_ / "stores.mqr", "-USER", "jd", "-PASSWORD", "secret"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Printing complete.\n");
+  EXPECT_NE(run.Err.find("Step 1: The entities Clients and Magasins are joined by no link: "
+                         "every row of one is combined with every row of the other.\n"),
+            std::string::npos)
+      << run.Err;
+  // said once, for the one run
+  EXPECT_EQ(run.Err.find("Magasins"), run.Err.rfind("Magasins")) << run.Err;
+}
+
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
   ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");

@@ -8,6 +8,9 @@
 // city.mqr, one step: the names of the customers of the city asked for, the answer
 //   stored with the prompt being "Marseille".
 // empty.mqr: a query on the model without any step.
+// stores.mqr (WriteStoresQuery): on the shop's model with its stores, which no link joins
+//   to the rest, one step of the customers' names and the stores' cities: every customer
+//   with every store.
 #pragma once
 
 #include <sqlite3.h>
@@ -98,6 +101,36 @@ inline void WriteShopQueries(const std::string& dir) {
   query->SaveToFile(dir + "/city.mqr");
 
   newQuery()->SaveToFile(dir + "/empty.mqr");
+}
+
+// stores.mqr and its model stores.mdd: the shop's model and its table STORES (3), in the
+// entity Magasins, without any link; the table and its rows join the database `database`.
+inline void WriteStoresQuery(const std::string& dir, const std::string& database) {
+  ExecFile(database,
+           "CREATE TABLE STORES(STORENO INTEGER PRIMARY KEY, CITY TEXT);"
+           "INSERT INTO STORES VALUES (1, 'Köln'), (2, 'Paris');");
+  TMxDataModel model;
+  BuildShopModel(model);
+  TMxTable* stores = AddTestTable(model, 3, "STORES", "SHOP",
+                                  {{"STORENO", "N° magasin", 'N'}, {"CITY", "Ville du magasin"}});
+  AddTestEntity(*stores, 1, "Magasins", {"CITY"});
+  model.RebuildAllFields();
+  model.SetCurrentSet(model.MainSet());
+  model.SaveToFile(dir + "/stores.mdd");
+  model.SetFileName(dir + "/stores.mdd");
+
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  TMxQueryStep* step = query.AddStep();
+  TMxDataModel& copy = *step->DataModel();
+  step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
+                  copy.Tables->Items(0)->Fields->Items(1));
+  step->AllFields().Last()->SortRange = 0;
+  step->AddToStep(copy.Tables->Items(2)->Entities->Items(0),
+                  copy.Tables->Items(2)->Fields->Items(1));
+  step->AllFields().Last()->SortRange = 1;
+  query.SaveToFile(dir + "/stores.mqr");
 }
 
 }  // namespace sorbelin::testing

@@ -674,6 +674,55 @@ TEST_F(QueryDesignerRunTest, AQueryWrittenByCodeShowsItsStepsFieldsFiltersAndSta
   EXPECT_FALSE(window_->Query()->Modified()) << "showing a query changes nothing in it";
 }
 
+// Customers and products of the demo, which no link joins (their orders are their common
+// detail): the opened step says so above its tabs before any run, and a run shows every
+// pair without a message on top.
+TEST_F(QueryDesignerRunTest, AStepOfTablesNoLinkJoinsIsWarnedOfInItsEditorOnly) {
+  const std::string file = InstallDir() + "/PAIRES.MQR";
+  {
+    TMxDataModel model;
+    model.LoadFromFileAs(InstallDir() + "/DEMO.MDD", "demo", "demo");
+    TMxQuery query;
+    query.SetDataModel(&model);
+    query.SetDomId(model.AccessibleSets().Items(0)->Id());
+    TMxQueryStep* step = query.AddStep();
+    for (const char* table : {"CUSTOMER", "PRODUCT"}) {
+      TMxTable* found = step->DataModel()->Tables->FindByName(table);
+      ASSERT_NE(found, nullptr) << table;
+      step->AddToStep(found->Entities->Items(0), found->Fields->Items(1));
+    }
+    query.SaveToFile(file);
+  }
+  ASSERT_TRUE(window_->OpenQuery(file)) << window_->LastError().toStdString();
+  auto& warning = Control<QLabel>("laLinkWarning");
+  EXPECT_TRUE(warning.isVisible());
+  EXPECT_EQ(warning.text().toStdString(),
+            "Les entités Clients et Produits ne sont liées par aucun lien : chaque ligne de "
+            "l'une est combinée avec chaque ligne de l'autre.");
+  {
+    ModalWatch none = ModalWatch::NoneExpected();
+    ASSERT_EQ(window_->RunQuery(), TWorkEnd::weDone);
+  }
+  EXPECT_TRUE(messages_.warnings.empty()) << messages_.warnings.front();
+  EXPECT_TRUE(window_->Query()->WarnOfUnlinkedTables) << "for other runs of the query";
+  TIMxDataset* answer = window_->Query()->Steps().Items(0)->Answer();
+  ASSERT_NE(answer, nullptr);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((InstallDir() + "/data/DEMO.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(
+                db, "SELECT (SELECT count(*) FROM CUSTOMER) * (SELECT count(*) FROM PRODUCT)", -1,
+                &count, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  const int pairs = sqlite3_column_int(count, 0);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  answer->First();
+  EXPECT_EQ(static_cast<int>(ReadRows(*answer).size()), pairs);
+  EXPECT_TRUE(warning.isVisible());
+}
+
 // A run over rows that never end soon, cancelled from the status line while the text file
 // is being written, and again while the engine works on a statement that gives no row
 // for minutes: the run ends, the previous file is there byte for byte, and nothing else
