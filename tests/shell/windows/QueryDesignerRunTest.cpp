@@ -444,7 +444,8 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
   std::vector<std::vector<std::string>> rows;
   {
     std::vector<uint8_t> sql = SqlBuffer(
-        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT), C.CITY || '-Est' FROM CUSTOMER C, ORDERS O "
+        "SELECT C.NAME, C.CITY, printf('%.2f', SUM(O.AMOUNT)), C.CITY || '-Est' "
+        "FROM CUSTOMER C, ORDERS O "
         "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Paris' AND O.AMOUNT > 100 "
         "GROUP BY C.NAME, C.CITY");
     TDatasetHolder expected(EnsureDriver(),
@@ -580,7 +581,7 @@ TEST_F(QueryDesignerRunTest, APromptDesignedInTheEditorAsksTheRunsValues) {
   std::vector<std::string> cities;
   {
     std::vector<uint8_t> sql = SqlBuffer(
-        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
+        "SELECT C.NAME, C.CITY, printf('%.2f', SUM(O.AMOUNT)) FROM CUSTOMER C, ORDERS O "
         "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Lyon' AND O.AMOUNT >= 500 "
         "GROUP BY C.NAME, C.CITY");
     TDatasetHolder expected(EnsureDriver(),
