@@ -68,6 +68,27 @@ TEST_F(EngineTest, ValuesAreStableDisplayTexts) {
                          {"13", "2.5", "gift", "", "3.5", "1e+20", "(BLOB)"}}));
 }
 
+// A column that declares decimals shows every value with them, whatever SQLite stored
+// (12.00 is kept as the integer 12) and whatever binary form a value has (2.675),
+// rounded half away from zero; a REAL beside it shows its values as they are.
+TEST_F(EngineTest, ValuesOfAColumnWithDeclaredDecimalsShowThem) {
+  ExecFile(sales_,
+           "CREATE TABLE PRICE(CODE TEXT, P NUMERIC(10,2), R REAL);"
+           "INSERT INTO PRICE VALUES ('a', 12.00, 12), ('b', 2.675, 2.675), ('c', -0.004, 0.1),"
+           " ('d', NULL, NULL), ('e', 1e9, 1e9)");
+  TDatasetHolder dataset(Driver(), Open("SALES", "SELECT CODE, P, R FROM PRICE ORDER BY CODE"));
+  ASSERT_TRUE(dataset);
+  EXPECT_EQ(dataset->FieldDecimals(1), 2);
+  EXPECT_EQ(dataset->FieldDecimals(2), 0);
+  EXPECT_EQ(ReadRows(*dataset.get()), (Rows{{"a", "12.00", "12"},
+                                            {"b", "2.68", "2.675"},
+                                            {"c", "0.00", "0.1"},
+                                            {"d", "", ""},
+                                            {"e", "1000000000.00", "1000000000"}}));
+  dataset->First();
+  EXPECT_EQ(dataset->FieldValueByName("p"), "12.00") << "by name as by position";
+}
+
 TEST_F(EngineTest, DatesFollowTheFormatSettingsAndOtherTextsStayAsStored) {
   ExecFile(sales_,
            "CREATE TABLE EVENTS(D DATE, T TIME, DT DATETIME);"

@@ -450,16 +450,19 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT C.NAME, SUM(O.AMOUNT) AS TOTAL FROM CUSTOMER C JOIN ORDERS O"
-                               " ON O.CUSTNO = C.CUSTNO WHERE C.CITY = 'Paris' GROUP BY C.NAME"
-                               " HAVING TOTAL > 1000 ORDER BY TOTAL DESC",
+                               "SELECT C.NAME, printf('%.2f', SUM(O.AMOUNT)) AS TOTAL FROM"
+                               " CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO"
+                               " WHERE C.CITY = 'Paris' GROUP BY C.NAME"
+                               " HAVING SUM(O.AMOUNT) > 1000 ORDER BY SUM(O.AMOUNT) DESC",
                                -1, &statement, nullptr),
             SQLITE_OK);
   while (sqlite3_step(statement) == SQLITE_ROW) {
     std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    std::string total;
-    Utf8ToCp1252(name, total);  // the file is in code page 1252
-    expected.push_back("\"" + total + "\";");
+    std::string line;
+    Utf8ToCp1252(name, line);  // the file is in code page 1252
+    // the total at the amounts' 2 decimals, the sum of their cents
+    expected.push_back("\"" + line + "\";\"" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)) + "\"");
   }
   sqlite3_finalize(statement);
   sqlite3_close(db);
@@ -469,8 +472,13 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   lines.SetText(ReadBytes((copy / "DEMO.TXT").string()));
   ASSERT_EQ(lines.Count(), static_cast<int>(expected.size()));
   EXPECT_EQ(lines[0], expected[0]);
-  for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
-    EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+  // clients of equal totals may come in either order
+  std::vector<std::string> all = lines.ToVector();
+  std::vector<std::string> written(all.begin() + 1, all.end());
+  std::vector<std::string> wanted(expected.begin() + 1, expected.end());
+  std::sort(written.begin(), written.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(written, wanted);
 }
 
 // The demo's first step writes the sales of every client of the city into a workbook, in
