@@ -1,7 +1,6 @@
 #include "drivers/DataIntf.h"
 
 #include "drivers/FieldDisplay.h"
-
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
