@@ -220,29 +220,46 @@ TEST_F(QueryRunTest, TotalsOfADecimalColumnShowItsDecimalsAndCountsStayWhole) {
   query_->RunSteps();
   ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
 
-  auto shown = [&](int step) {
-    std::map<std::string, std::string> values;
-    for (const auto& row : AnswerRows(step)) values[row.at(0)] = row.at(1);
-    return values;
-  };
-  for (size_t step = 0; step <= totals.size(); ++step) {
-    const std::string total = step < totals.size() ? totals[step] : "sum, read by a later step";
-    SCOPED_TRACE(total);
-    std::map<std::string, std::string> wanted;
-    for (const auto& [region, f] : expected) {
-      if (total == "average")  // halves away from zero; never met here
-        wanted[region] = centsText((2 * f.sum + f.count) / (2 * f.count));
-      else if (total == "min")
-        wanted[region] = centsText(f.min);
-      else if (total == "max")
-        wanted[region] = centsText(f.max);
-      else if (total == "count")
-        wanted[region] = std::to_string(f.count);
-      else
-        wanted[region] = centsText(f.sum);
+  auto expectShown = [&](TMxQuery& query) {
+    for (size_t step = 0; step <= totals.size(); ++step) {
+      const std::string total = step < totals.size() ? totals[step] : "sum, read by a later step";
+      SCOPED_TRACE(total);
+      std::map<std::string, std::string> wanted, shown;
+      for (const auto& [region, f] : expected) {
+        if (total == "average")  // halves away from zero; never met here
+          wanted[region] = centsText((2 * f.sum + f.count) / (2 * f.count));
+        else if (total == "min")
+          wanted[region] = centsText(f.min);
+        else if (total == "max")
+          wanted[region] = centsText(f.max);
+        else if (total == "count")
+          wanted[region] = std::to_string(f.count);
+        else
+          wanted[region] = centsText(f.sum);
+      }
+      TIMxDataset* answer = query.Steps().Items(static_cast<int>(step))->Answer();
+      ASSERT_NE(answer, nullptr);
+      answer->First();
+      for (const auto& row : ReadRows(*answer)) shown[row.at(0)] = row.at(1);
+      EXPECT_EQ(shown, wanted);
     }
-    EXPECT_EQ(shown(static_cast<int>(step)), wanted);
-  }
+  };
+  expectShown(*query_);
+
+  // saved and loaded again, as a batch run does: the decimals come from the model read
+  // at run time, those of the first step's result table from that step
+  std::string modelPath = root_.Path() + "/sales.mdd", queryPath = root_.Path() + "/sales.mqr";
+  model_.SaveToFile(modelPath);
+  model_.SetFileName(modelPath);
+  query_->SaveToFile(queryPath);
+  query_.reset();
+  TMxQuery reloaded;
+  reloaded.SetLogin("Admin", "");
+  reloaded.LoadFromFile(queryPath);
+  reloaded.RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  SCOPED_TRACE("after loading");
+  expectShown(reloaded);
 }
 
 TEST_F(QueryRunTest, ParameterValueCannotChangeTheStatement) {
