@@ -46,6 +46,7 @@ void DescribeField(TDmField& field, const TIMxDataset& description, int index,
   auto key = keyPositions.find(field.GetName());
   field.Idx = key == keyPositions.end() ? 0 : key->second + 1;
   field.Size = description.FieldSize(index);
+  field.Decimals = description.FieldDecimals(index);
   field.LongType = description.FieldTypeName(index);
   const auto& shortType = Services().ShortType;
   field.ShortType = shortType ? shortType(field.LongType) : '\0';

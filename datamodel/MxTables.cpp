@@ -15,7 +15,10 @@ MX_PUBLISH(TMxField) {
 }
 
 MX_PUBLISH(TMxFieldList) {}
-MX_PUBLISH(TDmField) { p.Property("Idx", &TDmField::Idx); }
+MX_PUBLISH(TDmField) {
+  p.Property("Idx", &TDmField::Idx);
+  p.Property("Decimals", &TDmField::Decimals).DefaultValue(0);
+}
 MX_PUBLISH(TDmFieldList) {}
 
 MX_PUBLISH(TMxTable) {

@@ -52,7 +52,11 @@ class TDmField : public TMxField {
   TMxTable* Table() const override;
   int TableId() const override;
 
-  int Idx = 0;                 // 1-based position in the primary index, 0 when not part of it
+  int Idx = 0;  // 1-based position in the primary index, 0 when not part of it
+  // Digits after the point the column declares (NUMERIC(10,2) gives 2): its values and
+  // totals are shown with that many. 0 when it declares none; stored only when set, so
+  // that models without any are written as before.
+  int Decimals = 0;
   bool DuplicateMark = false;  // set by MarkDuplicateFullNames; not stored
 };
 

@@ -1,5 +1,6 @@
 #include "drivers/DataIntf.h"
 
+#include "drivers/FieldDisplay.h"
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -43,15 +44,20 @@ TDataCursor& CursorOf(const std::unique_ptr<TDataCursor>& dataset) {
 int TMxDataset::FieldCount() const { return static_cast<int>(Fields.size()); }
 
 std::string TMxDataset::FieldValue(int index) {
-  return Quietly(std::string(), [&] { return CursorOf(dataset_).FieldText(index); });
+  return Quietly(std::string(), [&] {
+    std::string text = CursorOf(dataset_).FieldText(index);
+    // Every reader of values (grid, destinations, reports, automation) comes here: a
+    // column with declared decimals shows them, whatever binary noise a sum carries.
+    int decimals = FieldDecimals(index);
+    return decimals > 0 ? ScaledNumberText(text, decimals) : text;
+  });
 }
 
 std::string TMxDataset::FieldValueByName(const std::string& name) {
   return Quietly(std::string(), [&] {
-    TDataCursor& cursor = CursorOf(dataset_);
-    const std::vector<TDataCursor::FieldDef>& defs = cursor.FieldDefs();
+    const std::vector<TDataCursor::FieldDef>& defs = CursorOf(dataset_).FieldDefs();
     for (size_t i = 0; i < defs.size(); ++i)
-      if (SameText(defs[i].Name, name)) return cursor.FieldText(static_cast<int>(i));
+      if (SameText(defs[i].Name, name)) return FieldValue(static_cast<int>(i));
     return std::string();
   });
 }
@@ -118,7 +124,7 @@ void TMxDataset::SetDataset(std::unique_ptr<TDataCursor> cursor) {
   dataset_ = std::move(cursor);
   if (!dataset_) return;
   for (const TDataCursor::FieldDef& def : dataset_->FieldDefs())
-    Fields.push_back(TIMxField{def.Name, def.DataType, def.Size});
+    Fields.push_back(TIMxField{def.Name, def.DataType, def.Size, def.Decimals});
 }
 
 // --- TMxDriver ---

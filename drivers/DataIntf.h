@@ -21,6 +21,7 @@ class TDataCursor {
     std::string Name;
     int DataType = ftUnknown;  // a TFieldType code
     int Size = 0;
+    int Decimals = 0;  // declared digits after the point (TIMxField::Decimals)
   };
   struct IndexDef {
     std::string Name;
@@ -31,7 +32,8 @@ class TDataCursor {
 
   virtual ~TDataCursor() = default;
   virtual const std::vector<FieldDef>& FieldDefs() const = 0;
-  // Display text of a column of the current row; NULL is empty text.
+  // Display text of a column of the current row; NULL is empty text. The dataset puts
+  // numbers at their field's decimals.
   virtual std::string FieldText(int index) = 0;
   virtual int FieldDisplayWidth(int index) = 0;
   // Counting may have to read the whole result: only when asked.

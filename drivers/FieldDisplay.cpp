@@ -181,40 +181,6 @@ class TIsoReader {
   int year_ = 0, month_ = 0, day_ = 0, hour_ = 0, minute_ = 0, second_ = 0;
 };
 
-// A decimal with at most 8 fraction digits that reads back as the value, written with
-// as few digits as possible (the common case of stored amounts); false when there is
-// none below 1e15.
-bool ShortDecimalText(double value, std::string& text) {
-  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  double magnitude = std::fabs(value);
-  if (magnitude < 1e-4) return false;  // shown with an exponent
-  for (int decimals = 0; decimals <= 8; ++decimals) {
-    double scaled = magnitude * kPowers[decimals];
-    if (scaled >= 1e15) return false;
-    double whole = std::nearbyint(scaled);
-    // Division is correctly rounded, as is reading the decimal: equal means it reads back.
-    if (whole / kPowers[decimals] != magnitude) continue;
-    char digits[24];
-    int count = 0;
-    auto number = static_cast<unsigned long long>(whole);
-    do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number > 0);
-    while (count <= decimals) digits[count++] = '0';
-    char out[32];
-    int length = 0;
-    if (value < 0) out[length++] = '-';
-    for (int i = count - 1; i >= 0; --i) {
-      out[length++] = digits[i];
-      if (i == decimals && decimals > 0) out[length++] = '.';
-    }
-    text.assign(out, static_cast<size_t>(length));
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool IsDateTimeType(int dataType) {
@@ -223,31 +189,91 @@ bool IsDateTimeType(int dataType) {
 
 std::string RealText(double value) {
   if (value == 0) return "0";  // also for -0
-  std::string text;
-  if (std::isfinite(value) && ShortDecimalText(value, text)) return text;
-  char digits[64];
-  // The shortest text that reads back as the value is the display text when it needs
-  // no more than 15 significant digits (the case of stored decimals such as 12.5);
-  // otherwise the digits beyond are noise of the binary form (0.1 + 0.2).
+  // Fixed notation while it stays short enough to read, then the exponent form.
   double magnitude = std::fabs(value);
-  if (magnitude >= 1e-4 && magnitude < 1e15) {
-    auto [end, error] =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-    if (error == std::errc()) {
-      int significant = 0;
-      bool leading = true;
-      for (const char* c = digits; c < end; ++c) {
-        if (*c < '0' || *c > '9' || (leading && *c == '0')) continue;
-        leading = false;
-        ++significant;
-      }
-      if (significant <= 15) return std::string(digits, end);
+  std::chars_format format = std::isfinite(value) && magnitude >= 1e-4 && magnitude < 1e15
+                                 ? std::chars_format::fixed
+                                 : std::chars_format::general;
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, format);
+  (void)error;  // the buffer holds any double in either notation
+  return std::string(digits, end);
+}
+
+std::string ScaledNumberText(std::string_view text, int decimals) {
+  if (decimals < 0 || decimals > kMaxScaledDecimals) return std::string(text);
+  // --- read: sign, digits with at most one point, exponent ---
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
+  std::string digits;
+  long long pointAt = -1;  // digits before the point
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c >= '0' && c <= '9')
+      digits += c;
+    else if (c == '.' && pointAt < 0)
+      pointAt = static_cast<long long>(digits.size());
+    else
+      break;
+  }
+  if (digits.empty()) return std::string(text);
+  if (pointAt < 0) pointAt = static_cast<long long>(digits.size());
+  int exponent = 0;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && text[pos] == '+') ++pos;
+    auto [stop, error] = std::from_chars(text.data() + pos, text.data() + text.size(), exponent);
+    if (error != std::errc() || stop == text.data() + pos) return std::string(text);
+    pos = static_cast<size_t>(stop - text.data());
+  }
+  if (pos != text.size()) return std::string(text);
+  // A number too large to write out in full keeps its text: no column declares such a
+  // magnitude, and hundreds of zeros help nobody.
+  constexpr long long kMaxWholeDigits = 64;
+  long long whole = pointAt + exponent;  // digits before the point, once the exponent applies
+  if (whole > kMaxWholeDigits) return std::string(text);
+
+  // --- round: the digits aligned on the point, the first dropped digit decides ---
+  size_t decimalsCount = static_cast<size_t>(decimals);
+  if (whole < 0) {
+    // far below the last decimal kept: only zeros remain
+    if (static_cast<size_t>(-whole) > decimalsCount + 1)
+      digits.assign(1, '0');
+    else
+      digits.insert(0, static_cast<size_t>(-whole), '0');
+    whole = 0;
+  }
+  size_t wholeCount = static_cast<size_t>(whole);
+  if (digits.size() < wholeCount + decimalsCount + 1)
+    digits.append(wholeCount + decimalsCount + 1 - digits.size(), '0');
+  bool roundUp = digits[wholeCount + decimalsCount] >= '5';
+  digits.resize(wholeCount + decimalsCount);
+  if (roundUp) {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(0, 1, '1');
+      ++wholeCount;
+    } else {
+      ++digits[i - 1];
     }
   }
-  auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
-  (void)error;
-  return std::string(digits, end);
+
+  // --- write ---
+  size_t firstWhole = 0;
+  while (firstWhole < wholeCount && digits[firstWhole] == '0') ++firstWhole;
+  std::string out;
+  if (negative && digits.find_first_not_of('0') != std::string::npos) out += '-';
+  if (firstWhole == wholeCount)
+    out += '0';
+  else
+    out.append(digits, firstWhole, wholeCount - firstWhole);
+  if (decimalsCount > 0) {
+    out += '.';
+    out.append(digits, wholeCount, decimalsCount);
+  }
+  return out;
 }
 
 std::string DateTimeText(int dataType, const char* text, size_t length) {

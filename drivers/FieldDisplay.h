@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "drivers/DataIntf.h"
 
@@ -20,9 +21,22 @@ inline constexpr const char* kBlobText = "(BLOB)";
 // Whether the field type code is a date, a time or a date and time.
 bool IsDateTimeType(int dataType);
 
-// Display text of a real: up to 15 significant digits, "." as decimal point, no
-// thousands separators and no trailing zeros (0.1 + 0.2 shows 0.3, 2.50 shows 2.5).
+// Display text of a real: the shortest text that reads back as the same number, "." as
+// decimal point, no thousands separators and no trailing zeros (2.50 shows 2.5, 0.1 + 0.2
+// shows 0.30000000000000004: a column that wants fewer digits declares its decimals);
+// without an exponent from 1e-4 up to 1e15.
 std::string RealText(double value);
+
+// A number's display text at a column's declared decimals: exactly `decimals` digits after
+// the point (0: a whole number, without point), the decimal digits of the text rounded
+// half away from zero (303.96000000000095 shows 303.96, 2.675 2.68, 12 12.00 at 2
+// decimals); a result of zero loses its sign. Any text that is not a decimal number
+// (empty for NULL, a date) comes back as it is, and so does every text when `decimals` is
+// negative or more than kMaxScaledDecimals.
+std::string ScaledNumberText(std::string_view text, int decimals);
+// Columns declaring more decimals than this (numeric(60,40)) show their values as they
+// are: no value of such a column is worth as many digits written out.
+inline constexpr int kMaxScaledDecimals = 30;
 
 // Display text of an exact number (NUMERIC, DECIMAL) as its database writes it: no
 // trailing zeros after the point ("12.50" shows 12.5, "100.00" 100), "-0" shows 0; a

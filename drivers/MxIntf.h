@@ -52,6 +52,10 @@ struct TIMxField {
   std::string Name;
   int DataType = ftUnknown;
   int Size = 0;
+  // Digits after the decimal point that the column declares (NUMERIC(10,2) gives 2): its
+  // values are shown with exactly that many. 0 when it declares none, or none after the
+  // point: values then show as they are.
+  int Decimals = 0;
 };
 
 // An opaque mark of a row, released by GotoBookmark.
@@ -70,6 +74,10 @@ class TIMxDataset : public TMxItem {
   virtual std::string FieldName(int index) const = 0;
   virtual int FieldDisplayWidth(int index) = 0;
   virtual int FieldSize(int index) const = 0;
+  // Decimals of field entry Index; 0 when out of range.
+  virtual int FieldDecimals(int index) const {
+    return index >= 0 && index < static_cast<int>(Fields.size()) ? Fields[index].Decimals : 0;
+  }
   virtual int RecordCount() = 0;
   virtual bool Active() = 0;
   virtual int KeyFieldCount() const { return KeyFields.Count(); }

@@ -180,8 +180,20 @@ class TMxQueryStep : public TMxItem {
   // (the existing one when it was added before). Later steps' copies inherit it; a new
   // copy (Rebind) gets again the result tables its fields use.
   TMxTable* AddResultTable(int stepNumber);
-  // The columns the step's result has: each selected field's display name and type.
-  std::vector<std::pair<std::string, char>> ResultColumns() const;
+  // The columns the step's result has: each selected field's display name, type and the
+  // decimals it shows (0 when none is known).
+  struct TResultColumn {
+    std::string Name;
+    char Type;
+    int Decimals;
+  };
+  std::vector<TResultColumn> ResultColumns() const;
+  // The decimals the result column of `field` shows: none for a count, else those its
+  // table's field declares in the step's model copy (for a table standing for an earlier
+  // step's result, those that step showed, none included); -1 when the model declares
+  // none (a calculated field, a column without decimals): the engine's description of
+  // the column then stands.
+  int ResultDecimals(const TMxQueryField& field) const;
 
   // The statement; empty when the step has no column.
   TConcatStringList SQL;
@@ -258,6 +270,7 @@ class TMxQueryStep : public TMxItem {
   std::string databaseName_;
   bool singleDatabase_ = false;
   TSQLSyntaxProperties syntax_;
+  std::vector<int> columnDecimals_;  // ResultDecimals of each column of the statement
   TIMxDataset* answer_ = nullptr;
   TIMxDriver* answerDriver_ = nullptr;
 };

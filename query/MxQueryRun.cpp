@@ -2,6 +2,7 @@
 // executing the steps in order and chaining them through their results (views or
 // table files that later steps read as tables).
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_set>
 
@@ -17,6 +18,7 @@
 #include "framework/MxTranslate.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
+#include "query/MxSqlText.h"
 
 namespace sorbelin {
 
@@ -54,13 +56,26 @@ void TMxQueryStep::BindResultTables() {
   }
 }
 
-std::vector<std::pair<std::string, char>> TMxQueryStep::ResultColumns() const {
-  std::vector<std::pair<std::string, char>> columns;
+int TMxQueryStep::ResultDecimals(const TMxQueryField& field) const {
+  if (TotalFunction(field.Total()) == "count(") return 0;  // a count is a whole number
+  if (field.Calculated) return -1;
+  TMxTable* table = field.Table();
+  const TDmField* column = table ? table->Fields->FindByName(field.GetName()) : nullptr;
+  if (!column) return -1;
+  // An earlier step's result shows as that step showed it, whatever decimals the table
+  // file it went through declares for the values it held (a dBASE field of 1 decimal
+  // for 12.8 and 1000000).
+  if (table->Id() < 0) return column->Decimals;
+  return column->Decimals > 0 ? column->Decimals : -1;
+}
+
+std::vector<TMxQueryStep::TResultColumn> TMxQueryStep::ResultColumns() const {
+  std::vector<TResultColumn> columns;
   std::unordered_set<std::string> names;
   for (TMxQueryField* field : *allFields_) {
     if (!field->Checked() || (field->Calculated && field->FormulaList->Count() == 0)) continue;
     if (names.insert(field->FullName()).second)
-      columns.emplace_back(field->FullName(), field->FieldType);
+      columns.push_back({field->FullName(), field->FieldType, std::max(ResultDecimals(*field), 0)});
   }
   return columns;
 }
@@ -73,19 +88,20 @@ TMxTable* TMxQueryStep::AddResultTableTo(TMxDataModel& model, const TMxQueryStep
   table->SetName(source.GetName());  // until the step's result name is bound
   TMxDomain* set = model.CurrentSet();
   TMxDomain* main = model.MainSet();
-  std::vector<std::pair<std::string, char>> columns = source.ResultColumns();
+  std::vector<TResultColumn> columns = source.ResultColumns();
   // A table file holds its columns under the names its format allows (a dBASE name has
   // ten characters at most); the fields are read by those. A view keeps the step's names.
   std::vector<std::string> stored;
-  for (const auto& column : columns) stored.push_back(column.first);
+  for (const TResultColumn& column : columns) stored.push_back(column.Name);
   if (!source.Destinations->GenerateView) {
     std::string file = source.Destinations->GetResultTableName();
     if (!file.empty()) stored = ValidFieldNames(WriteFormatOf(file), stored);
   }
   for (size_t i = 0; i < columns.size(); ++i) {
-    const auto& [name, type] = columns[i];
+    const auto& [name, type, decimals] = columns[i];
     auto* field = new TDmField(table->Fields.get());
     field->SetName(stored[i]);
+    field->Decimals = decimals;  // a later step's totals of it show them too
     // display names stay unique in the model: the designer finds fields by them
     std::string display = name;
     for (int k = 2; model.FindAllField(display); ++k) display = name + "_" + std::to_string(k);
@@ -160,6 +176,12 @@ void TMxQueryStep::Execute() {
                              std::string());
   if (!answer_) return;  // the driver has shown the error
   answerDriver_ = &driver;
+  // Each column shows the decimals of its model field, looked up in the model read for
+  // this run (queries saved before the model knew decimals show them too); a sum then
+  // never shows the binary noise of its addition, and a count stays whole.
+  if (answer_->Fields.size() == columnDecimals_.size())
+    for (size_t i = 0; i < columnDecimals_.size(); ++i)
+      if (columnDecimals_[i] >= 0) answer_->Fields[i].Decimals = columnDecimals_[i];
   TMxQuery* query = Query();
   RunStepDestinations(*Destinations, answer_, query ? query->Interactive : false,
                       query ? query->OptionsPrintAuto : false,

@@ -234,6 +234,9 @@ class TStatementBuilder {
     return std::move(statement_);
   }
 
+  // The field of each column of the statement built, in column order.
+  const std::vector<const TMxQueryField*>& ColumnFields() const { return columnFields_; }
+
  private:
   // --- columns, with the filters of their fields ---
 
@@ -258,6 +261,7 @@ class TStatementBuilder {
       if (expression.empty()) continue;
       statement_.Columns.push_back({std::move(expression), AsName(syntax_, *field)});
       position_.emplace(field, static_cast<int>(statement_.Columns.size()));
+      columnFields_.push_back(field);
     }
   }
 
@@ -411,6 +415,7 @@ class TStatementBuilder {
   TSqlStatement statement_;
   bool grouped_ = false;                                    // a field has a total
   std::unordered_map<const TMxQueryField*, int> position_;  // column number, from 1
+  std::vector<const TMxQueryField*> columnFields_;          // the field of each column
   std::unordered_map<int, TMxTable*> tablesById_;
   std::unordered_set<int> joined_;  // details of an outer join written already
   std::vector<const TMxFLink*> lateConditions_;
@@ -603,9 +608,13 @@ void TMxQueryStep::LinkTables() {
 
 void TMxQueryStep::BuildSQL() {
   SQL.Clear();
+  columnDecimals_.clear();
   if (queryFields_->Count() == 0) return;
   ChooseDialect();
-  PrintStatement(TStatementBuilder(*this).Build(), SQL);
+  TStatementBuilder builder(*this);
+  PrintStatement(builder.Build(), SQL);
+  for (const TMxQueryField* field : builder.ColumnFields())
+    columnDecimals_.push_back(ResultDecimals(*field));
 }
 
 void TMxQueryStep::ChooseDialect() {

@@ -11,7 +11,6 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,21 +72,23 @@ struct TAccumulator {
     if (Numbers == 0 || number > MaxNumber) MaxNumber = number;
     ++Numbers;
   }
-  std::string Text(TQRSummaryKind kind, const std::string& mask) const {
+  // `decimals`: those of the field summed, which every total but a count shows.
+  std::string Text(TQRSummaryKind kind, const std::string& mask, int decimals) const {
     bool numeric = Count > 0 && Numbers == Count;
     switch (kind) {
       case skSum:
-        return FormatReportNumber(Sum, mask);
+        return FormatReportNumber(Sum, mask, decimals);
       case skCount:
         return FormatReportNumber(static_cast<double>(Count), mask);
       case skAverage:
-        return Numbers > 0 ? FormatReportNumber(Sum / static_cast<double>(Numbers), mask) : "";
+        return Numbers > 0 ? FormatReportNumber(Sum / static_cast<double>(Numbers), mask, decimals)
+                           : "";
       case skMin:
         if (Count == 0) return "";
-        return numeric ? FormatReportNumber(MinNumber, mask) : MinText;
+        return numeric ? FormatReportNumber(MinNumber, mask, decimals) : MinText;
       case skMax:
         if (Count == 0) return "";
-        return numeric ? FormatReportNumber(MaxNumber, mask) : MaxText;
+        return numeric ? FormatReportNumber(MaxNumber, mask, decimals) : MaxText;
       case skNone:
         break;
     }
@@ -97,19 +98,18 @@ struct TAccumulator {
 
 }  // namespace
 
-std::string FormatReportNumber(double value, const std::string& mask) {
-  if (mask.empty()) return RealText(value);
+std::string FormatReportNumber(double value, const std::string& mask, int decimals) {
+  if (mask.empty())
+    return decimals > 0 ? ScaledNumberText(RealText(value), decimals) : RealText(value);
   size_t point = mask.find('.');
-  int decimals = 0;
+  int maskDecimals = 0;
   if (point != std::string::npos)
     for (size_t i = point + 1; i < mask.size() && (mask[i] == '0' || mask[i] == '#'); ++i)
-      ++decimals;
+      ++maskDecimals;
   bool groups = mask.find(',') != std::string::npos && mask.find(',') < point;
-  char buffer[64];
-  // halves away from zero, as people round, not to the even neighbour as printf does
-  double scale = std::pow(10.0, decimals);
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::round(value * scale) / scale);
-  std::string text = buffer;
+  // the number's decimal digits rounded halves away from zero, as people round (2.675
+  // gives 2.68, whatever its binary form holds)
+  std::string text = ScaledNumberText(RealText(value), maskDecimals);
   std::string sign;
   if (!text.empty() && text[0] == '-') {
     sign = "-";
@@ -218,6 +218,12 @@ struct TReportRenderer::TRun {
     for (int i = 0; i < rows.FieldCount(); ++i) fieldIndex[AnsiUpperCase(rows.FieldName(i))] = i;
   }
 
+  // The decimals of the field an expression names; 0 for anything else.
+  int DecimalsOf(const std::string& expression) const {
+    auto found = fieldIndex.find(AnsiUpperCase(Trim(expression)));
+    return found == fieldIndex.end() ? 0 : rows.FieldDecimals(found->second);
+  }
+
   std::string FieldValue(const std::vector<std::string>& values,
                          const std::string& expression) const {
     if (IsTextConstant(expression)) return expression.substr(1, expression.size() - 2);
@@ -304,7 +310,7 @@ struct TReportRenderer::TRun {
       text(label->Caption);
     } else if (auto* expr = dynamic_cast<const TQRExpr*>(&control)) {
       if (expr->Summary != skNone) {
-        text(totals.at(expr).Text(expr->Summary, expr->Mask));
+        text(totals.at(expr).Text(expr->Summary, expr->Mask, DecimalsOf(expr->Expression)));
       } else {
         std::string value = FieldValue(values, expr->Expression);
         double number = 0;

@@ -60,7 +60,8 @@ int WriteReportPdf(const TQuickRep& report, TIMxDataset& rows, const std::string
                    const std::string& path);
 
 // The text of a number formatted by a report mask: "0.00" two decimals, "#,##0" groups
-// of thousands; an empty mask gives the number's display text.
-std::string FormatReportNumber(double value, const std::string& mask);
+// of thousands; an empty mask gives the number's display text at `decimals`, those of the
+// field it comes from (0: as it is).
+std::string FormatReportNumber(double value, const std::string& mask, int decimals = 0);
 
 }  // namespace sorbelin

@@ -34,21 +34,8 @@ bool OnlyBlanks(const char* tail) {
   return true;
 }
 
-}  // namespace
-
-int FieldTypeOfDeclaration(const std::string& declaredType, int& size) {
-  size = 0;
-  std::string type = UpperCaseAscii(declaredType);
-  size_t open = type.find('(');
-  if (open != std::string::npos) {
-    size_t digits = open + 1;
-    while (digits < type.size() && type[digits] == ' ') ++digits;
-    int value = 0;
-    auto [end, error] = std::from_chars(type.data() + digits, type.data() + type.size(), value);
-    (void)end;
-    if (error == std::errc() && value > 0) size = std::min(value, 65535);
-    type.resize(open);
-  }
+// The field type code of a declared type name without its parenthesis.
+int FieldTypeOfName(const std::string& type) {
   if (Trim(type).empty()) return ftUnknown;
   // The order matters: DATETIME holds DATE and TIME, POINT holds INT...
   if (Contains(type, "BOOL")) return ftBoolean;
@@ -66,6 +53,40 @@ int FieldTypeOfDeclaration(const std::string& declaredType, int& size) {
       Contains(type, "NUMERIC") || Contains(type, "DECIMAL") || Contains(type, "NUMBER"))
     return ftFloat;
   return ftString;
+}
+
+// A number of a declaration's parenthesis at `pos`, blanks before it skipped; false when
+// there is none.
+bool ReadDeclaredNumber(const std::string& type, size_t& pos, int& value) {
+  while (pos < type.size() && std::isspace(static_cast<unsigned char>(type[pos]))) ++pos;
+  auto [end, error] = std::from_chars(type.data() + pos, type.data() + type.size(), value);
+  if (error != std::errc()) return false;
+  pos = static_cast<size_t>(end - type.data());
+  return true;
+}
+
+}  // namespace
+
+void DescribeDeclaredType(const std::string& declaredType, TDataCursor::FieldDef& def) {
+  def.Size = 0;
+  def.Decimals = 0;
+  std::string type = UpperCaseAscii(declaredType);
+  int size = 0, decimals = 0;
+  size_t open = type.find('(');
+  if (open != std::string::npos) {
+    size_t pos = open + 1;
+    if (ReadDeclaredNumber(type, pos, size)) {
+      while (pos < type.size() && std::isspace(static_cast<unsigned char>(type[pos]))) ++pos;
+      if (pos < type.size() && type[pos] == ',') ReadDeclaredNumber(type, ++pos, decimals);
+    }
+    type.resize(open);
+  }
+  def.DataType = FieldTypeOfName(type);
+  if (size > 0) def.Size = std::min(size, 65535);
+  // NUMERIC(10,2), DECIMAL(12,3): the scale of a number; a second figure of any other
+  // type means something else, or nothing
+  if ((def.DataType == ftFloat || def.DataType == ftCurrency) && decimals > 0)
+    def.Decimals = std::min(decimals, 65535);
 }
 
 // --- TSqliteCursor ---
@@ -97,7 +118,7 @@ void TSqliteCursor::BuildFieldDefs() {
     const char* name = sqlite3_column_name(statement_.Handle(), i);
     def.Name = name ? name : "";
     const char* declared = sqlite3_column_decltype(statement_.Handle(), i);
-    def.DataType = FieldTypeOfDeclaration(declared ? declared : "", def.Size);
+    DescribeDeclaredType(declared ? declared : "", def);
     if (def.DataType == ftUnknown) {
       // An expression: its type is that of its first value.
       switch (StatementHasRow() ? sqlite3_column_type(statement_.Handle(), i) : SQLITE_TEXT) {

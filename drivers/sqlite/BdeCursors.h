@@ -15,9 +15,11 @@ namespace sorbelin {
 // dataset kept after its driver still closes cleanly.
 using TSqliteHandle = std::shared_ptr<sqlite3>;
 
-// The field type code of a declared column type ("VARCHAR(40)", "DATE"...), with the
-// declared length in `size` (0 when none). An empty declaration answers ftUnknown.
-int FieldTypeOfDeclaration(const std::string& declaredType, int& size);
+// The field type code of a declared column type ("VARCHAR(40)", "NUMERIC(10,2)",
+// "DATE"...) into `def`, with its declared length in Size and, for a number, the digits
+// after the point in Decimals (0 when the declaration gives none). An empty declaration
+// gives ftUnknown.
+void DescribeDeclaredType(const std::string& declaredType, TDataCursor::FieldDef& def);
 
 // A statement's result, read from SQLite as the caller moves (see TStreamingCursor).
 class TSqliteCursor : public TStreamingCursor {

@@ -424,7 +424,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
       TDataCursor::FieldDef def;
       def.Name = sqlite3_column_name(statement.Handle(), i);
       const char* declared = sqlite3_column_decltype(statement.Handle(), i);
-      def.DataType = FieldTypeOfDeclaration(declared ? declared : "", def.Size);
+      DescribeDeclaredType(declared ? declared : "", def);
       if (def.DataType == ftUnknown) def.DataType = ftString;
       fields.push_back(std::move(def));
     }
@@ -450,7 +450,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
   while (columns.Step()) {
     TDataCursor::FieldDef def;
     def.Name = columns.Text(0);
-    def.DataType = FieldTypeOfDeclaration(columns.Text(1), def.Size);
+    DescribeDeclaredType(columns.Text(1), def);
     if (def.DataType == ftUnknown) def.DataType = ftString;
     if (def.DataType == ftString && def.Size == 0) def.Size = 255;
     if (columns.Integer(2) > 0)

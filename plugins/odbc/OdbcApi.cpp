@@ -126,6 +126,7 @@ void TOdbcHandles::PrepareSession() {
   SQLSMALLINT length = 0;
   if (!SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) return;
   std::string name = UpperCaseAscii(dbms);
+  postgreSql_ = name.find("POSTGRESQL") != std::string::npos;
   if (name.find("MARIADB") == std::string::npos && name.find("MYSQL") == std::string::npos) return;
   // MariaDB and MySQL read || as a logical OR unless told otherwise: the dialects join
   // texts with ||, which would give 0 or 1 instead of the joined text. The session's
@@ -142,6 +143,7 @@ void TOdbcHandles::PrepareSession() {
 void TOdbcHandles::Disconnect() {
   if (!connected_) return;
   connected_ = false;
+  postgreSql_ = false;
   SQLDisconnect(dbc_);  // a server already gone is no failure here
 }
 
@@ -257,6 +259,14 @@ std::vector<std::string> OdbcTableNames(const TOdbcHandlesPtr& handles) {
     names.push_back(name);
   });
   return names;
+}
+
+int DeclaredDecimals(const TOdbcHandles& handles, const TOdbcColumn& column) {
+  // the precision psqlODBC gives a numeric without one
+  constexpr SQLULEN kPsqlOdbcUnknownPrecision = 28;
+  if (column.SqlType != SQL_NUMERIC && column.SqlType != SQL_DECIMAL) return 0;
+  if (handles.PostgreSql() && column.Size == kPsqlOdbcUnknownPrecision) return 0;
+  return std::max<int>(column.Decimals, 0);
 }
 
 std::vector<TOdbcColumn> OdbcTableColumns(const TOdbcHandlesPtr& handles,

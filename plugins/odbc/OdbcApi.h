@@ -43,14 +43,18 @@ class TOdbcHandles {
   bool Connected() const { return connected_; }
   // Connects with a connection string (never shown); raises EOdbcError on failure.
   void DriverConnect(const std::string& connectionString);
-  // Session settings the generated SQL relies on, for the servers that need them.
+  // Session settings the generated SQL relies on, for the servers that need them; notes
+  // which server the data source reaches.
   void PrepareSession();
   void Disconnect();
+  // The data source reaches a PostgreSQL server (known once PrepareSession ran).
+  bool PostgreSql() const { return postgreSql_; }
 
  private:
   std::shared_ptr<void> env_;  // the process's environment, held while the handle lives
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
+  bool postgreSql_ = false;
 };
 using TOdbcHandlesPtr = std::shared_ptr<TOdbcHandles>;
 
@@ -101,8 +105,16 @@ struct TOdbcColumn {
   std::string Name;
   SQLSMALLINT SqlType = SQL_UNKNOWN_TYPE;
   SQLULEN Size = 0;
-  SQLSMALLINT Decimals = 0;
+  SQLSMALLINT Decimals = 0;  // as the driver describes the column
 };
+
+// The digits after the point that a column declares: the decimals of an exact number
+// (NUMERIC, DECIMAL), 0 for every other type, whose decimal digits mean something else
+// (a timestamp's fractions) or nothing. psqlODBC describes a PostgreSQL numeric of no
+// declared precision as one of 28 digits, with a scale that follows the values it has
+// seen (6 in the catalogue): no declaration, so 28 digits from a PostgreSQL server give
+// none, and the values show as the server writes them.
+int DeclaredDecimals(const TOdbcHandles& handles, const TOdbcColumn& column);
 
 // The catalogue of a connection.
 std::vector<std::string> OdbcTableNames(const TOdbcHandlesPtr& handles);

@@ -32,9 +32,10 @@ bool IsBinaryType(SQLSMALLINT type) {
 
 }  // namespace
 
-TDataCursor::FieldDef FieldDefOf(const TOdbcColumn& column) {
+TDataCursor::FieldDef FieldDefOf(const TOdbcHandles& handles, const TOdbcColumn& column) {
   TDataCursor::FieldDef def;
   def.Name = column.Name;
+  def.Decimals = DeclaredDecimals(handles, column);
   int size = static_cast<int>(std::min<SQLULEN>(column.Size, 65535));
   switch (column.SqlType) {
     case SQL_CHAR:
@@ -144,7 +145,7 @@ void TOdbcCursor::DescribeColumns() {
         "SQLDescribeCol");
     column.Name = reinterpret_cast<const char*>(name);
     column.Decimals = decimals;
-    defs_.push_back(FieldDefOf(column));
+    defs_.push_back(FieldDefOf(*handles_, column));
 
     TColumn& read = columns_[static_cast<size_t>(i - 1)];
     switch (column.SqlType) {

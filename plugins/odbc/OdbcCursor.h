@@ -11,11 +11,12 @@
 
 namespace sorbelin {
 
-// The field type code and size of an ODBC column as the system's datasets describe it:
-// character columns are ALPHA (long ones with the exchange format's 255), exact and
-// approximate numbers NUMBER, dates, times and timestamps their own types, binary
+// The field type code, size and decimals of an ODBC column of the connection as the
+// system's datasets describe it: character columns are ALPHA (long ones with the
+// exchange format's 255), exact and approximate numbers NUMBER (with the decimals exact
+// ones declare, DeclaredDecimals), dates, times and timestamps their own types, binary
 // columns BLOB.
-TDataCursor::FieldDef FieldDefOf(const TOdbcColumn& column);
+TDataCursor::FieldDef FieldDefOf(const TOdbcHandles& handles, const TOdbcColumn& column);
 
 // A statement's result, read from the driver as the caller moves (see
 // TStreamingCursor). The statement is forward-only; rows come in blocks of bound column

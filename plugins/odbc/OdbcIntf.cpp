@@ -21,8 +21,9 @@ std::vector<std::string> TMxOdbcDriver::TableNames() {
 
 std::vector<TDataCursor::FieldDef> TMxOdbcDriver::TableFields(const std::string& table) {
   std::vector<TDataCursor::FieldDef> fields;
-  for (const TOdbcColumn& column : OdbcTableColumns(Connection()->Handles(), table))
-    fields.push_back(FieldDefOf(column));
+  const TOdbcHandlesPtr& handles = Connection()->Handles();
+  for (const TOdbcColumn& column : OdbcTableColumns(handles, table))
+    fields.push_back(FieldDefOf(*handles, column));
   return fields;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "DestMsOf.h"
@@ -74,6 +75,14 @@ class TSheetWriter {
     Value(0, column, ReadCell(TCellKind::Text, name), title_);
   }
 
+  // The format of a column's numbers: that of its decimals, none without.
+  lxw_format* NumberFormatOf(lxw_workbook* workbook, const TSheetColumn& column) {
+    if (column.Decimals <= 0) return nullptr;
+    lxw_format*& format = decimals_[column.Decimals];
+    if (!format) format = NumberFormat(workbook, SheetNumberFormat(column.Decimals).c_str());
+    return format;
+  }
+
   void Value(lxw_row_t row, lxw_col_t column, const TCell& cell, lxw_format* format = nullptr) {
     switch (cell.Type) {
       case TCell::TType::Empty:
@@ -109,7 +118,8 @@ class TSheetWriter {
   lxw_format* dateTime_;
   lxw_format* time_;
   lxw_format* title_;
-  std::string text_;  // the text being written, zero-terminated
+  std::map<int, lxw_format*> decimals_;  // the library frees them with the workbook
+  std::string text_;                     // the text being written, zero-terminated
   long long cutTexts_ = 0;
 };
 
@@ -132,6 +142,9 @@ TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDa
     Check(worksheet_set_column(sheet, column, column, columns[i].Width, nullptr));
   }
   TSheetWriter writer(workbook.Workbook(), sheet);
+  std::vector<lxw_format*> formats;
+  for (const TSheetColumn& column : columns)
+    formats.push_back(writer.NumberFormatOf(workbook.Workbook(), column));
   long long row = 0;
   if (settings.FieldNames) {
     for (size_t i = 0; i < columns.size(); ++i)
@@ -147,7 +160,7 @@ TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDa
           kMaxSheetRows, fileName));
     for (size_t i = 0; i < columns.size(); ++i)
       writer.Value(static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(i),
-                   ReadCell(columns[i].Kind, dataset.FieldValue(static_cast<int>(i))));
+                   ReadCell(columns[i].Kind, dataset.FieldValue(static_cast<int>(i))), formats[i]);
     ++row;
     written.Add();
   }

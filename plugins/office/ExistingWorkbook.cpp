@@ -58,6 +58,7 @@ void AppendText(std::string& out, std::string_view text) {
 // The style indexes of the cells that need a number format.
 struct TCellStyles {
   int Date = 0, DateTime = 0, Time = 0;
+  std::vector<int> Numbers;  // per column: the style of its decimals, -1 without
   // Days between our day 0 and the workbook's: 1462 in a workbook counting from 1904
   // (made on a Mac), 0 otherwise.
   double DateShift = 0;
@@ -89,6 +90,8 @@ class TRowsXml {
       case TCell::TType::Empty:
         break;
       case TCell::TType::Number:
+        if (column < styles_.Numbers.size() && styles_.Numbers[column] >= 0)
+          xml_ += " s=\"" + std::to_string(styles_.Numbers[column]) + "\"";
         xml_ += "><" + p_ + "v>";
         AppendNumber(xml_, cell.Number);
         Close("v");
@@ -289,7 +292,12 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
   TCellStyles cellStyles{CellStyle(styles.Root, SheetDateFormat(), package),
                          CellStyle(styles.Root, SheetDateTimeFormat(), package),
                          CellStyle(styles.Root, SheetTimeFormat(), package),
+                         {},
                          parts.From1904 ? 1462.0 : 0.0};
+  for (const TSheetColumn& column : columns)
+    cellStyles.Numbers.push_back(
+        column.Decimals > 0 ? CellStyle(styles.Root, SheetNumberFormat(column.Decimals), package)
+                            : -1);
 
   // The sheet keeps everything but its rows: columns, views, merged cells, drawings.
   TXmlPart sheet;

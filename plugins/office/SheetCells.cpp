@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "drivers/FieldDisplay.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxFormatSettings.h"
 #include "framework/MxText.h"
@@ -68,6 +69,12 @@ std::vector<TSheetColumn> ReadSheetColumns(TIMxDataset& dataset) {
     TSheetColumn& column = columns[static_cast<size_t>(i)];
     column.Name = dataset.FieldName(i);
     column.Kind = KindOf(dataset.FieldTypeName(i));
+    int decimals = dataset.FieldDecimals(i);
+    if (decimals > 0 && decimals <= kMaxScaledDecimals) {
+      // a sum without rows is typed as a text by some engines: still a number column
+      column.Kind = TCellKind::Number;
+      column.Decimals = decimals;
+    }
     int width = std::max(dataset.FieldDisplayWidth(i), static_cast<int>(Utf8Length(column.Name)));
     column.Width = std::clamp(width + 1, 6, 60);
   }
@@ -125,5 +132,9 @@ std::string SheetDateFormat() {
 }
 
 std::string SheetDateTimeFormat() { return SheetDateFormat() + " hh:mm:ss"; }
+
+std::string SheetNumberFormat(int decimals) {
+  return decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0";
+}
 
 }  // namespace sorbelin

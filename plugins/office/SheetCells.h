@@ -21,9 +21,13 @@ struct TSheetColumn {
   std::string Name;
   TCellKind Kind = TCellKind::Text;
   double Width = 10;  // in characters
+  // Numbers: the decimals the column declares, which its cells' number format shows (the
+  // values come rounded to them); 0 for none.
+  int Decimals = 0;
 };
 
-// The dataset's columns; raises EMxException when a sheet cannot hold them all.
+// The dataset's columns; raises EMxException when a sheet cannot hold them all. A column
+// with declared decimals holds numbers whatever its type says.
 std::vector<TSheetColumn> ReadSheetColumns(TIMxDataset& dataset);
 
 // One value as a cell holds it. Dates, date-times and times are serial numbers (days
@@ -46,5 +50,7 @@ TCell ReadCell(TCellKind kind, const std::string& value);
 std::string SheetDateFormat();
 std::string SheetDateTimeFormat();
 inline const char* SheetTimeFormat() { return "hh:mm:ss"; }
+// The number format of a number shown with that many decimals ("0.00" for 2).
+std::string SheetNumberFormat(int decimals);
 
 }  // namespace sorbelin

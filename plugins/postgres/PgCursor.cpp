@@ -42,6 +42,20 @@ constexpr int kVarHeader = 4;
 // The size of a binary column of the catalogue: the largest a field has.
 constexpr int kMaxBlobSize = 65535;
 
+// The declared scale of a numeric, from its type modifier: (precision << 16 | scale) past
+// the header, the scale an 11-bit signed number (a negative scale rounds to tens,
+// hundreds..., shown without decimals). -1 is a numeric of no declared precision.
+int NumericDecimals(int typeModifier) {
+  // the precision psqlODBC gives a numeric without one, whatever its values' scale
+  constexpr int kPsqlOdbcUnknownPrecision = 28;
+  if (typeModifier < kVarHeader) return 0;
+  int packed = typeModifier - kVarHeader;
+  int precision = (packed >> 16) & 0xFFFF;
+  int scale = ((packed & 0x7FF) ^ 1024) - 1024;
+  if (precision == kPsqlOdbcUnknownPrecision) return 0;
+  return std::max(scale, 0);
+}
+
 }  // namespace
 
 TDataCursor::FieldDef PgFieldDef(const std::string& name, unsigned typeOid, int typeModifier,
@@ -58,8 +72,11 @@ TDataCursor::FieldDef PgFieldDef(const std::string& name, unsigned typeOid, int 
     case kCidOid:
       def.DataType = ftInteger;
       break;
-    case kInt8Oid:
     case kNumericOid:
+      def.DataType = ftFloat;
+      def.Decimals = NumericDecimals(typeModifier);
+      break;
+    case kInt8Oid:
     case kFloat4Oid:
     case kFloat8Oid:
       def.DataType = ftFloat;

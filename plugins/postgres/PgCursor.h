@@ -15,9 +15,11 @@ namespace sorbelin {
 // its usual settings: varchar(n) and char(n) ALPHA of n, text and the types without a
 // declared length ALPHA of the exchange format's 255, booleans ALPHA of 5 (the ODBC
 // driver shows them as the texts 1 and 0), smallint and integer their own types, every
-// other number NUMBER, dates, times and timestamps their own types (a time with a zone is
-// a text), bytea BLOB (of no size in a result, of the largest size in the catalogue's
-// description of a table).
+// other number NUMBER (a numeric with the decimals of its declared scale, none for one
+// of no declared precision, whose scale psqlODBC makes up, nor for 28 digits, which it
+// cannot tell from that), dates, times and timestamps their own types (a time with a
+// zone is a text), bytea BLOB (of no size in a result, of the largest size in the
+// catalogue's description of a table).
 enum class TPgDescription { Result, Catalogue };
 TDataCursor::FieldDef PgFieldDef(const std::string& name, unsigned typeOid, int typeModifier,
                                  TPgDescription description);

@@ -243,4 +243,51 @@ TEST_F(DataModelTest, MxconvertShowsEveryClassOfAModelWithItsPropertyNames) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+// The records of every field of the stream, depth first.
+void CollectFields(const TRawRecord& record, std::vector<const TRawRecord*>& fields) {
+  if (record.ClassName == "TDmField") fields.push_back(&record);
+  for (const TRawRecord& child : record.Children) CollectFields(child, fields);
+}
+
+std::vector<std::string> PropertyNames(const TRawRecord& record) {
+  std::vector<std::string> names;
+  for (const TRawProperty& property : record.Properties) names.push_back(property.Path);
+  return names;
+}
+
+// A field's declared decimals go with it into the file and back; a field without any
+// writes the very entries it wrote before decimals existed, so that models without
+// decimals keep their bytes.
+TEST_F(DataModelTest, FieldDecimalsAreStoredOnlyWhenDeclared) {
+  TMxDataModel model;
+  TMxTable* orders = AddTableWith(model, 2, "ORDERS", {"ORDERNO", "AMOUNT"});
+  orders->Fields->Items(0)->Size = 10;
+  orders->Fields->Items(1)->Size = 10;
+  orders->Fields->Items(1)->Decimals = 2;
+  std::vector<uint8_t> bytes = StreamBytes(model);
+
+  TRawDocument document = ParseRawStream(bytes);
+  std::vector<const TRawRecord*> fields;
+  CollectFields(document.Root, fields);
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(PropertyNames(*fields[0]),
+            (std::vector<std::string>{"Id", "Name", "FullName", "ShortType", "Size", "Idx"}));
+  EXPECT_EQ(
+      PropertyNames(*fields[1]),
+      (std::vector<std::string>{"Id", "Name", "FullName", "ShortType", "Size", "Idx", "Decimals"}));
+  std::string text = RawStreamToText(document);
+  EXPECT_NE(text.find("Decimals = 2"), std::string::npos) << text;
+
+  TMxDataModel back;
+  back.LoadFromVariant(bytes);
+  TMxTable* read = back.Tables->FindById(2);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Fields->Items(0)->Decimals, 0);
+  EXPECT_EQ(read->Fields->Items(1)->Decimals, 2);
+  // and a copy of the model keeps them
+  TMxDataModel copy;
+  copy.Assign(&back);
+  EXPECT_EQ(copy.Tables->FindById(2)->Fields->Items(1)->Decimals, 2);
+}
+
 }  // namespace sorbelin::testing

@@ -47,7 +47,7 @@ TIMxDataset* FakeDriver::GetTable(const std::string& database, const std::string
   if (!table) return nullptr;
   auto* dataset = new FakeDataset({});
   for (const FakeColumn& column : table->Columns)
-    dataset->Fields.push_back({column.Name, column.DataType, column.Size});
+    dataset->Fields.push_back({column.Name, column.DataType, column.Size, column.Decimals});
   for (const std::string& key : table->KeyFields) dataset->KeyFields.Add(key);
   ++OpenDatasets;
   return dataset;

@@ -18,6 +18,7 @@ struct FakeColumn {
   std::string Name;
   int DataType = ftString;
   int Size = 0;
+  int Decimals = 0;
 };
 
 struct FakeTable {

@@ -36,7 +36,7 @@ FakeTable CustomerTable() {
 }
 
 FakeTable OrdersTable() {
-  return {{{"ORDERNO", ftFloat, 0}, {"CUSTNO", ftFloat, 0}, {"AMOUNT", ftCurrency, 0}},
+  return {{{"ORDERNO", ftFloat, 0}, {"CUSTNO", ftFloat, 0}, {"AMOUNT", ftCurrency, 10, 2}},
           {"ORDERNO"},
           {}};
 }
@@ -101,11 +101,12 @@ TEST_F(TablesTest, AddTableReadsTheDescriptionIntoTableEntityAndFields) {
     char shortType;
     const char* longType;
     int size;
+    int decimals;
   };
   const Expected fields[] = {
-      {0, "CUSTNO", 1, 'N', "NUMBER", 0}, {0, "NAME", 0, 'A', "ALPHA", 30},
-      {0, "CITY", 0, 'A', "ALPHA", 20},   {1, "ORDERNO", 1, 'N', "NUMBER", 0},
-      {1, "CUSTNO", 0, 'N', "NUMBER", 0}, {1, "AMOUNT", 0, '$', "MONEY", 0},
+      {0, "CUSTNO", 1, 'N', "NUMBER", 0, 0}, {0, "NAME", 0, 'A', "ALPHA", 30, 0},
+      {0, "CITY", 0, 'A', "ALPHA", 20, 0},   {1, "ORDERNO", 1, 'N', "NUMBER", 0, 0},
+      {1, "CUSTNO", 0, 'N', "NUMBER", 0, 0}, {1, "AMOUNT", 0, '$', "MONEY", 10, 2},
   };
   int position[2] = {0, 0};
   for (const Expected& e : fields) {
@@ -118,6 +119,7 @@ TEST_F(TablesTest, AddTableReadsTheDescriptionIntoTableEntityAndFields) {
     EXPECT_EQ(field->ShortType, e.shortType);
     EXPECT_EQ(field->LongType, e.longType);
     EXPECT_EQ(field->Size, e.size);
+    EXPECT_EQ(field->Decimals, e.decimals);
     EXPECT_EQ(field->Id(), 0);
     EXPECT_EQ(field->Table(), table);
   }
@@ -742,9 +744,10 @@ class AnalyseTest : public TablesTest {
     total->SetId(0);
     total->SetName("TOTAL");
 
-    // the database drops ORDERS.CUSTNO, widens AMOUNT and gains SHIPDATE as a key column
+    // the database drops ORDERS.CUSTNO, widens AMOUNT (to 12 digits, 3 of them decimals)
+    // and gains SHIPDATE as a key column
     Driver().Databases[kSales]["ORDERS.DB"] =
-        FakeTable{{{"ORDERNO", ftFloat, 0}, {"AMOUNT", ftCurrency, 8}, {"SHIPDATE", ftDate, 0}},
+        FakeTable{{{"ORDERNO", ftFloat, 0}, {"AMOUNT", ftCurrency, 12, 3}, {"SHIPDATE", ftDate, 0}},
                   {"ORDERNO", "SHIPDATE"},
                   {}};
   }
@@ -805,10 +808,11 @@ TEST_F(AnalyseTest, DroppedColumnLeavesTheModelAndEveryRemovalIsReported) {
     int idx;
     char shortType;
     int size;
+    int decimals;
   };
-  const Expected fields[] = {{"ORDERNO", "ORDERNO", 1, 'N', 0},
-                             {"AMOUNT", "Montant", 0, '$', 8},
-                             {"SHIPDATE", "SHIPDATE", 2, 'D', 0}};
+  const Expected fields[] = {{"ORDERNO", "ORDERNO", 1, 'N', 0, 0},
+                             {"AMOUNT", "Montant", 0, '$', 12, 3},
+                             {"SHIPDATE", "SHIPDATE", 2, 'D', 0, 0}};
   ASSERT_EQ(Orders().Fields->Count(), 3);
   for (int i = 0; i < 3; ++i) {
     TDmField* field = Orders().Fields->Items(i);
@@ -817,6 +821,7 @@ TEST_F(AnalyseTest, DroppedColumnLeavesTheModelAndEveryRemovalIsReported) {
     EXPECT_EQ(field->Idx, fields[i].idx);
     EXPECT_EQ(field->ShortType, fields[i].shortType);
     EXPECT_EQ(field->Size, fields[i].size);
+    EXPECT_EQ(field->Decimals, fields[i].decimals);
   }
   EXPECT_EQ(FullNames(Customer()), (std::vector<std::string>{"CUSTNO", "NAME", "CITY"}));
 

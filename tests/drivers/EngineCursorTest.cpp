@@ -3,6 +3,7 @@
 // Bof and Eof.
 #include <string>
 
+#include "drivers/FieldDisplay.h"
 #include "drivers/sqlite/BdeCursors.h"
 #include "tests/drivers/EngineTestSupport.h"
 
@@ -196,45 +197,125 @@ TEST_F(EngineCursorTest, DisplayWidthsFollowTheTypes) {
 
 // --- texts and types ---
 
-TEST(EngineTextsTest, RealsHaveFifteenSignificantDigitsAndNoNoise) {
-  EXPECT_EQ(RealText(0.1 + 0.2), "0.3");
-  EXPECT_EQ(RealText(2.50), "2.5");
-  EXPECT_EQ(RealText(-0.0), "0");
-  EXPECT_EQ(RealText(1.0 / 3), "0.333333333333333");
-  EXPECT_EQ(RealText(123456789012.25), "123456789012.25");
-  EXPECT_EQ(RealText(1234567.0), "1234567");
-  EXPECT_EQ(RealText(-2.5e-7), "-2.5e-07");
-  EXPECT_EQ(RealText(-12.5), "-12.5");
-  EXPECT_EQ(RealText(0.05), "0.05");
-  EXPECT_EQ(RealText(999.99), "999.99");
-  EXPECT_EQ(RealText(0.0009765625), "0.0009765625");
-  EXPECT_EQ(RealText(999999999999999.0), "999999999999999");
-  EXPECT_EQ(RealText(1e15), "1e+15");
-  EXPECT_EQ(RealText(12345678.123456789), "12345678.1234568");
+// Without declared decimals a real shows every digit it has: the shortest text that
+// reads back as the same double, never a 15-digit form that hides what a sum holds.
+TEST(EngineTextsTest, RealsShowTheShortestTextThatReadsBack) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1 + 0.2, "0.30000000000000004"},
+      {2.50, "2.5"},
+      {-0.0, "0"},
+      {1.0 / 3, "0.3333333333333333"},
+      {123456789012.25, "123456789012.25"},
+      {1234567.0, "1234567"},
+      {-2.5e-7, "-2.5e-07"},
+      {-12.5, "-12.5"},
+      {0.05, "0.05"},
+      {999.99, "999.99"},
+      {0.0009765625, "0.0009765625"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1e+15"},
+      {12345678.123456789, "12345678.12345679"},
+      {303.96000000000095, "303.96000000000095"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(RealText(value), text);
+    EXPECT_EQ(std::stod(RealText(value)), value) << text;  // it reads back
+  }
 }
 
-TEST(EngineTextsTest, DeclaredTypesGiveFieldTypes) {
-  int size = -1;
-  EXPECT_EQ(FieldTypeOfDeclaration("VARCHAR(40)", size), ftString);
-  EXPECT_EQ(size, 40);
-  EXPECT_EQ(FieldTypeOfDeclaration("character varying ( 12 )", size), ftString);
-  EXPECT_EQ(size, 12);
-  EXPECT_EQ(FieldTypeOfDeclaration("", size), ftUnknown);
-  EXPECT_EQ(size, 0);
-  EXPECT_EQ(FieldTypeOfDeclaration("bigint", size), ftInteger);
-  EXPECT_EQ(FieldTypeOfDeclaration("SMALLINT", size), ftSmallint);
-  EXPECT_EQ(FieldTypeOfDeclaration("DECIMAL(10,2)", size), ftFloat);
-  EXPECT_EQ(FieldTypeOfDeclaration("double precision", size), ftFloat);
-  EXPECT_EQ(FieldTypeOfDeclaration("MONEY", size), ftCurrency);
-  EXPECT_EQ(FieldTypeOfDeclaration("DATE", size), ftDate);
-  EXPECT_EQ(FieldTypeOfDeclaration("TIME", size), ftTime);
-  EXPECT_EQ(FieldTypeOfDeclaration("DATETIME", size), ftDateTime);
-  EXPECT_EQ(FieldTypeOfDeclaration("TIMESTAMP", size), ftDateTime);
-  EXPECT_EQ(FieldTypeOfDeclaration("BOOLEAN", size), ftBoolean);
-  EXPECT_EQ(FieldTypeOfDeclaration("CLOB", size), ftMemo);
-  EXPECT_EQ(FieldTypeOfDeclaration("BLOB", size), ftBlob);
-  EXPECT_EQ(FieldTypeOfDeclaration("IMAGE", size), ftGraphic);
-  EXPECT_EQ(FieldTypeOfDeclaration("WHATEVER", size), ftString);
+// Decimal rounding of the text, half away from zero: what a person rounding 2 decimals
+// expects, whatever the nearest double is (2.675 is 2.67499999... in binary).
+TEST(EngineTextsTest, DeclaredDecimalsRoundTheDecimalTextHalfAwayFromZero) {
+  struct Case {
+    const char* text;
+    int decimals;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"303.96000000000095", 2, "303.96"},
+      {"303.95999999999998", 2, "303.96"},
+      {"2.675", 2, "2.68"},
+      {"-2.675", 2, "-2.68"},
+      {"2.665", 2, "2.67"},
+      {"0.125", 2, "0.13"},
+      {"12", 2, "12.00"},
+      {"12.5", 3, "12.500"},
+      {"-0.004", 2, "0.00"},
+      {"-0.005", 2, "-0.01"},
+      {"9.995", 2, "10.00"},
+      {"-999.999", 2, "-1000.00"},
+      {".5", 2, "0.50"},
+      {"+7.1", 1, "7.1"},
+      {"007.25", 1, "7.3"},
+      {"1e+20", 2, "100000000000000000000.00"},
+      {"-2.5e-07", 2, "0.00"},
+      {"5e-03", 2, "0.01"},
+      {"4.9e-3", 2, "0.00"},
+      {"1.2345E2", 2, "123.45"},
+      // texts that are no decimal numbers stay as they are
+      {"", 2, ""},
+      {"(BLOB)", 2, "(BLOB)"},
+      {"15/03/2024", 2, "15/03/2024"},
+      {"2024-03-15", 2, "2024-03-15"},
+      {"1.2.3", 2, "1.2.3"},
+      {"-", 2, "-"},
+      {"inf", 2, "inf"},
+      {"1e", 2, "1e"},
+      {"1e+400", 2, "1e+400"},
+      // no decimals: a whole number
+      {"2.675", 0, "3"},
+      {"-0.4", 0, "0"},
+      {"-1234.5", 0, "-1235"},
+      // negative, or more decimals than any value is worth: as it is
+      {"2.675", -1, "2.675"},
+      {"2.675", kMaxScaledDecimals + 1, "2.675"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScaledNumberText(c.text, c.decimals), c.shown)
+        << c.text << " at " << c.decimals << " decimals";
+}
+
+TEST(EngineTextsTest, DeclaredTypesGiveFieldTypesSizesAndDecimals) {
+  struct Case {
+    const char* declared;
+    int type, size, decimals;
+  };
+  const Case cases[] = {
+      {"VARCHAR(40)", ftString, 40, 0},
+      {"character varying ( 12 )", ftString, 12, 0},
+      {"", ftUnknown, 0, 0},
+      {"bigint", ftInteger, 0, 0},
+      {"SMALLINT", ftSmallint, 0, 0},
+      {"DECIMAL(10,2)", ftFloat, 10, 2},
+      {"NUMERIC(12,3)", ftFloat, 12, 3},
+      {"numeric ( 10 , 2 )", ftFloat, 10, 2},
+      {"Decimal(8,\t4)", ftFloat, 8, 4},
+      {"NUMERIC(10)", ftFloat, 10, 0},
+      {"NUMERIC(10,0)", ftFloat, 10, 0},
+      {"NUMERIC", ftFloat, 0, 0},
+      {"MONEY(19,4)", ftCurrency, 19, 4},
+      {"VARCHAR(10,2)", ftString, 10, 0},  // no number: no decimals
+      {"double precision", ftFloat, 0, 0},
+      {"MONEY", ftCurrency, 0, 0},
+      {"DATE", ftDate, 0, 0},
+      {"TIME", ftTime, 0, 0},
+      {"DATETIME", ftDateTime, 0, 0},
+      {"TIMESTAMP", ftDateTime, 0, 0},
+      {"BOOLEAN", ftBoolean, 0, 0},
+      {"CLOB", ftMemo, 0, 0},
+      {"BLOB", ftBlob, 0, 0},
+      {"IMAGE", ftGraphic, 0, 0},
+      {"WHATEVER", ftString, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    TDataCursor::FieldDef def;
+    def.Size = def.Decimals = -1;
+    DescribeDeclaredType(c.declared, def);
+    EXPECT_EQ(def.DataType, c.type);
+    EXPECT_EQ(def.Size, c.size);
+    EXPECT_EQ(def.Decimals, c.decimals);
+  }
 }
 
 }  // namespace

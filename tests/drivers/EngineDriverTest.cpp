@@ -59,12 +59,34 @@ TEST_F(EngineTest, ValuesAreStableDisplayTexts) {
                     "SELECT O.ORDERNO, O.AMOUNT, O.NOTE, C.SINCE, 7.0 / 2, 1e20, x'00ff'\n"
                     "FROM ORDERS O JOIN CUSTOMER C ON C.CUSTNO = O.CUSTNO ORDER BY O.ORDERNO");
   ASSERT_TRUE(rows);
-  // Reals: 15 significant digits, "." whatever the decimal separator, no noise; NULL and
-  // empty text both empty; ISO dates of DATE columns in the date format of the settings.
+  // Reals of a column without declared decimals: every digit the double has, "."
+  // whatever the decimal separator (0.1 + 0.2 is not 0.3); NULL and empty text both
+  // empty; ISO dates of DATE columns in the date format of the settings.
   EXPECT_EQ(*rows, (Rows{{"10", "12.5", "urgent", "15/03/2020", "3.5", "1e+20", "(BLOB)"},
-                         {"11", "0.3", "", "15/03/2020", "3.5", "1e+20", "(BLOB)"},
+                         {"11", "0.30000000000000004", "", "15/03/2020", "3.5", "1e+20", "(BLOB)"},
                          {"12", "1000000", "", "02/11/2021", "3.5", "1e+20", "(BLOB)"},
                          {"13", "2.5", "gift", "", "3.5", "1e+20", "(BLOB)"}}));
+}
+
+// A column that declares decimals shows every value with them, whatever SQLite stored
+// (12.00 is kept as the integer 12) and whatever binary form a value has (2.675),
+// rounded half away from zero; a REAL beside it shows its values as they are.
+TEST_F(EngineTest, ValuesOfAColumnWithDeclaredDecimalsShowThem) {
+  ExecFile(sales_,
+           "CREATE TABLE PRICE(CODE TEXT, P NUMERIC(10,2), R REAL);"
+           "INSERT INTO PRICE VALUES ('a', 12.00, 12), ('b', 2.675, 2.675), ('c', -0.004, 0.1),"
+           " ('d', NULL, NULL), ('e', 1e9, 1e9)");
+  TDatasetHolder dataset(Driver(), Open("SALES", "SELECT CODE, P, R FROM PRICE ORDER BY CODE"));
+  ASSERT_TRUE(dataset);
+  EXPECT_EQ(dataset->FieldDecimals(1), 2);
+  EXPECT_EQ(dataset->FieldDecimals(2), 0);
+  EXPECT_EQ(ReadRows(*dataset.get()), (Rows{{"a", "12.00", "12"},
+                                            {"b", "2.68", "2.675"},
+                                            {"c", "0.00", "0.1"},
+                                            {"d", "", ""},
+                                            {"e", "1000000000.00", "1000000000"}}));
+  dataset->First();
+  EXPECT_EQ(dataset->FieldValueByName("p"), "12.00") << "by name as by position";
 }
 
 TEST_F(EngineTest, DatesFollowTheFormatSettingsAndOtherTextsStayAsStored) {
@@ -349,6 +371,10 @@ TEST_F(EngineTest, TableDescriptionWithTypesAndPrimaryKey) {
   EXPECT_EQ(types, (std::vector<std::string>{"ALPHA", "NUMBER", "ALPHA", "NUMBER", "BLOB",
                                              "TIMESTAMP", "LOGICAL"}));
   EXPECT_EQ(table->FieldSize(0), 12);
+  // NUMERIC(10,2): 10 digits, 2 of them decimals; no other column declares decimals
+  EXPECT_EQ(table->FieldSize(3), 10);
+  for (int i = 0; i < table->FieldCount(); ++i)
+    EXPECT_EQ(table->FieldDecimals(i), i == 3 ? 2 : 0) << table->FieldName(i);
   EXPECT_FALSE(table->Active());
   // The unique constraint comes first in the table, the primary key wins.
   ASSERT_EQ(table->KeyFieldCount(), 2);

@@ -41,10 +41,11 @@ class LocalTablesTest : public EngineTest {
 
 TEST_F(LocalTablesTest, DumpedTablesReadBackWithTheSameRows) {
   const std::string plain = "SELECT ID, NAME, AMOUNT, BORN, ACTIVE, NOTE FROM SAMPLE ORDER BY ID";
-  // Paradox tables written here hold texts of at most 255 characters.
+  // Paradox tables written here hold texts of at most 255 characters, and their numbers
+  // declare no decimals: the amounts read back as the values they are (12.5).
   const std::string shortNotes =
-      "SELECT ID, NAME, AMOUNT, BORN, ACTIVE, CAST(substr(NOTE, 1, 12) AS VARCHAR(12)) AS NOTE "
-      "FROM SAMPLE ORDER BY ID";
+      "SELECT ID, NAME, CAST(AMOUNT AS REAL) AS AMOUNT, BORN, ACTIVE,"
+      " CAST(substr(NOTE, 1, 12) AS VARCHAR(12)) AS NOTE FROM SAMPLE ORDER BY ID";
   for (const auto& [file, sql] : std::vector<std::pair<std::string, std::string>>{
            {"RESULT.DBF", plain}, {"RESULT.TXT", plain}, {"RESULT.DB", shortNotes}}) {
     SCOPED_TRACE(file);
@@ -89,6 +90,9 @@ TEST_F(LocalTablesTest, GetTableDescribesTheFieldsOfEachFormat) {
     EXPECT_EQ(names, (std::vector<std::string>{"ID", "NAME", "AMOUNT", "BORN", "ACTIVE"}));
     EXPECT_EQ(types[1], "ALPHA");
     EXPECT_EQ(types[2], "NUMBER");
+    // the amounts' field declares the 2 decimals they need; Paradox numbers declare none
+    EXPECT_EQ(table->FieldDecimals(2), file == "T.DB" ? 0 : 2);
+    EXPECT_EQ(table->FieldDecimals(0), 0);
     EXPECT_EQ(types[3], "DATE");
     EXPECT_EQ(types[4], "LOGICAL");
     EXPECT_EQ(table->KeyFieldCount(), 0);
@@ -113,7 +117,8 @@ TEST_F(LocalTablesTest, DirectoryTablesJoinTablesOfSqliteAliases) {
   Dump("SELECT ID AS CUSTNO, AMOUNT FROM SAMPLE WHERE ID < 3", tables_ + "/PAID.DBF");
   auto rows = Query("SALES", "SELECT C.NAME, P.AMOUNT FROM CUSTOMER C, " + tables_ +
                                  "/PAID.DBF P WHERE C.CUSTNO = P.CUSTNO ORDER BY C.CUSTNO");
-  EXPECT_EQ(rows, (Rows{{"Anna Müller", "12.5"}, {"Ben O'Brien", "-3.25"}}));
+  // the dBASE field holds 2 decimals, which its values show
+  EXPECT_EQ(rows, (Rows{{"Anna Müller", "12.50"}, {"Ben O'Brien", "-3.25"}}));
 }
 
 TEST_F(LocalTablesTest, ATableReplacedOnDiskIsReadAgain) {
@@ -184,7 +189,9 @@ TEST_F(LocalTablesTest, TextsOutsideCodePageOneThousandTwoHundredFiftyTwoAreRefu
 TEST_F(LocalTablesTest, NumbersAreNeverCut) {
   std::string sql =
       "SELECT 12345678901234567 AS BIG, -0.000125 AS SMALL UNION ALL SELECT -7, 123456.5";
-  auto expected = Query("SALES", sql);
+  // the values, with the 6 decimals the file's number field declares for them
+  Rows expected{{"12345678901234567", "-0.000125"}, {"-7", "123456.500000"}};
+  ASSERT_EQ(Query("SALES", sql), (Rows{{"12345678901234567", "-0.000125"}, {"-7", "123456.5"}}));
   for (const std::string file : {"N.DBF", "N.TXT", "N.DB"}) {
     SCOPED_TRACE(file);
     std::vector<std::string> errors = Dump(sql, tables_ + "/" + file);
@@ -213,7 +220,8 @@ TEST_F(LocalTablesTest, DbaseNumbersRoundFractionDigitsPastTwentyCharacters) {
   std::string bytes = ReadBytes(tables_ + "/W.DBF");
   EXPECT_EQ(static_cast<int>(bytes[32 + 16]), 20);  // width
   EXPECT_EQ(static_cast<int>(bytes[32 + 17]), 12);  // decimals
-  EXPECT_EQ(Query(tables_, "SELECT * FROM \"W.DBF\""), (Rows{{"0.3"}, {"1000000.5"}}));
+  EXPECT_EQ(Query(tables_, "SELECT * FROM \"W.DBF\""),
+            (Rows{{"0.300000000000"}, {"1000000.500000000000"}}));
   // An integer part wider than the field is refused, never cut.
   std::vector<std::string> errors = Dump("SELECT 1e25 AS HUGE", tables_ + "/H.DBF");
   ASSERT_EQ(errors.size(), 1u);

@@ -27,6 +27,7 @@ struct Column {
   std::string Name;
   std::string TypeName;  // "ALPHA", "NUMBER"...
   int Width = 10;
+  int Decimals = 0;  // the values given are those the engine's dataset shows at them
 };
 
 // A dataset over values made on demand.
@@ -50,6 +51,7 @@ class GeneratedDataset : public TIMxDataset {
   std::string FieldName(int index) const override { return columns_.at(index).Name; }
   int FieldDisplayWidth(int index) override { return columns_.at(index).Width; }
   int FieldSize(int index) const override { return columns_.at(index).Width; }
+  int FieldDecimals(int index) const override { return columns_.at(index).Decimals; }
   int RecordCount() override {
     ADD_FAILURE() << "RecordCount was called";
     return static_cast<int>(rows_);

@@ -2,8 +2,11 @@
 // steps in order, and a second step reading the first one's result through a view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,110 @@ TEST_F(QueryRunTest, SecondStepReadsTheFirstStepsViewAndRunsAgain) {
   EXPECT_EQ(AnswerRows(1), (Rows{{"Anna Müller", "12.8"}}));
   EXPECT_EQ(Views(), (std::vector<std::string>{"_MX_Q__1"}));
   EXPECT_EQ(progress_.front(), "Suppression vue _MX_Q__1");
+}
+
+// Money amounts as a site keeps them: a NUMERIC(10,2) column of hundreds of sales, whose
+// binary sums are not the decimal ones. The model reads the column's decimals from the
+// database (AddTable); sums, averages, minima and maxima show exactly 2 decimals,
+// rounded as people round, counts stay whole, and a later step reading the sums shows
+// them the same way. The figures are computed apart, in integer cents.
+TEST_F(QueryRunTest, TotalsOfADecimalColumnShowItsDecimalsAndCountsStayWhole) {
+  struct TFigures {
+    long long sum = 0, count = 0, min = 0, max = 0;
+  };
+  auto centsText = [](long long cents) {
+    std::string fraction = std::to_string(cents % 100);
+    return std::to_string(cents / 100) + "." + (fraction.size() < 2 ? "0" : "") + fraction;
+  };
+  const char* const regions[] = {"Île-de-France", "Bretagne", "Auvergne-Rhône-Alpes"};
+  std::map<std::string, TFigures> expected;
+  std::string sql =
+      "CREATE TABLE SALE(SALENO INTEGER PRIMARY KEY, REGION VARCHAR(30), AMOUNT NUMERIC(10,2));"
+      "INSERT INTO SALE VALUES (1000, 'Bretagne', NULL);";
+  for (int i = 1; i <= 603; ++i) {
+    long long cents = 1 + (i * 7919LL) % 99999;  // 0.01 to 999.99
+    TFigures& figures = expected[regions[i % 3]];
+    figures.min = figures.count ? std::min(figures.min, cents) : cents;
+    figures.max = figures.count ? std::max(figures.max, cents) : cents;
+    figures.sum += cents;
+    ++figures.count;
+    sql += "INSERT INTO SALE VALUES (" + std::to_string(i) + ", '" + regions[i % 3] + "', " +
+           centsText(cents) + ");";
+  }
+  ExecFile(sales_, sql);
+  // odd counts: no average falls half-way between two cents
+  for (const auto& [region, figures] : expected) ASSERT_EQ(figures.count % 2, 1) << region;
+  // the engine's own sums carry binary noise: shown as they are, they are not the figures
+  std::optional<Rows> raw = Query("SALES", "SELECT REGION, SUM(AMOUNT) FROM SALE GROUP BY REGION");
+  ASSERT_TRUE(raw);
+  int noisy = 0;
+  for (const auto& row : *raw) noisy += row[1] != centsText(expected[row[0]].sum) ? 1 : 0;
+  ASSERT_GT(noisy, 0) << "the fixture's sums must show binary noise";
+
+  services_->ShortType = [](const std::string& type) { return type == "ALPHA" ? 'A' : 'N'; };
+  model_.AddTable("SALES", "SALE");
+  TMxTable* sale = model_.Tables->FindByName("SALE");
+  ASSERT_NE(sale, nullptr);
+  EXPECT_EQ(sale->Fields->FindByName("AMOUNT")->Size, 10);
+  EXPECT_EQ(sale->Fields->FindByName("AMOUNT")->Decimals, 2);
+  EXPECT_EQ(sale->Fields->FindByName("REGION")->Decimals, 0);
+  model_.RebuildAllFields();
+  model_.SetCurrentSet(model_.MainSet());
+
+  const std::vector<std::string> totals = {"sum", "average", "min", "max", "count"};
+  for (const std::string& total : totals) {
+    TMxQueryStep* step = query_->AddStep();
+    Pick(*step, sale->Id(), "REGION")->SortRange = 0;
+    Pick(*step, sale->Id(), "AMOUNT")->SetTotal(total);
+  }
+  query_->Steps().Items(0)->Destinations->GenerateView = true;  // the last step reads it
+  TMxQueryStep* later = query_->AddStep();
+  ASSERT_NE(later->AddResultTable(1), nullptr);
+  Pick(*later, -1, "REGION");
+  Pick(*later, -1, "AMOUNT");
+  query_->RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+
+  auto expectShown = [&](TMxQuery& query) {
+    for (size_t step = 0; step <= totals.size(); ++step) {
+      const std::string total = step < totals.size() ? totals[step] : "sum, read by a later step";
+      SCOPED_TRACE(total);
+      std::map<std::string, std::string> wanted, shown;
+      for (const auto& [region, f] : expected) {
+        if (total == "average")  // halves away from zero; never met here
+          wanted[region] = centsText((2 * f.sum + f.count) / (2 * f.count));
+        else if (total == "min")
+          wanted[region] = centsText(f.min);
+        else if (total == "max")
+          wanted[region] = centsText(f.max);
+        else if (total == "count")
+          wanted[region] = std::to_string(f.count);
+        else
+          wanted[region] = centsText(f.sum);
+      }
+      TIMxDataset* answer = query.Steps().Items(static_cast<int>(step))->Answer();
+      ASSERT_NE(answer, nullptr);
+      answer->First();
+      for (const auto& row : ReadRows(*answer)) shown[row.at(0)] = row.at(1);
+      EXPECT_EQ(shown, wanted);
+    }
+  };
+  expectShown(*query_);
+
+  // saved and loaded again, as a batch run does: the decimals come from the model read
+  // at run time, those of the first step's result table from that step
+  std::string modelPath = root_.Path() + "/sales.mdd", queryPath = root_.Path() + "/sales.mqr";
+  model_.SaveToFile(modelPath);
+  model_.SetFileName(modelPath);
+  query_->SaveToFile(queryPath);
+  query_.reset();
+  TMxQuery reloaded;
+  reloaded.SetLogin("Admin", "");
+  reloaded.LoadFromFile(queryPath);
+  reloaded.RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  SCOPED_TRACE("after loading");
+  expectShown(reloaded);
 }
 
 TEST_F(QueryRunTest, ParameterValueCannotChangeTheStatement) {

@@ -11,13 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "drivers/sqlite/BDEIntf.h"
 #include "framework/MxProcess.h"
 #include "framework/MxText.h"
+#include "framework/ScopeGuard.h"
 #include "query/MxQuery.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/framework/SettingsTestSupport.h"
@@ -373,6 +376,125 @@ TEST_F(BatchRunTest, AStepOfTablesNoLinkJoinsIsWarnedOf) {
   EXPECT_EQ(run.Err.find("Magasins"), run.Err.rfind("Magasins")) << run.Err;
 }
 
+// A sales table of NUMERIC(10,2) amounts as a site has them: hundreds of sales whose
+// binary sums are not the decimal ones, regions with accents, an amount left NULL. The
+// model is read from the database as the administration program reads it (AddTable),
+// and keeps the column's 2 decimals; the query run by "Sorb32 /EXE" writes each region's
+// sum at 2 decimals into a text file and as a number shown with 2 decimals into a
+// workbook, and each region's count as a whole number. The figures are computed apart,
+// in integer cents.
+TEST_F(BatchRunTest, SumsOfADecimalColumnAreWrittenAtItsDecimals) {
+  auto centsText = [](long long cents) {
+    std::string fraction = std::to_string(cents % 100);
+    return std::to_string(cents / 100) + "." + (fraction.size() < 2 ? "0" : "") + fraction;
+  };
+  const char* const regions[] = {"Île-de-France", "Bretagne", "Auvergne-Rhône-Alpes"};
+  std::map<std::string, std::pair<long long, long long>> expected;  // region: cents, count
+  std::string sql =
+      "CREATE TABLE SALE(SALENO INTEGER PRIMARY KEY, REGION VARCHAR(30), AMOUNT NUMERIC(10,2));"
+      "INSERT INTO SALE VALUES (1000, 'Bretagne', NULL);";
+  for (int i = 1; i <= 600; ++i) {
+    long long cents = 1 + (i * 7919LL) % 99999;  // 0.01 to 999.99
+    expected[regions[i % 3]].first += cents;
+    ++expected[regions[i % 3]].second;
+    sql += "INSERT INTO SALE VALUES (" + std::to_string(i) + ", '" + regions[i % 3] + "', " +
+           centsText(cents) + ");";
+  }
+  ExecFile(dir_ / "shop.db", sql);
+  {
+    // SQLite's own sums drift from the figures: the run must not show the drift
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "shop.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT REGION, printf('%!.17g', SUM(AMOUNT)) FROM SALE"
+                                 " GROUP BY REGION",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    int drifting = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string region = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      std::string sum = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+      drifting += sum != centsText(expected[region].first) ? 1 : 0;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GT(drifting, 0) << "the fixture's sums must drift in binary";
+  }
+
+  // --- the model, read from the database by the engine, and the query ---
+  TMxDataModel model;
+  TMxDatabaseItem* shop = model.Databases->Add();
+  shop->SetName("SHOP");
+  shop->DriverName = "SQLITE";
+  {
+    EnvGuard config("XDG_CONFIG_HOME", dir_ / "config");
+    TServicesScope services;
+    services->ShortType = [](const std::string& type) { return type == "ALPHA" ? 'A' : 'N'; };
+    RegisterBdeDriver();
+    TScopeExit drop([] { DropEngineDriver(); });
+    model.AddTable("SHOP", "SALE");
+  }
+  ASSERT_EQ(model.Tables->Count(), 1);
+  TMxTable& sale = *model.Tables->Items(0);
+  ASSERT_NE(sale.Fields->FindByName("AMOUNT"), nullptr);
+  EXPECT_EQ(sale.Fields->FindByName("AMOUNT")->Decimals, 2);
+  model.RebuildAllFields();
+  model.SetCurrentSet(model.MainSet());
+  model.SaveToFile(dir_ / "sales.mdd");
+  model.SetFileName(dir_ / "sales.mdd");
+  TMxQuery query;
+  query.SetDataModel(&model);
+  query.SetDomId(model.MainSet()->Id());
+  for (const char* total : {"sum", "count"}) {
+    TMxQueryStep* step = query.AddStep();
+    TMxTable& table = *step->DataModel()->Tables->Items(0);
+    step->AddToStep(table.Entities->Items(0), table.Fields->FindByName("REGION"));
+    step->AllFields().Last()->SortRange = 0;
+    step->AddToStep(table.Entities->Items(0), table.Fields->FindByName("AMOUNT"));
+    step->AllFields().Last()->SetTotal(total);
+    step->Destinations->FindByName("Ascii")->FileName = dir_ / (std::string(total) + "s");
+  }
+  query.Steps().Items(0)->Destinations->FindByName("Excel")->FileName = dir_ / "sums";
+  query.SaveToFile(dir_ / "sales.mqr");
+
+  TRun run = Sorb32({"/EXE", dir_ / "sales.mqr", "-USER", "Admin"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+
+  // --- the text files: regions in order, in code page 1252 ---
+  std::string sums = "\"REGION\";\"AMOUNT\"\r\n", counts = sums;
+  for (const auto& [region, figures] : expected) {
+    std::string name;
+    Utf8ToCp1252(region, name);
+    sums += "\"" + name + "\";\"" + centsText(figures.first) + "\"\r\n";
+    counts += "\"" + name + "\";\"" + std::to_string(figures.second) + "\"\r\n";
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "sums.TXT"), sums);
+  EXPECT_EQ(ReadBytes(dir_ / "counts.TXT"), counts);
+
+  // --- the workbook: numbers, each the decimal figure itself, shown with 2 decimals ---
+  WriteBytes(dir_ / "sums.py", R"py(import sys, decimal, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for region, total in sheet.iter_rows(min_row=2, values_only=True):
+        exact = decimal.Decimal(repr(float(total)))
+        cents = exact.quantize(decimal.Decimal("0.01"))
+        out.write("%s|%s|%s\n" % (region, type(total).__name__ in ("int", "float"),
+                                  cents if cents == exact else exact))
+    formats = {sheet.cell(row=r, column=2).number_format for r in range(2, sheet.max_row + 1)}
+    out.write("formats %s\n" % ",".join(sorted(formats)))
+)py");
+  std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  std::string error;
+  ASSERT_TRUE(
+      StartProgram({python, dir_ / "sums.py", dir_ / "sums.XLSX", dir_ / "cells.txt"}, true, error))
+      << "openpyxl (python3-openpyxl) cannot read the workbook: " << error;
+  std::string cells;
+  for (const auto& [region, figures] : expected)
+    cells += region + "|True|" + centsText(figures.first) + "\n";
+  EXPECT_EQ(ReadBytes(dir_ / "cells.txt"), cells + "formats 0.00\n");
+}
+
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
   ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");
@@ -396,16 +518,19 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   ASSERT_EQ(sqlite3_open((copy / "data/DEMO.DB").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT C.NAME, SUM(O.AMOUNT) AS TOTAL FROM CUSTOMER C JOIN ORDERS O"
-                               " ON O.CUSTNO = C.CUSTNO WHERE C.CITY = 'Paris' GROUP BY C.NAME"
-                               " HAVING TOTAL > 1000 ORDER BY TOTAL DESC",
+                               "SELECT C.NAME, printf('%.2f', SUM(O.AMOUNT)) AS TOTAL FROM"
+                               " CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO"
+                               " WHERE C.CITY = 'Paris' GROUP BY C.NAME"
+                               " HAVING SUM(O.AMOUNT) > 1000 ORDER BY SUM(O.AMOUNT) DESC",
                                -1, &statement, nullptr),
             SQLITE_OK);
   while (sqlite3_step(statement) == SQLITE_ROW) {
     std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    std::string total;
-    Utf8ToCp1252(name, total);  // the file is in code page 1252
-    expected.push_back("\"" + total + "\";");
+    std::string line;
+    Utf8ToCp1252(name, line);  // the file is in code page 1252
+    // the total at the amounts' 2 decimals, the sum of their cents
+    expected.push_back("\"" + line + "\";\"" +
+                       reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)) + "\"");
   }
   sqlite3_finalize(statement);
   sqlite3_close(db);
@@ -415,8 +540,13 @@ TEST_F(BatchRunTest, DemoQueryWritesItsFile) {
   lines.SetText(ReadBytes((copy / "DEMO.TXT").string()));
   ASSERT_EQ(lines.Count(), static_cast<int>(expected.size()));
   EXPECT_EQ(lines[0], expected[0]);
-  for (int i = 1; i < lines.Count(); ++i)  // the name, then the total as the engine shows it
-    EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+  // clients of equal totals may come in either order
+  std::vector<std::string> all = lines.ToVector();
+  std::vector<std::string> written(all.begin() + 1, all.end());
+  std::vector<std::string> wanted(expected.begin() + 1, expected.end());
+  std::sort(written.begin(), written.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(written, wanted);
 }
 
 // The demo's first step writes the sales of every client of the city into a workbook, in

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -220,9 +221,20 @@ TEST_F(DemoInstallationTest, ModelDescribesTheDatabaseColumns) {
       const bool text = type.rfind("VARCHAR(", 0) == 0;
       char letter = text ? 'A' : type == "DATE" ? 'D' : 'N';
       EXPECT_EQ(field->ShortType, letter) << field->GetName();
-      // texts carry their declared length, which the reports' first design lays out
+      // texts carry their declared length, which the reports' first design lays out;
+      // money amounts their digits and decimals, which their values and totals show
       if (text) {
         EXPECT_EQ(field->Size, std::stoi(type.substr(8))) << field->GetName();
+      }
+      int digits = 0, decimals = 0;
+      if (std::sscanf(type.c_str(), "NUMERIC(%d,%d)", &digits, &decimals) == 2) {
+        EXPECT_EQ(field->Size, digits) << field->GetName();
+        EXPECT_EQ(field->Decimals, decimals) << field->GetName();
+      } else {
+        EXPECT_EQ(field->Decimals, 0) << field->GetName();
+      }
+      if (field->GetName() == "AMOUNT" || field->GetName() == "PRICE") {
+        EXPECT_EQ(type, "NUMERIC(10,2)") << "the demo's amounts declare their decimals";
       }
       EXPECT_EQ(field->Idx, std::stoi(columns[i][2])) << field->GetName();
     }

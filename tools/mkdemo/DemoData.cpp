@@ -184,9 +184,10 @@ void FillDatabase(const TDemoData& data, const std::string& fileName) {
   db.Exec(
       "CREATE TABLE CUSTOMER (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30),"
       " SINCE DATE);"
-      "CREATE TABLE PRODUCT (PRODNO INTEGER PRIMARY KEY, LABEL VARCHAR(40), PRICE REAL);"
+      "CREATE TABLE PRODUCT (PRODNO INTEGER PRIMARY KEY, LABEL VARCHAR(40),"
+      " PRICE NUMERIC(10,2));"
       "CREATE TABLE ORDERS (ORDERNO INTEGER PRIMARY KEY, CUSTNO INTEGER, PRODNO INTEGER,"
-      " QTY INTEGER, AMOUNT REAL, ODATE DATE);");
+      " QTY INTEGER, AMOUNT NUMERIC(10,2), ODATE DATE);");
   sqlite3_stmt* customer = db.Prepare("INSERT INTO CUSTOMER VALUES (?1, ?2, ?3, ?4)");
   for (const TDemoCustomer& row : data.Customers) {
     sqlite3_bind_int(customer, 1, row.CustNo);

@@ -41,6 +41,7 @@ struct TColumn {
   const char* LongType;  // as the engine reports the column
   int Size;
   int Idx;
+  int Decimals = 0;  // money amounts: 2
 };
 
 constexpr int kCustomerId = 1, kProductId = 2, kOrdersId = 3;
@@ -67,6 +68,7 @@ TMxTable* AddTable(TMxDataModel& model, int id, const char* name, const char* fu
     field->LongType = column.LongType;
     field->Size = column.Size;
     field->Idx = column.Idx;
+    field->Decimals = column.Decimals;
     TMxItem* entry = entity->WFields->Add();
     entry->SetId(id);
     entry->SetName(column.Name);
@@ -91,7 +93,8 @@ void BuildModel(TMxDataModel& model) {
   database->SetName("DEMO");
   database->DriverName = "SQLITE";
 
-  // text columns as the engine describes them: ALPHA of their declared length
+  // columns as the engine describes them: texts ALPHA of their declared length, money
+  // amounts NUMBER of 10 digits with 2 decimals
   AddTable(model, kCustomerId, "CUSTOMER", "Clients", "Clients",
            {{"CUSTNO", "N° client", 'N', "NUMBER", 0, 1},
             {"NAME", "Client", 'A', "ALPHA", 40, 0},
@@ -100,13 +103,13 @@ void BuildModel(TMxDataModel& model) {
   AddTable(model, kProductId, "PRODUCT", "Produits", "Produits",
            {{"PRODNO", "N° produit", 'N', "NUMBER", 0, 1},
             {"LABEL", "Produit", 'A', "ALPHA", 40, 0},
-            {"PRICE", "Prix unitaire", 'N', "NUMBER", 0, 0}});
+            {"PRICE", "Prix unitaire", 'N', "NUMBER", 10, 0, 2}});
   AddTable(model, kOrdersId, "ORDERS", "Commandes", "Commandes",
            {{"ORDERNO", "N° commande", 'N', "NUMBER", 0, 1},
             {"CUSTNO", "N° client de la commande", 'N', "NUMBER", 0, 0},
             {"PRODNO", "N° produit de la commande", 'N', "NUMBER", 0, 0},
             {"QTY", "Quantité", 'N', "NUMBER", 0, 0},
-            {"AMOUNT", "Montant", 'N', "NUMBER", 0, 0},
+            {"AMOUNT", "Montant", 'N', "NUMBER", 10, 0, 2},
             {"ODATE", "Date de commande", 'D', "DATE", 0, 0}});
   AddLink(model, kCustomerId, kOrdersId, "CUSTNO");
   AddLink(model, kProductId, kOrdersId, "PRODNO");

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "designer/report/ReportRenderer.h"
+#include "drivers/FieldDisplay.h"
 #include "framework/MxFormatSettings.h"
 #include "framework/MxProcess.h"
 #include "framework/MxServices.h"
@@ -301,6 +303,46 @@ TEST_F(ReportRendererTest, EmptyDatasetGivesOnePageWithItsHeaderAndNoTotals) {
   EXPECT_EQ(Words(LineWith(pages[0], "0.00")), (std::vector<std::string>{"0.00", "0.00"}));
 }
 
+// Totals of a field with declared decimals, without a mask: shown with the field's 2
+// decimals, however the binary sum of the values drifts; the count stays a whole number.
+// The figures are computed apart, in integer cents.
+TEST_F(ReportRendererTest, TotalsWithoutMaskShowTheDecimalsOfTheirField) {
+  auto centsText = [](long long cents) {
+    std::string fraction = std::to_string(cents % 100);
+    return std::to_string(cents / 100) + "." + (fraction.size() < 2 ? "0" : "") + fraction;
+  };
+  std::vector<std::vector<std::string>> values;
+  long long sum = 0, low = 0, high = 0;
+  double binarySum = 0;
+  const long long count = 45;  // odd: no average half-way between two cents
+  for (long long i = 1; i <= count; ++i) {
+    long long cents = 1 + (i * 7919) % 99999;
+    low = i == 1 ? cents : std::min(low, cents);
+    high = i == 1 ? cents : std::max(high, cents);
+    sum += cents;
+    values.push_back({centsText(cents)});  // as the dataset shows them, at 2 decimals
+    binarySum += std::stod(centsText(cents));
+  }
+  ASSERT_NE(RealText(binarySum), centsText(sum)) << "the values' binary sum must drift";
+  auto rows = std::make_unique<FakeDataset>(std::move(values));
+  rows->Fields = {{"AMOUNT", ftFloat, 10, 2}};
+  auto report = std::make_unique<TQuickRep>();
+  report->Tag = 1;
+  AddExpr(AddBand(*report, rbDetail, "Detail", 18), "AMOUNT", 40);
+  TQRBand& summary = AddBand(*report, rbSummary, "Summary", 20);
+  const TQRSummaryKind kinds[] = {skSum, skCount, skAverage, skMin, skMax};
+  for (int i = 0; i < 5; ++i) AddExpr(summary, "AMOUNT", 20 + i * 130, kinds[i]).Width = 120;
+  fs::path pdf = dir_ / "decimals.pdf";
+  ASSERT_EQ(WriteReportPdf(*report, *rows, "Montants", pdf.string()), 1);
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Words(LineWith(pages[0], centsText(sum))),
+            (std::vector<std::string>{centsText(sum), std::to_string(count),
+                                      centsText((2 * sum + count) / (2 * count)), centsText(low),
+                                      centsText(high)}))
+      << pages[0];
+}
+
 TEST_F(ReportRendererTest, FileThatCannotBeWrittenIsNamed) {
   auto rows = SalesRows(kSales);
   auto report = SalesReport();
@@ -410,8 +452,19 @@ TEST_F(ReportRendererTest, NumbersFollowTheMask) {
       {12, "", "12"},
       {2.5, "", "2.5"},
       {999, "#,##0.00", "999.00"},
+      // the decimal digits are rounded, halves away from zero, whatever the binary value
+      // holds (2.675 is 2.67499999999999982236431605997495353221893310546875)
+      {2.675, "0.00", "2.68"},
+      {-2.675, "#,##0.00", "-2.68"},
+      {1.005, "0.00", "1.01"},
+      {0.125, "0.00", "0.13"},
+      {1e15, "#,##0", "1,000,000,000,000,000"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatReportNumber(c.value, c.mask), c.text) << c.mask;
+  // without a mask: the field's decimals, or every digit the value has
+  EXPECT_EQ(FormatReportNumber(303.96000000000095, "", 2), "303.96");
+  EXPECT_EQ(FormatReportNumber(12, "", 2), "12.00");
+  EXPECT_EQ(FormatReportNumber(0.1 + 0.2, "", 0), "0.30000000000000004");
 }
 
 }  // namespace

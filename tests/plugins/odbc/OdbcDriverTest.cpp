@@ -339,10 +339,13 @@ TEST_F(OdbcDriverTest, ColumnsTypesAndDisplayTexts) {
   EXPECT_EQ(kinds->FieldSize(1), 12);
   EXPECT_EQ(kinds->FieldSize(0), 255);
   EXPECT_EQ(kinds->FieldDisplayWidth(6), 10);
+  // numeric(12,3) declares 3 decimals; the timestamp's 6 fraction digits are no decimals
+  for (int i = 0; i < kinds->FieldCount(); ++i)
+    EXPECT_EQ(kinds->FieldDecimals(i), i == 4 ? 3 : 0) << kinds->FieldName(i);
   Rows rows = ReadRows(*kinds.get());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0],
-            (std::vector<std::string>{"long text", "short", "42", "9000000000", "2.5", "0.1",
+            (std::vector<std::string>{"long text", "short", "42", "9000000000", "2.500", "0.1",
                                       "15/03/2024", "15/03/2024 10:30:00", "(BLOB)"}));
   EXPECT_EQ(rows[1], std::vector<std::string>(9, ""));  // NULL is empty text
   EXPECT_EQ(kinds->FieldValueByName("v"), "");
@@ -448,6 +451,7 @@ TEST_F(OdbcDriverTest, MariaDbCatalogueValuesAndTextJoins) {
   ASSERT_TRUE(orders);
   ASSERT_EQ(orders->FieldCount(), 5);
   EXPECT_EQ(orders->FieldTypeName(3), "NUMBER");
+  EXPECT_EQ(orders->FieldDecimals(3), 2);  // decimal(10,2)
   EXPECT_EQ(orders->FieldTypeName(4), "DATE");
   ASSERT_EQ(orders->KeyFieldCount(), 2);
   EXPECT_EQ(orders->KeyFieldName(0), "ORDERNO");
@@ -463,8 +467,8 @@ TEST_F(OdbcDriverTest, MariaDbCatalogueValuesAndTextJoins) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], "Anna Müller (Köln)");
   EXPECT_EQ(rows[1][0], "Ben O'Brien (Paris)");
-  EXPECT_EQ(rows[0][1], "12.5");
-  EXPECT_EQ(rows[1][1], "100");
+  EXPECT_EQ(rows[0][1], "12.50");  // the column's 2 decimals
+  EXPECT_EQ(rows[1][1], "100.00");
   EXPECT_EQ(rows[0][2], "15/03/2024");
   EXPECT_EQ(rows[1][2], "");
   EXPECT_NE(rows[0][3].find("PIPES_AS_CONCAT"), std::string::npos) << rows[0][3];
@@ -490,7 +494,9 @@ TEST_F(OdbcDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {
   ASSERT_EQ(orders->FieldCount(), 4);
   EXPECT_EQ(orders->FieldName(3), "AMOUNT");
   EXPECT_EQ(orders->FieldTypeName(3), "NUMBER");
+  EXPECT_EQ(orders->FieldDecimals(3), 2);  // numeric(10,2)
   EXPECT_EQ(orders->FieldTypeName(0), "NUMBER");
+  EXPECT_EQ(orders->FieldDecimals(0), 0);
   ASSERT_EQ(orders->KeyFieldCount(), 2);
   EXPECT_EQ(orders->KeyFieldName(0), "ORDERNO");
   EXPECT_EQ(orders->KeyFieldName(1), "LINE");

@@ -85,6 +85,10 @@ class ServerBatchTest : public ::testing::Test {
                  {{"CUSTNO", "Numéro", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}});
     AddTestTable(model, 2, sales, "SHOP",
                  {{"CUSTNO", "N° client", 'N'}, {"AMOUNT", "Montant", 'N'}});
+    // the amounts' 2 decimals, as the model reads them from the servers' tables: every
+    // engine then writes the totals alike, though MariaDB declares a scale for a sum and
+    // PostgreSQL none
+    model.Tables->Items(1)->Fields->Items(1)->Decimals = 2;
     AddTestLink(model, 1, 2, "CUSTNO", "CUSTNO");
     AddTestTable(model, 3, "NOSUCHTABLE", "SHOP", {{"LABEL", "Libellé"}});
     TMxDatabaseItem* shop = model.Databases->Add();

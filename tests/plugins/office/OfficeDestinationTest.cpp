@@ -557,6 +557,39 @@ TEST_F(OfficeDestinationTest, CellsHaveTheTypesOfTheirColumns) {
   expect(4, 7, "float", "0.1");
 }
 
+// A column with declared decimals holds numbers shown with that many (the values come
+// rounded to them), in a new workbook and in one edited; a column without keeps the
+// general format. A sum typed as a text (as an engine types a sum whose first value is
+// NULL) still gives a number column.
+TEST_F(OfficeDestinationTest, ColumnsWithDecimalsHoldNumbersShownWithThem) {
+  const std::vector<Column> columns = {{"REGION", "ALPHA", 20},
+                                       {"TOTAL", "NUMBER", 10, 2},
+                                       {"RATE", "NUMBER", 10, 3},
+                                       {"SUM2", "ALPHA", 10, 2},
+                                       {"QTY", "NUMBER", 5}};
+  const std::vector<std::vector<std::string>> rows = {
+      {"\xC3\x8Ele-de-France", "303.96", "0.125", "5.50", "7"},
+      {"Bretagne", "-12.00", "2.000", "", "3"}};
+  MakeWorkbook(Path("existing.XLSX"));
+  SetText(*properties_, "DataTab", "Ventes");
+  for (const char* name : {"new.XLSX", "existing.XLSX"}) {
+    SCOPED_TRACE(name);
+    auto dataset = Rows(columns, rows);
+    driver_->Dump(properties_.get(), Path(name), dataset.get());
+    EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+    Workbook book = ReadBook(Path(name));
+    const Sheet& sheet = book.Sheets.size() == 1 ? book.Sheets[0] : book.Sheets.at(1);
+    const auto& cells = sheet.Cells;
+    EXPECT_EQ(cells.at({2, 2}), (Cell{"float", "303.96", "0.00"}));
+    EXPECT_EQ(cells.at({2, 3}), (Cell{"float", "0.125", "0.000"}));
+    EXPECT_EQ(cells.at({2, 5}), (Cell{"int", "7", "General"}));
+    EXPECT_EQ(cells.at({3, 2}), (Cell{"int", "-12", "0.00"}));
+    EXPECT_EQ(cells.at({3, 3}), (Cell{"int", "2", "0.000"}));
+    EXPECT_EQ(cells.at({2, 4}), (Cell{"float", "5.5", "0.00"}));
+    EXPECT_EQ(cells.count({3, 4}), 0u) << "no value: an empty cell";
+  }
+}
+
 TEST_F(OfficeDestinationTest, NothingIsLeftBesideTheNewWorkbook) {
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());

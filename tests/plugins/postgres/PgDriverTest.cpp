@@ -293,7 +293,11 @@ TEST_F(PgDriverTest, TypesShowAsThroughTheOdbcEngine) {
     EXPECT_EQ(native->FieldName(i), viaOdbc->FieldName(i));
     EXPECT_EQ(native->FieldTypeName(i), viaOdbc->FieldTypeName(i));
     EXPECT_EQ(native->FieldSize(i), viaOdbc->FieldSize(i));
+    EXPECT_EQ(native->FieldDecimals(i), viaOdbc->FieldDecimals(i));
     EXPECT_EQ(native->FieldDisplayWidth(i), viaOdbc->FieldDisplayWidth(i));
+    // numeric(12,3) declares 3 decimals; a numeric of no declared scale, a timestamp's
+    // fractions, a float declare none
+    EXPECT_EQ(native->FieldDecimals(i), native->FieldName(i) == "N" ? 3 : 0);
   }
   Rows rows = ReadRows(*native.get());
   EXPECT_EQ(rows, ReadRows(*viaOdbc.get()));
@@ -302,7 +306,7 @@ TEST_F(PgDriverTest, TypesShowAsThroughTheOdbcEngine) {
   std::vector<std::string> first(rows[0].begin(), rows[0].begin() + 17);
   EXPECT_EQ(first,
             (std::vector<std::string>{"1", "long text", "short", "ab ", "7", "42", "9000000000",
-                                      "2.5", "0", "1.5", "0.1", "1", "15/03/2024", "10:30:00",
+                                      "2.500", "0", "1.5", "0.1", "1", "15/03/2024", "10:30:00",
                                       "15/03/2024 10:30:00", "(BLOB)", "free"}));
   std::vector<std::string> nulls(rows[2].size(), "");
   nulls[0] = "3";
@@ -318,6 +322,8 @@ TEST_F(PgDriverTest, TypesShowAsThroughTheOdbcEngine) {
     SCOPED_TRACE(tableNative->FieldName(i));
     EXPECT_EQ(tableNative->FieldTypeName(i), tableOdbc->FieldTypeName(i));
     EXPECT_EQ(tableNative->FieldSize(i), tableOdbc->FieldSize(i));
+    EXPECT_EQ(tableNative->FieldDecimals(i), tableOdbc->FieldDecimals(i));
+    EXPECT_EQ(tableNative->FieldDecimals(i), tableNative->FieldName(i) == "N" ? 3 : 0);
   }
 }
 
@@ -410,6 +416,8 @@ TEST_F(PgDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {
     ASSERT_EQ(orders->FieldCount(), 4);
     EXPECT_EQ(orders->FieldName(3), "AMOUNT");
     EXPECT_EQ(orders->FieldTypeName(3), "NUMBER");
+    EXPECT_EQ(orders->FieldDecimals(3), 2);  // numeric(10,2)
+    EXPECT_EQ(orders->FieldDecimals(0), 0);
     ASSERT_EQ(orders->KeyFieldCount(), 2);
     EXPECT_EQ(orders->KeyFieldName(0), "LINE");  // key order, not column order
     EXPECT_EQ(orders->KeyFieldName(1), "ORDERNO");

@@ -49,12 +49,13 @@ TEST_F(ServerEnginesBatchTest, SameQueryGivesTheSameFileOnEveryEngine) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     files.push_back(ReadBytes(dir_ / ("out-" + engine.label + ".TXT")));
   }
-  // the rows as the database's figures give them, in code page 1252, every value
-  // between the destination's delimiters, no city as an empty value
+  // the rows as the database's figures give them, the totals at the amounts' 2
+  // decimals, in code page 1252, every value between the destination's delimiters, no
+  // city as an empty value
   EXPECT_EQ(files[0],
             "\"Client\";\"Ville\";\"Montant\"\r\n"
-            "\"Anna M\xFCller\";\"K\xF6ln\";\"15.5\"\r\n"
-            "\"Ben O'Brien\";\"Paris\";\"120.5\"\r\n"
+            "\"Anna M\xFCller\";\"K\xF6ln\";\"15.50\"\r\n"
+            "\"Ben O'Brien\";\"Paris\";\"120.50\"\r\n"
             "\"Carla Rossi\";\"\";\"7.25\"\r\n");
   for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << engines[i].label;
 }

@@ -205,6 +205,34 @@ TEST_F(QueryDesignerRunTest, RunsTheDemoQueryAndShowsEachStepsRows) {
   ASSERT_GT(rows.size(), 10u);
   EXPECT_EQ(grid.KnownLastRow() + 1, static_cast<int>(rows.size()));
   SaveScreenshot(*window_, "query_designer_demo_run");
+  // the grid shows each client's sum at the amounts' 2 decimals, as the database's own
+  // sums of the cents give it (the stored city: Paris)
+  std::vector<std::vector<std::string>> expected;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((InstallDir() + "/data/DEMO.DB").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT C.NAME, C.CITY, printf('%.2f', SUM(O.AMOUNT)) FROM"
+                                 " CUSTOMER C JOIN ORDERS O ON O.CUSTNO = C.CUSTNO"
+                                 " WHERE C.CITY = 'Paris' GROUP BY C.NAME, C.CITY",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      expected.emplace_back();
+      for (int i = 0; i < 3; ++i)
+        expected.back().emplace_back(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+  std::vector<std::vector<std::string>> shown = GridRows();
+  std::sort(shown.begin(), shown.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
 
   // the second step, chosen in the list as a user does, shows its own rows
   QTest::mouseClick(steps.viewport(), Qt::LeftButton, {},
@@ -444,7 +472,8 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
   std::vector<std::vector<std::string>> rows;
   {
     std::vector<uint8_t> sql = SqlBuffer(
-        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT), C.CITY || '-Est' FROM CUSTOMER C, ORDERS O "
+        "SELECT C.NAME, C.CITY, printf('%.2f', SUM(O.AMOUNT)), C.CITY || '-Est' "
+        "FROM CUSTOMER C, ORDERS O "
         "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Paris' AND O.AMOUNT > 100 "
         "GROUP BY C.NAME, C.CITY");
     TDatasetHolder expected(EnsureDriver(),
@@ -580,7 +609,7 @@ TEST_F(QueryDesignerRunTest, APromptDesignedInTheEditorAsksTheRunsValues) {
   std::vector<std::string> cities;
   {
     std::vector<uint8_t> sql = SqlBuffer(
-        "SELECT C.NAME, C.CITY, SUM(O.AMOUNT) FROM CUSTOMER C, ORDERS O "
+        "SELECT C.NAME, C.CITY, printf('%.2f', SUM(O.AMOUNT)) FROM CUSTOMER C, ORDERS O "
         "WHERE C.CUSTNO = O.CUSTNO AND C.CITY = 'Lyon' AND O.AMOUNT >= 500 "
         "GROUP BY C.NAME, C.CITY");
     TDatasetHolder expected(EnsureDriver(),
