@@ -120,8 +120,8 @@ TBatchRequest ParseBatchArguments(const std::vector<std::string>& arguments) {
       if (!hasNext) continue;
       request.Answers[UpperCaseAscii(argument.substr(3))].push_back(answer);
       request.AnswerNames.push_back(argument.substr(3));
-    } else if (SameTextAscii(argument, "/EXE")) {
-      // the batch run itself
+    } else if (SameTextAscii(argument, "/EXE") || IsSilentSwitch(argument)) {
+      // the batch run itself; a batch run shows nothing at its start anyway
     } else if (SameTextAscii(argument, "-EXE")) {
       std::string exe;
       value(exe);
@@ -144,8 +144,6 @@ TBatchRequest ParseBatchArguments(const std::vector<std::string>& arguments) {
         if (next[0] != '-' && !LooksLikeSlashSwitch(next) && !EndsWithText(next, ".MQR"))
           request.PdfDirectory = arguments[++i];
       }
-    } else if (IsSilentSwitch(argument)) {
-      // nothing to show at the start of a batch run anyway
     } else if (argument[0] == '-' || LooksLikeSlashSwitch(argument)) {
       refuse("Option inconnue : %s", argument);
     } else if (request.QueryFile.empty()) {

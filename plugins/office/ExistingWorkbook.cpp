@@ -68,7 +68,7 @@ class TRowsXml {
  public:
   // `prefix`: the one of the sheet's elements ("x:" when the sheet writes x:row).
   TRowsXml(const std::vector<TSheetColumn>& columns, TCellStyles styles, std::string prefix)
-      : styles_(styles), p_(std::move(prefix)) {
+      : styles_(std::move(styles)), p_(std::move(prefix)) {
     for (size_t i = 0; i < columns.size(); ++i) names_.push_back(ColumnName(i));
   }
 
