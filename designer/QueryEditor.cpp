@@ -242,7 +242,9 @@ bool TMxQueryEditor::AddDropped(const TOutlineDragData& data) {
   // the fields the step has already are left as they are (with their totals, filters
   // and sorts); the status line says which were left out
   const std::vector<std::string>& left = added.AlreadyInStep;
-  if (left.size() == 1 && added.Added == 0)
+  if (left.empty())
+    Messages().ShowStatus({});  // an earlier drop's word about fields left out is stale
+  else if (left.size() == 1 && added.Added == 0)
     Messages().ShowStatus(TranslateFormat("Le champ %s est déjà dans l'étape.", left.front()));
   else if (!left.empty() && added.Added == 0)
     Messages().ShowStatus(

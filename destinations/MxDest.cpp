@@ -7,6 +7,7 @@
 #include "datamodel/MxDataModel.h"
 #include "datamodel/MxGlob.h"
 #include "drivers/MxLoaders.h"
+#include "framework/F_Errors.h"
 #include "framework/MxFiler.h"
 #include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
@@ -272,6 +273,10 @@ std::string TQueryDestinationItem::DriverFileName() {
 void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
   GetDestination();
   std::string fileName = DriverFileName();
+  // what an error the driver reports was about: this destination and its file
+  TErrorContext context(fileName.empty()
+                            ? TranslateFormat("destination %s", GetName())
+                            : TranslateFormat("destination %s, fichier %s", GetName(), fileName));
   TIMxDestDriver& driver = Entry().GetDriver();
   TBookmark mark = dataset ? dataset->GetBookmark() : nullptr;
   // After a failing driver its error is what the caller sees, not a failing return to

@@ -59,6 +59,12 @@ void TErrorCapture::ShowError(const std::string& text) {
   if (passErrorsOn_) next_.ShowError(text);
 }
 
+void TErrorCapture::ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                                       const std::string& message) {
+  errors_.push_back(message);  // what went wrong, without the code's names
+  if (passErrorsOn_) next_.ShowProcedureError(procedure, errorClass, message);
+}
+
 TErrorChoice TErrorCapture::ShowErrorWindow(const std::string& caption, const std::string& detail) {
   errors_.push_back(caption.empty() ? detail : caption + " " + detail);
   // held, the error window answers "go on", as a headless program does
@@ -100,23 +106,50 @@ void HandleException(std::string_view senderClassName, const std::exception& err
 }
 
 std::string ErrorReportText(std::string_view procedure, const std::exception& error) {
+  return ProcedureErrorText(std::string(procedure), ExceptionClassName(error),
+                            ExceptionMessage(error));
+}
+
+std::string ProcedureErrorText(const std::string& procedure, const std::string& className,
+                               const std::string& message) {
   std::string program = ProgramFileName();
-  std::string className = ExceptionClassName(error);
-  std::string message = ExceptionMessage(error);
   const char* first = "Erreur dans la procédure %s dans le module %s";
   const char* second = "Message de type %s = %s";
   try {
-    return TranslateFormat(first, std::string(procedure), program) + "\n" +
+    return TranslateFormat(first, procedure, program) + "\n" +
            TranslateFormat(second, className, message);
   } catch (const std::exception&) {
     // A translation with other directives must not hide the error itself.
-    return Format(first, std::string(procedure), program) + "\n" +
-           Format(second, className, message);
+    return Format(first, procedure, program) + "\n" + Format(second, className, message);
   }
 }
 
 void ErrorReport(std::string_view procedure, const std::exception& error) {
-  Messages().ShowError(ErrorReportText(procedure, error));
+  Messages().ShowProcedureError(std::string(procedure), ExceptionClassName(error),
+                                ExceptionMessage(error));
+}
+
+void TMessageHandler::ShowProcedureError(const std::string& procedure,
+                                         const std::string& errorClass,
+                                         const std::string& message) {
+  ShowError(ProcedureErrorText(procedure, errorClass, message));
+}
+
+namespace {
+thread_local TErrorContext* innermostContext = nullptr;
+}  // namespace
+
+TErrorContext::TErrorContext(std::string text) : text_(std::move(text)), outer_(innermostContext) {
+  innermostContext = this;
+}
+
+TErrorContext::~TErrorContext() { innermostContext = outer_; }
+
+std::string ErrorContext() {
+  std::string joined;
+  for (const TErrorContext* context = innermostContext; context; context = context->outer_)
+    joined = joined.empty() ? context->text_ : context->text_ + ", " + joined;
+  return joined;
 }
 
 }  // namespace sorbelin

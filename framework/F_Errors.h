@@ -25,6 +25,12 @@ class TMessageHandler {
   virtual void ShowInformation(const std::string& text) { ShowWarning(text); }
   // An error box (procedure errors of drivers and destinations).
   virtual void ShowError(const std::string& text) = 0;
+  // The error of a driver's or destination's procedure (ErrorReport): by default the
+  // procedure error box, its text made of the procedure, the program, the error's class
+  // and message (ErrorReportText). A batch run shows the message alone, under what the
+  // run was doing (ErrorContext), and the rest on request.
+  virtual void ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                                  const std::string& message);
   // The error window for an unexpected error: the user goes on or ends the program.
   virtual TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) = 0;
   // Status line text of the active window; nothing when there is none.
@@ -74,6 +80,8 @@ class TErrorCapture : public TMessageHandler {
   void ShowWarning(const std::string& text) override { next_.ShowWarning(text); }
   void ShowInformation(const std::string& text) override { next_.ShowInformation(text); }
   void ShowError(const std::string& text) override;
+  void ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                          const std::string& message) override;
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
   void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
   void ShowRowsWritten(long long rows) override { next_.ShowRowsWritten(rows); }
@@ -116,6 +124,25 @@ class TProgressGauge {
   TMessageHandler& handler_;
 };
 
+// While it lives, what the calling thread is doing (the step of a run, the destination
+// being written and its file), so that an error met meanwhile can say where it happened:
+// a batch run's error lines name the step, the destination and the file instead of the
+// procedures of the code. Contexts nest.
+class TErrorContext {
+ public:
+  explicit TErrorContext(std::string text);
+  ~TErrorContext();
+  TErrorContext(const TErrorContext&) = delete;
+  TErrorContext& operator=(const TErrorContext&) = delete;
+
+ private:
+  friend std::string ErrorContext();
+  std::string text_;
+  TErrorContext* outer_;
+};
+// The calling thread's contexts, outermost first, joined by ", "; empty outside any.
+std::string ErrorContext();
+
 // The process-wide handler of uncaught errors. Errors of the EMxException family are
 // shown as a warning with their message alone; any other error opens the error window,
 // whose detail names the sender's class (when given) and the error's class. Choosing
@@ -142,5 +169,7 @@ bool RunHandled(const TObject* sender, Action&& action) {
 void ErrorReport(std::string_view procedure, const std::exception& error);
 // The text ErrorReport shows.
 std::string ErrorReportText(std::string_view procedure, const std::exception& error);
+std::string ProcedureErrorText(const std::string& procedure, const std::string& className,
+                               const std::string& message);
 
 }  // namespace sorbelin

@@ -140,12 +140,12 @@ void TMxItem::LoadFromFile(const std::string& fileName) {
   if (stream.Read(&first, 1) == 1) stream.SetMask(first ^ 0xFF);
   stream.SetPosition(0);
   stream.SetScramble(true);
+  // One reading serves scrambled and plain files alike (a plain file's mask is 0), so its
+  // error is the file's own; it names the file, which a query and its model can both be.
   try {
     LoadFromStream(stream);
-  } catch (const std::exception&) {
-    stream.SetScramble(false);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
+  } catch (const EStreamError& error) {
+    throw EReadError(TranslateFormat("Le fichier %s est illisible : %s", fileName, error.Message()));
   }
 }
 

@@ -223,6 +223,15 @@ bool TMxQueryStep::CanCreateView() const {
 
 // ================================================================ query runs
 
+namespace {
+// How errors met while a step runs name it: "Etape Ventes", or "Etape 2" for a step
+// without a name of its own.
+std::string StepContext(const TMxQueryStep& step) {
+  return step.StoredName().empty() ? step.GetName()
+                                   : TranslateFormat("Etape %s", step.StoredName());
+}
+}  // namespace
+
 void TMxQuery::Prepare(TBuildMode mode) {
   if (IsDestroying()) return;
   struct TModeScope {
@@ -291,6 +300,7 @@ void TMxQuery::RunSteps() {
         Messages().ShowWarning(TranslateFormat("%s : %s", step->GetName(), warning));
   for (int i = steps_->Count() - 1; i >= 0; --i) {
     const size_t before = errors.Errors().size();
+    TErrorContext context(StepContext(*steps_->Items(i)));
     steps_->Items(i)->CloseResult();
     recordFailures(steps_->Items(i)->GetName(), before);
   }
@@ -300,6 +310,7 @@ void TMxQuery::RunSteps() {
   for (TMxQueryStep* step : *steps_) {
     CheckInterrupt();
     const size_t before = errors.Errors().size();
+    TErrorContext context(StepContext(*step));
     if (TMxQueryStep* source = step->SourceWithoutAnswer()) {
       Messages().ShowError(
           TranslateFormat("%s n'est pas exécutée : elle lit le résultat de %s, qui a échoué.",

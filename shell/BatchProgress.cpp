@@ -76,16 +76,48 @@ void TBatchProgress::EndLine() {
   lineOpen_ = false;
 }
 
+namespace {
+// The text on one line: its own line breaks (and bare carriage returns, which would
+// overwrite the line on a terminal) become "; ".
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size()) line += "; ";
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
+// One line of a log: what the run was doing, then the text.
+std::string LogLine(const std::string& text) {
+  std::string line = OneLine(text);
+  std::string context = ErrorContext();
+  return context.empty() ? line : TranslateFormat("%s : %s", context, line);
+}
+}  // namespace
+
 void TBatchProgress::ShowWarning(const std::string& text) {
   if (InterruptRequested()) return;
   EndLine();
-  next_.ShowWarning(text);
+  next_.ShowWarning(LogLine(text));
 }
 
 void TBatchProgress::ShowError(const std::string& text) {
   if (InterruptRequested()) return;
   EndLine();
-  next_.ShowError(text);
+  next_.ShowError(LogLine(text));
+}
+
+void TBatchProgress::ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                                        const std::string& message) {
+  if (InterruptRequested()) return;
+  EndLine();
+  next_.ShowError(LogLine(message));
+  if (verbose_) next_.ShowError("  " + OneLine(ProcedureErrorText(procedure, errorClass, message)));
 }
 
 TErrorChoice TBatchProgress::ShowErrorWindow(const std::string& caption,

@@ -14,9 +14,12 @@ namespace sorbelin {
 
 enum class TProgressStyle { Terminal, Lines, Quiet };
 
-// Passes every message on to `next`, on a line of its own. Once the run is interrupted,
-// the failures that follow are the interruption's doing (a statement the engine stopped,
-// a destination that gave up): they are not shown, the run says "Interrompu." once.
+// Passes every message on to `next`, on a line of its own, under what the run was doing
+// when it came (the step, the destination and its file: ErrorContext); a procedure's
+// error shows its message alone, the procedure and the error's class only when verbose
+// (-v). Once the run is interrupted, the failures that follow are the interruption's
+// doing (a statement the engine stopped, a destination that gave up): they are not shown,
+// the run says "Interrompu." once.
 class TBatchProgress : public TMessageHandler {
  public:
   TBatchProgress(TMessageHandler& next, TProgressStyle style, std::FILE* out = stderr);
@@ -28,6 +31,8 @@ class TBatchProgress : public TMessageHandler {
   void ShowRowsWritten(long long rows) override;
   void ShowWarning(const std::string& text) override;
   void ShowError(const std::string& text) override;
+  void ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                          const std::string& message) override;
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
   void ShowStatus(const std::string& text) override { next_.ShowStatus(text); }
 
@@ -35,6 +40,8 @@ class TBatchProgress : public TMessageHandler {
   void Finish();
   // The run was interrupted: says so, whatever the style.
   void Interrupted();
+  // -v: the procedure and class of each procedure error too.
+  void SetVerbose(bool verbose) { verbose_ = verbose; }
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -49,6 +56,7 @@ class TBatchProgress : public TMessageHandler {
   TClock::time_point countStart_, lastDraw_;
   bool lineOpen_ = false;  // a progress line is on the terminal, without its line end
   bool drawnLatest_ = true;
+  bool verbose_ = false;
 };
 
 }  // namespace sorbelin

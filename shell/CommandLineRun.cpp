@@ -127,6 +127,8 @@ TBatchRequest ParseBatchArguments(const std::vector<std::string>& arguments) {
       value(exe);
     } else if (SameTextAscii(argument, "-q")) {
       request.Quiet = true;
+    } else if (SameTextAscii(argument, "-v")) {
+      request.Verbose = true;
     } else if (SameTextAscii(argument, "-USER")) {
       value(request.UserName);
     } else if (SameTextAscii(argument, "-PASSWORD")) {
@@ -234,6 +236,7 @@ int RunBatch(const TBatchRequest& request) {
   ClearInterrupt();
   TInterruptSignals signals(CancelEngineWork);
   TBatchProgress progress(Messages(), TBatchProgress::StyleFor(request.Quiet));
+  progress.SetVerbose(request.Verbose);
   auto interrupted = [&progress] {
     progress.Interrupted();
     int signal = InterruptSignal();

@@ -34,6 +34,7 @@ struct TBatchRequest {
   std::map<std::string, std::vector<std::string>> Answers;
   std::vector<std::string> AnswerNames;  // the names as typed, for messages
   bool Quiet = false;                    // -q: no progress, only the messages
+  bool Verbose = false;                  // -v: the procedure and class of each procedure error too
   // -PDF DIR: every printed report is written as a PDF file into DIR instead of going to
   // the printer. Without it, a machine without a printer writes them into the user's
   // query directory.

@@ -44,6 +44,7 @@ void PrintUsage(std::ostream& out) {
       {"-PDF " + Translate("REPERTOIRE"),
        Translate("écrit les rapports imprimés en PDF dans ce répertoire")},
       {"-q", Translate("sans progression sur la sortie d'erreur (les erreurs restent affichées)")},
+      {"-v", Translate("avec chaque erreur, la procédure et la classe de l'erreur")},
       {"--dbus-server",
        Translate("sert les requêtes sur le bus de session (org.sorbelin.Sorb32) jusqu'à SIGTERM")},
       {"--help, --version", {}},

@@ -93,8 +93,33 @@ TEST_F(DocumentFileTest, DamagedFirstByteFailsWithInvalidStreamFormat) {
       back.LoadFromFile(Path("BAD.MDD"));
       FAIL() << "loaded a damaged file";
     } catch (const EReadError& error) {
-      EXPECT_EQ(error.Message(), "Invalid stream format");
+      EXPECT_EQ(error.Message(),
+                "Le fichier " + Path("BAD.MDD") + " est illisible : Invalid stream format");
     }
+  }
+}
+
+// A scrambled file cut short gives the error of its own reading, naming the file: it used
+// to be read again as a plain file, whose "Invalid stream format" hid the real cause and
+// left the user unable to tell a damaged query from a damaged model.
+TEST_F(DocumentFileTest, ACutFileGivesItsOwnErrorNamingTheFile) {
+  auto doc = MakeSampleDoc();
+  std::vector<uint8_t> bytes = StreamBytes(*doc);
+  bytes.resize(bytes.size() - 3);
+  for (bool scramble : {false, true}) {
+    WriteAll(Path("CUT.MQR"), scramble ? Scrambled(bytes, 0x5A) : bytes);
+    std::string message;
+    TTestDoc back;
+    try {
+      back.LoadFromFile(Path("CUT.MQR"));
+      FAIL() << "loaded a file cut short";
+    } catch (const EReadError& error) {
+      message = error.Message();
+    }
+    const std::string start = "Le fichier " + Path("CUT.MQR") + " est illisible : ";
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+    EXPECT_NE(message, start + "Invalid stream format") << "the cause is hidden";
+    EXPECT_GT(message.size(), start.size()) << message;
   }
 }
 

@@ -502,6 +502,28 @@ TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Err.find("ORDERS"), std::string::npos) << run.Err;
   EXPECT_EQ(run.Out.find("Printing complete."), std::string::npos);
+  // the error's line names the step, on one line of its own
+  EXPECT_NE(run.Err.find("\nStep 1: "), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find('\r'), std::string::npos) << run.Err;
+}
+
+// A destination that fails says which step, which destination and which file, with the
+// cause, not the code's procedures and classes, which -v adds on a line of their own.
+TEST_F(BatchRunTest, ADestinationsErrorNamesTheStepTheDestinationAndItsFile) {
+  const std::string file = dir_ / "shop.db/EVENTS.TXT";  // a file is no directory
+  WriteEventsQuery("Ascii", file);
+  const std::vector<std::string> command = {"/EXE", dir_ / "events.mqr", "-USER", "Admin"};
+  TRun run = Sorb32(command);
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  const std::string line = "Step 1, destination Ascii, file " + file + ": ";
+  EXPECT_NE(run.Err.find(line), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("procedure"), std::string::npos) << run.Err;
+  std::vector<std::string> verbose = command;
+  verbose.push_back("-v");
+  TRun detailed = Sorb32(verbose);
+  EXPECT_EQ(detailed.Status, 1) << detailed.Err;
+  EXPECT_NE(detailed.Err.find(line), std::string::npos) << detailed.Err;
+  EXPECT_NE(detailed.Err.find("  Error in procedure "), std::string::npos) << detailed.Err;
 }
 
 // The demo installation as a user runs it: Sorb32 and its files copied into a fresh
