@@ -145,7 +145,8 @@ void TMxItem::LoadFromFile(const std::string& fileName) {
   try {
     LoadFromStream(stream);
   } catch (const EStreamError& error) {
-    throw EReadError(TranslateFormat("Le fichier %s est illisible : %s", fileName, error.Message()));
+    throw EReadError(
+        TranslateFormat("Le fichier %s est illisible : %s", fileName, error.Message()));
   }
 }
 
