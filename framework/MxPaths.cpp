@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "framework/F_Errors.h"
+#include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -149,7 +152,28 @@ std::string RootDir() {
     tried = WithTrailingSeparator(fromConf);
     if (HoldsReferenceFile(tried)) return tried;
   }
-  Messages().ShowWarning(Translate("Please start install again, path was ") + tried);
+  // Said once for each place tried, not at every look for the installation. Without an
+  // installation there is no dictionary to say it in the user's language with, so it is
+  // said in both.
+  static std::mutex lock;
+  static std::set<std::string> said;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    first = said.insert(tried).second;
+  }
+  if (first) {
+    const char* key =
+        "Aucune installation de Sorbelin n'a été trouvée (dernier répertoire essayé : %s) : "
+        "installez le programme à nouveau.";
+    std::string message = TranslateFormat(key, tried);
+    if (!Services().Translator)
+      message += Format(
+          " / No Sorbelin installation was found (last directory tried: %s): install the "
+          "program again.",
+          tried);
+    Messages().ShowWarning(message);
+  }
   return {};
 }
 

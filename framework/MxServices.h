@@ -100,6 +100,9 @@ struct TMxServices {
   std::function<bool(const TQuickRep& report, TIMxDataset& rows, const std::string& title,
                      const std::string& pdfPath)>
       PrintReport;
+  // Opens a designer window on a new query (the NEWQUERY command of the automation
+  // servers). Empty: the process has no windows.
+  std::function<void()> OpenNewQueryWindow;
   // Messages, errors and status texts (not owned). nullptr: standard error, never waiting.
   TMessageHandler* MessageHandler = nullptr;
 

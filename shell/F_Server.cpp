@@ -98,12 +98,35 @@ TIMxDataset* TQueryServer::CurrentAnswer(const std::string& name) const {
   return query->CurrentStep->Answer();
 }
 
-int TQueryServer::NewQuery() { return 0; }
+int TQueryServer::NewQuery() {
+  lastError_.clear();
+  // a query program with windows opens a designer on a new query; without windows there
+  // is nothing to open it in
+  if (const auto& open = Services().OpenNewQueryWindow) {
+    open();
+    return 1;
+  }
+  return Fail(
+      Translate("Ce programme n'a pas de fenêtres : une nouvelle requête s'ouvre "
+                "dans le programme de requêtes avec ses fenêtres."));
+}
+
+int TQueryServer::Fail(std::string message) {
+  lastError_ = std::move(message);
+  return 0;
+}
+
+int TQueryServer::Missing(const std::string& name) {
+  return Fail(TranslateFormat("Aucune requête n'est chargée sous le nom %s.", name));
+}
 
 int TQueryServer::LoadQuery(const std::string& name, const std::string& fileName,
                             const std::string& userName, const std::string& password) {
+  lastError_.clear();
   try {
-    if (name.empty() || FindQuery(name)) return 0;
+    if (name.empty()) return Fail(Translate("Une requête se charge sous un nom."));
+    if (FindQuery(name))
+      return Fail(TranslateFormat("Une requête est déjà chargée sous le nom %s.", name));
     auto query = std::make_unique<TMxQuery>();
     query->SetLogin(userName, password);
     query->Interactive = true;
@@ -112,104 +135,131 @@ int TQueryServer::LoadQuery(const std::string& name, const std::string& fileName
     query->CurrentStep = query->Steps().Items(0);
     queries_.emplace_back(name, std::move(query));
     return 1;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::RunQuery(const std::string& name) {
+  lastError_.clear();
   try {
     TMxQuery* query = FindQuery(name);
-    if (!query) return 0;
+    if (!query) return Missing(name);
     query->Run();
-    return 1;
-  } catch (...) {
-    return 0;
+    // a step or a destination that failed fails the run: a client cannot tell it from a
+    // step without rows otherwise
+    std::string failures;
+    for (const TMxQuery::TRunFailure& failure : query->RunFailures()) {
+      if (!failures.empty()) failures += '\n';
+      failures += TranslateFormat("%s : %s", failure.Step, failure.Error);
+    }
+    return failures.empty() ? 1 : Fail(failures);
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 // A step without an answer yet (the query is loaded, not run) has no row to move: that is
 // no failure, so the move answers 1; only a missing query or step answers 0.
 int TQueryServer::First(const std::string& name) {
+  lastError_.clear();
   try {
     TMxQuery* query = FindQuery(name);
-    if (!query || !query->CurrentStep) return 0;
+    if (!query || !query->CurrentStep) return Missing(name);
     if (TIMxDataset* answer = query->CurrentStep->Answer()) answer->First();
     return 1;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::Next(const std::string& name) {
+  lastError_.clear();
   try {
     TMxQuery* query = FindQuery(name);
-    if (!query || !query->CurrentStep) return 0;
+    if (!query || !query->CurrentStep) return Missing(name);
     if (TIMxDataset* answer = query->CurrentStep->Answer()) answer->Next();
     return 1;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::Eof(const std::string& name) {
+  lastError_.clear();
   try {
+    if (!FindQuery(name)) {
+      Missing(name);
+      return 1;
+    }
     TIMxDataset* answer = CurrentAnswer(name);
     if (!answer) return 1;
     return answer->Eof() ? 1 : 0;
-  } catch (...) {
+  } catch (const std::exception& error) {
+    Fail(ExceptionMessage(error));
     return 1;
   }
 }
 
 int TQueryServer::GetField(const std::string& name, int index, char* dest, size_t destSize) {
-  if (!dest || destSize == 0) return 0;
+  lastError_.clear();
+  if (!dest || destSize == 0) return Fail(Translate("Aucune place pour le texte du champ."));
   dest[0] = '\0';
   try {
+    if (!FindQuery(name)) return Missing(name);
     TIMxDataset* answer = CurrentAnswer(name);
-    if (!answer || index < 0 || index >= answer->FieldCount()) return 0;
+    if (!answer)
+      return Fail(TranslateFormat("L'étape courante de la requête %s n'a pas de résultat.", name));
+    if (index < 0 || index >= answer->FieldCount())
+      return Fail(TranslateFormat("La requête %s n'a pas de colonne %d.", name, index));
     std::string text = answer->FieldValue(index);
     size_t length = Utf8PrefixLength(text, destSize - 1);
     std::memcpy(dest, text.data(), length);
     dest[length] = '\0';
     return 1;
-  } catch (...) {
+  } catch (const std::exception& error) {
     dest[0] = '\0';
-    return 0;
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::FieldCount(const std::string& name) {
+  lastError_.clear();
   try {
+    if (!FindQuery(name)) return Missing(name);
     TIMxDataset* answer = CurrentAnswer(name);
     return answer ? std::max(answer->FieldCount(), 0) : 0;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::SetQueryStep(const std::string& name, int stepNumber) {
+  lastError_.clear();
   try {
     TMxQuery* query = FindQuery(name);
-    if (!query || stepNumber < 1 || stepNumber > query->Steps().Count()) return 0;
+    if (!query) return Missing(name);
+    if (stepNumber < 1 || stepNumber > query->Steps().Count())
+      return Fail(TranslateFormat("La requête %s n'a pas d'étape %d.", name, stepNumber));
     query->CurrentStep = query->Steps().Items(stepNumber - 1);
     return 1;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
 int TQueryServer::CloseQuery(const std::string& name) {
+  lastError_.clear();
   try {
     auto found = std::find_if(queries_.begin(), queries_.end(),
                               [&name](const auto& entry) { return SameText(entry.first, name); });
-    if (found == queries_.end()) return 0;
+    if (found == queries_.end()) return Missing(name);
     std::unique_ptr<TMxQuery> query = std::move(found->second);
     queries_.erase(found);  // forgotten even when its destruction fails
     query.reset();
     return 1;
-  } catch (...) {
-    return 0;
+  } catch (const std::exception& error) {
+    return Fail(ExceptionMessage(error));
   }
 }
 
@@ -248,7 +298,12 @@ void TQueryServer::RunCommand(const TMacroCommand& command) {
   } else if (name == "NEXT") {
     Next(query);
   } else if (name == "GETRECORD") {
-    if (!FindQuery(query)) return;
+    // a name no query answers to (its LOAD failed) empties Data: the row there is
+    // another query's
+    if (!FindQuery(query)) {
+      SetData({});
+      return;
+    }
     std::string record;
     TIMxDataset* answer = CurrentAnswer(query);
     int count = FieldCount(query);

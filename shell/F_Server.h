@@ -57,7 +57,8 @@ class TQueryServer {
   TQueryServer(const TQueryServer&) = delete;
   TQueryServer& operator=(const TQueryServer&) = delete;
 
-  // There are no designer windows in this build: always 0.
+  // Opens a designer window on a new query through the services (OpenNewQueryWindow) in a
+  // program with windows; 0 in a process without windows.
   int NewQuery();
   // Loads the file into a new query registered under `name` as written, with the login
   // handed to its data model; the first step becomes the current one. 0 when the name
@@ -65,8 +66,8 @@ class TQueryServer {
   // be loaded or has no step ("La requête est vide").
   int LoadQuery(const std::string& name, const std::string& fileName, const std::string& userName,
                 const std::string& password);
-  // Asks for the parameters and runs every step; 0 when the prompt is cancelled or the
-  // run fails.
+  // Asks for the parameters and runs every step; 0 when the prompt is cancelled, the run
+  // fails, or a step or one of its destinations reported an error (LastError names them).
   int RunQuery(const std::string& name);
   // Moves the answer of the current step to its first / next row.
   int First(const std::string& name);
@@ -107,6 +108,10 @@ class TQueryServer {
   // of a command always hears of it).
   std::function<void(const std::string& data)> OnDataChanged;
 
+  // Why the last call failed, translated (several lines for a run whose steps failed:
+  // "step : error" each); empty when it succeeded.
+  const std::string& LastError() const { return lastError_; }
+
   // The query registered under the name (without regard to case); none when unknown.
   TMxQuery* FindQuery(const std::string& name) const;
   // The names as registered, in registration order.
@@ -117,8 +122,13 @@ class TQueryServer {
   void SetData(std::string data);
   void RunCommand(const TMacroCommand& command);
 
+  // 0, with the reason kept as LastError.
+  int Fail(std::string message);
+  int Missing(const std::string& name);
+
   std::vector<std::pair<std::string, std::unique_ptr<TMxQuery>>> queries_;
   std::string data_;
+  std::string lastError_;
 };
 
 }  // namespace sorbelin

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/MxServices.h"
+#include "framework/MxTranslate.h"
 #include "shell/F_Server.h"
 #include "shell/StartUp.h"
 #include "sorbelin/mxi.h"
@@ -75,12 +76,25 @@ TQueryServer* Server() {
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
+// Why the last call failed, for mxiLastError; written under the lock.
+std::string gLastError;
+
 template <typename Action>
 int Serve(int failure, Action&& action) {
   try {
     std::lock_guard<std::mutex> lock(gLock);
+    gLastError.clear();
     TQueryServer* server = Server();
-    return server ? action(*server) : failure;
+    if (!server) {
+      gLastError = Translate(
+          "Sorbelin n'a pas pu démarrer : aucune installation n'a été trouvée (le répertoire "
+          "du programme, $SORBELIN_ROOTDIR ou RootDir de /etc/sorbelin/sorbelin.conf), ou "
+          "ses fichiers de référence sont illisibles.");
+      return failure;
+    }
+    int answer = action(*server);
+    gLastError = server->LastError();
+    return answer;
   } catch (...) {
     return failure;
   }
@@ -137,5 +151,10 @@ int mxiCloseQuery(const char* name) {
 }
 
 const char* mxiVersion(void) { return SorbelinVersion(); }
+
+const char* mxiLastError(void) {
+  std::lock_guard<std::mutex> lock(gLock);
+  return gLastError.c_str();
+}
 
 }  // extern "C"

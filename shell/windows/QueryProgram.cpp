@@ -28,6 +28,7 @@ void InstallDesignerEntryPoints() {
   entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
   entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
   entryPoints.NewWindow = [] { NewQueryDesigner(); };
+  Services().OpenNewQueryWindow = [] { NewQueryDesigner(); };
   entryPoints.EditFieldFormula = [](QWidget& parent, TMxQuery& query, int stepId,
                                     TMxDataModel& model, TMxQueryField& field) {
     return EditFieldFormula(&query, stepId, &model, field, &parent);

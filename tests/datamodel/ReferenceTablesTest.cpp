@@ -718,9 +718,10 @@ TEST_F(WithoutInstallation, NamesAreTakenFromTheCurrentDirectoryAfterAWarningFor
   holder->LoadReferenceTables();
   EXPECT_EQ(cataloguePath, "BDEDST32.MXF");
   EXPECT_EQ(LoadedTables(*holder), (std::vector<bool>{true, false, true, true, true}));
-  ASSERT_EQ(messages.warnings.size(), 6u) << "one warning for every file";
-  for (const std::string& warning : messages.warnings)
-    EXPECT_EQ(warning.rfind("Please start install again, path was ", 0), 0u) << warning;
+  // said once, not once for every file looked for
+  ASSERT_EQ(messages.warnings.size(), 1u);
+  EXPECT_EQ(messages.warnings[0].rfind("Aucune installation de Sorbelin n'a été trouvée", 0), 0u)
+      << messages.warnings[0];
 }
 
 TEST_F(WithoutInstallation, AMissingFileIsNamedWithoutDirectory) {

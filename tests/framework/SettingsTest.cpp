@@ -643,7 +643,12 @@ TEST_F(GlobalTest, MissingInstallationWarnsAndKeepsInstallationSettingsEmpty) {
   EXPECT_EQ(Global().InstallIniFile().ReadString("Config", "ScrambleMask"), "");
   EXPECT_EQ(ScrambleMask(), 0x11);
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_EQ(messages_.warnings[0], "Please start install again, path was " + (temp_ / "install/"));
+  EXPECT_EQ(messages_.warnings[0].rfind("Aucune installation de Sorbelin n'a été trouvée (dernier "
+                                        "répertoire essayé : " +
+                                            (temp_ / "install/") + ")",
+                                        0),
+            0u)
+      << messages_.warnings[0];
 }
 
 }  // namespace

@@ -143,13 +143,21 @@ TEST_F(RootDirTest, ConfigurationFileIsUsedWhenTheEnvironmentDirectoryHasNoRefer
   EXPECT_TRUE(messages_.warnings.empty());
 }
 
+// Without an installation there is no dictionary: the warning is in both languages.
+std::string NoInstallation(const std::string& tried) {
+  return "Aucune installation de Sorbelin n'a été trouvée (dernier répertoire essayé : " + tried +
+         ") : installez le programme à nouveau. / No Sorbelin installation was found (last "
+         "directory tried: " +
+         tried + "): install the program again.";
+}
+
 TEST_F(RootDirTest, ADirectoryWithoutReferenceFileIsNeverTheAnswer) {
   EnvGuard env("SORBELIN_ROOTDIR", std::nullopt);
   std::filesystem::create_directory(temp_ / "fromconf/OPER.MXF");  // a directory, not a file
   Conf("RootDir=" + (temp_ / "fromconf") + "\n");
   EXPECT_EQ(RootDir(), "");
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_EQ(messages_.warnings[0], "Please start install again, path was " + (temp_ / "fromconf/"));
+  EXPECT_EQ(messages_.warnings[0], NoInstallation(temp_ / "fromconf/"));
 }
 
 TEST_F(RootDirTest, WarningNamesTheLastDirectoryTried) {
@@ -161,9 +169,11 @@ TEST_F(RootDirTest, WarningNamesTheLastDirectoryTried) {
     EnvGuard env("SORBELIN_ROOTDIR", std::nullopt);
     EXPECT_EQ(RootDir(), "");
   }
+  // each place once, however often the installation is looked for
+  EXPECT_EQ(RootDir(), "");
   ASSERT_EQ(messages_.warnings.size(), 2u);
-  EXPECT_EQ(messages_.warnings[0], "Please start install again, path was " + (temp_ / "fromenv/"));
-  EXPECT_EQ(messages_.warnings[1], "Please start install again, path was " + (temp_ / "program/"));
+  EXPECT_EQ(messages_.warnings[0], NoInstallation(temp_ / "fromenv/"));
+  EXPECT_EQ(messages_.warnings[1], NoInstallation(temp_ / "program/"));
 }
 
 TEST(Paths, ATildeAtTheStartStandsForTheHomeDirectory) {

@@ -75,7 +75,8 @@ TEST_F(AutomationTest, CClientReadsEveryStep) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("version ") + SORBELIN_VERSION_TEXT +
                          "\n"
-                         "second load 0\n"
+                         "second load 0 [A query is already loaded under the name SALES.]\n"
+                         "after the run []\n"
                          "working directory kept 1\n"
                          "step 1\n"
                          "Anna Müller | Köln\n"
@@ -86,7 +87,8 @@ TEST_F(AutomationTest, CClientReadsEveryStep) {
                          "Ben O'Brien | 100\n"
                          "Carla Rossi | 7\n"
                          "cut 1 [Anna ]\n"
-                         "unknown eof 1, close 1, close again 0\n")
+                         "unknown eof 1, close 1, close again 0 [No query is loaded under the "
+                         "name Sales.]\n")
       << run.Err;
 }
 
@@ -98,7 +100,8 @@ TEST_F(AutomationTest, CClientIsWarnedOfAStepOfTablesNoLinkJoins) {
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("version ") + SORBELIN_VERSION_TEXT +
                          "\n"
-                         "second load 0\n"
+                         "second load 0 [A query is already loaded under the name SALES.]\n"
+                         "after the run []\n"
                          "working directory kept 1\n"
                          "step 1\n"
                          "Anna Müller | Köln\n"
@@ -108,7 +111,8 @@ TEST_F(AutomationTest, CClientIsWarnedOfAStepOfTablesNoLinkJoins) {
                          "Carla Rossi | Köln\n"
                          "Carla Rossi | Paris\n"
                          "cut 1 [Anna ]\n"
-                         "unknown eof 1, close 1, close again 0\n")
+                         "unknown eof 1, close 1, close again 0 [No query is loaded under the "
+                         "name Sales.]\n")
       << run.Err;
   EXPECT_EQ(run.Err,
             "Step 1: The entities Clients and Magasins are joined by no link: every row of one "
@@ -122,8 +126,22 @@ TEST_F(AutomationTest, CClientWithoutAnInstallation) {
             {"SORBELIN_ROOTDIR=" + (dir_ / "nowhere"), "XDG_CONFIG_HOME=" + (dir_ / "config")},
             dir_.Path());
   EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Err.find("the query cannot be loaded"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("Please start install again"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("the query cannot be loaded: Sorbelin n'a pas pu démarrer"),
+            std::string::npos)
+      << run.Err;
+  const std::string warning = "No Sorbelin installation was found";
+  ASSERT_NE(run.Err.find(warning), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find(warning), run.Err.rfind(warning)) << "said once: " << run.Err;
+}
+
+// A step that fails (its table is gone) fails the run: 1 was answered, and the client read
+// an empty result it could not tell from no rows. The last error names the step.
+TEST_F(AutomationTest, CClientLearnsWhichStepFailedAndWhy) {
+  ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");
+  TRun run = Run({MXI_CLIENT, dir_ / "shop.mqr", "jd", "secret"});
+  EXPECT_EQ(run.Status, 1) << run.Out;
+  EXPECT_NE(run.Err.find("the query cannot run: Step 2: "), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("ORDERS"), std::string::npos) << run.Err;
 }
 
 TEST_F(AutomationTest, PythonExampleOfTheReadme) {

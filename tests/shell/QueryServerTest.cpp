@@ -224,21 +224,25 @@ TEST_F(QueryServerTest, MacroCommands) {
   EXPECT_EQ(server_->Data(), "FALSE");
   server_->ExecuteMacro("GETRECORD(Q1)");
   EXPECT_EQ(server_->Data(), "Anna Müller\nKöln");
-  server_->ExecuteMacro("NEXT(Q1)\nGETRECORD(Q1)\nGETRECORD(Unknown)\nFOO(Q1)\nNEWQUERY\nRUN");
+  server_->ExecuteMacro("NEXT(Q1)\nGETRECORD(Q1)\nFOO(Q1)\nNEWQUERY\nRUN");
   EXPECT_EQ(server_->Data(), "Ben O'Brien\nParis");
+  // a name no query answers to (its LOAD failed): Data is emptied, not left with the
+  // row of another query that the client would take for this one's
+  server_->ExecuteMacro("GETRECORD(Unknown)");
+  EXPECT_EQ(server_->Data(), "");
   server_->ExecuteMacro("NEXT(Q1)\nNEXT(Q1)\nGETEOF(Q1)\nGETRECORD(Q1)");
   // past the last row the engine's dataset still shows the last one
   EXPECT_EQ(server_->Data(), "Carla Rossi\nMarseille");
   server_->ExecuteMacro("GETEOF");  // no name: Data is emptied
   EXPECT_EQ(server_->Data(), "");
-  EXPECT_EQ(heard,
-            (std::vector<std::string>{"TRUE", "TRUE", "FALSE", "Anna Müller\nKöln",
-                                      "Ben O'Brien\nParis", "TRUE", "Carla Rossi\nMarseille", ""}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"TRUE", "TRUE", "FALSE", "Anna Müller\nKöln",
+                                             "Ben O'Brien\nParis", "", "TRUE",
+                                             "Carla Rossi\nMarseille", ""}));
   server_->ExecuteMacro("CLOSE(q1)");
   EXPECT_TRUE(server_->QueryNames().empty());
-  server_->ExecuteMacro("GETRECORD(Q1)");  // not registered: Data stays
+  server_->ExecuteMacro("GETRECORD(Q1)");  // closed: Data is emptied again
   EXPECT_EQ(server_->Data(), "");
-  EXPECT_EQ(heard.size(), 8u);
+  EXPECT_EQ(heard.size(), 10u);
 }
 
 TEST_F(QueryServerTest, QueriesDieWithTheirCloseAndWithTheServer) {

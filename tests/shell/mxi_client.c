@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
   if (!getcwd(before, sizeof before)) return 2;
   printf("version %s\n", mxiVersion());
   if (!mxiLoadQuery("Sales", argv[1], argv[2], argv[3])) {
-    fprintf(stderr, "the query cannot be loaded\n");
+    fprintf(stderr, "the query cannot be loaded: %s\n", mxiLastError());
     return 1;
   }
-  printf("second load %d\n", mxiLoadQuery("SALES", argv[1], argv[2], argv[3]));
+  int second = mxiLoadQuery("SALES", argv[1], argv[2], argv[3]);
+  printf("second load %d [%s]\n", second, mxiLastError());
   if (!mxiRunQuery("sales")) {
-    fprintf(stderr, "the query cannot run\n");
+    fprintf(stderr, "the query cannot run: %s\n", mxiLastError());
     return 1;
   }
+  printf("after the run [%s]\n", mxiLastError());
   /* the library keeps its host's working directory */
   printf("working directory kept %d\n", getcwd(after, sizeof after) && strcmp(before, after) == 0);
   for (int step = 1; mxiSetQueryStep("Sales", step); ++step) {
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   int eof = mxiEof("Nothing");
   int closed = mxiCloseQuery("Sales");
   int closedAgain = mxiCloseQuery("Sales");
-  printf("unknown eof %d, close %d, close again %d\n", eof, closed, closedAgain);
+  printf("unknown eof %d, close %d, close again %d [%s]\n", eof, closed, closedAgain,
+         mxiLastError());
   return 0;
 }

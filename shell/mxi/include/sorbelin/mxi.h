@@ -35,14 +35,17 @@ extern "C" {
 #define SORBELIN_MXI_API
 #endif
 
-/* There are no designer windows in this build: always 0. */
+/* Opens a designer window on a new query in a query program with windows; in a client's
+ * process (no windows) always 0. */
 SORBELIN_MXI_API int mxiNewQuery(void);
 /* Loads a query file and registers it under `name`; its first step becomes the current
  * step. The login goes to the query's data model. 0 when the name is empty or already
  * registered, or when the file cannot be loaded or holds no step. */
 SORBELIN_MXI_API int mxiLoadQuery(const char* name, const char* fileName, const char* userName,
                                   const char* password);
-/* Runs every step; a prompt is answered with the values stored in the query. */
+/* Runs every step; a prompt is answered with the values stored in the query. 0 when the
+ * run fails, and also when a step (its statement, its login) or one of its destinations
+ * reported an error: mxiLastError then names each such step with its error. */
 SORBELIN_MXI_API int mxiRunQuery(const char* name);
 /* Moves the answer of the current step to its first / next row. 1 also when the step has
  * no answer yet (the query is loaded but not run: there is no row to move); 0 when the
@@ -65,6 +68,10 @@ SORBELIN_MXI_API int mxiSetQueryStep(const char* name, int stepNumber);
 SORBELIN_MXI_API int mxiCloseQuery(const char* name);
 /* The version of the library ("1.0.17"); never null. */
 SORBELIN_MXI_API const char* mxiVersion(void);
+/* Why the last call of the library failed, in the language of the user's settings (UTF-8;
+ * for a run, one line per failed step: "step: error"); an empty text when it succeeded.
+ * Never null; the text stays valid until the next call of the library from any thread. */
+SORBELIN_MXI_API const char* mxiLastError(void);
 
 #ifdef __cplusplus
 }
