@@ -9,6 +9,7 @@
 #include "OfficePackage.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -66,8 +67,12 @@ void SetPlainText(pugi::xml_node text, std::string_view value) {
 }
 
 // A text node cannot hold a line break or a tab that the word processor shows: the value
-// is cut there, and a break or tab element goes between the pieces, in the same run.
-void SetText(pugi::xml_node text, const std::string& value) {
+// is cut there, and a break or tab element goes between the pieces, in the same run. A
+// vertical tab is a word processor's own line break (a value pasted from one holds it);
+// the other characters XML cannot hold are dropped, so that the document always opens.
+void SetText(pugi::xml_node text, std::string value) {
+  std::replace(value.begin(), value.end(), '\v', '\n');
+  value = WithoutNonXmlChars(value);
   size_t cut = value.find_first_of("\r\n\t");
   if (cut == std::string::npos) return SetPlainText(text, value);
   std::string_view name = text.name();

@@ -134,6 +134,30 @@ TEST(TableFilesTest, DumpedRowsReadBackInEveryFormat) {
   }
 }
 
+// Control characters are texts like any other, except where a format ends a text at one:
+// a Paradox alpha field at its first NUL, a dBASE III memo at its first end-of-file byte
+// (0x1A). There the byte is dropped, so that the rest of the text is not lost.
+TEST(TableFilesTest, ControlCharactersReadBackUnlessTheFormatEndsATextThere) {
+  TempDir directory;
+  const std::string nul("c\0d", 3);
+  for (const std::string name : {"C.DBF", "C.DB", "C.TXT"}) {
+    SCOPED_TRACE(name);
+    MemoryRows rows({"TEXT", "NOTE"}, {{std::string("a\vb"), std::string("p\x1Aq")},
+                                       {nul, std::string("r\x01")},
+                                       {std::string("i\x01\x1A\x1Fj"), std::string("\x1A")},
+                                       {std::string("k\"\r\nl"), std::string("s\0t", 3)}});
+    PlanDump(rows, Declared({ftString, ftMemo}));
+    WriteLocalTable(directory / name, rows);
+    bool dbf = name == "C.DBF", paradox = name == "C.DB";
+    EXPECT_EQ(ReadBack(directory / name),
+              (std::vector<std::vector<std::string>>{
+                  {"t:a\vb", dbf ? "t:pq" : "t:p\x1Aq"},
+                  {paradox ? "t:cd" : "t:" + nul, "t:r\x01"},
+                  {"t:i\x01\x1A\x1Fj", dbf ? "null" : "t:\x1A"},
+                  {"t:k\"\r\nl", paradox ? "t:st" : "t:" + std::string("s\0t", 3)}}));
+  }
+}
+
 TEST(TableFilesTest, PlanDumpTypesAndMeasuresTheColumns) {
   MemoryRows rows({"N", "X", "D", "B", "T", "M"},
                   {{7LL, 1.5, std::string("2024-02-29"), 1LL, std::string("é"), std::string("m")},
