@@ -9,6 +9,7 @@
 #include "OfficePackage.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
+#include "framework/MxPaths.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -205,9 +206,9 @@ std::string PlaceholderOf(const std::string& format, int field) {
 }
 
 std::string MergedDocumentName(const std::string& templateName) {
-  std::filesystem::path path(templateName);
-  std::string merged = path.stem().string() + "-merged" + path.extension().string();
-  return (path.parent_path() / merged).string();
+  TFilePathParts parts = SplitFilePath(templateName);
+  std::string name = parts.BaseName + "-merged" + parts.Extension;
+  return FindFileIgnoringCase(parts.Directory, name).value_or(parts.Directory + name);
 }
 
 long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,

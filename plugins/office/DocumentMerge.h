@@ -14,7 +14,8 @@ namespace sorbelin {
 std::string PlaceholderOf(const std::string& format, int field);
 
 // The document a merge into that template writes: the template's name with "-merged"
-// before its extension (letters.DOCX gives letters-merged.DOCX), in its directory.
+// before its extension (letters.DOCX gives letters-merged.DOCX), in its directory; a
+// document there whose name differs only in case is that one.
 std::string MergedDocumentName(const std::string& templateName);
 
 // Merges the dataset's rows from the first into the template and writes the merged

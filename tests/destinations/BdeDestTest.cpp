@@ -123,8 +123,9 @@ class BdeDestTest : public EngineTest {
 // query is saved and loaded again.
 struct TChainCase {
   const char* Destination;
-  const char* Extension;
-  const char* Client;  // display names of the model's columns
+  const char* Typed;    // the file name the user typed
+  const char* Written;  // the table file written
+  const char* Client;   // display names of the model's columns
   const char* Amount;
 };
 class ChainThroughTableFile : public BdeDestTest,
@@ -138,7 +139,7 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   Pick(*first, 1, "NAME");
   Pick(*first, 1, "CITY");
   Pick(*first, 2, "AMOUNT")->SetTotal("sum");
-  first->Destinations->FindByName(test.Destination)->FileName = tables_ + "/TOTALS";
+  first->Destinations->FindByName(test.Destination)->FileName = tables_ + "/" + test.Typed;
   // Step 2: the customers of that table above 5. Display names stay unique in the
   // model: the result's columns show a suffix.
   TMxQueryStep* second = query_->AddStep();
@@ -157,8 +158,10 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   query_->Interactive = false;  // destinations are sent
   query_->RunSteps();
   ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
-  std::string file = std::string("TOTALS.") + test.Extension;
+  std::string file = test.Written;
   ASSERT_TRUE(std::filesystem::exists(tables_ + "/" + file));
+  EXPECT_EQ(std::filesystem::directory_iterator(tables_)->path().filename(), file)
+      << "the one table file";
   // the second step reads the table file of the directory database
   EXPECT_EQ(second->DatabaseName(), tables_);
   EXPECT_NE(second->SQL.Text().find("\"" + file + "\" DT1"), std::string::npos)
@@ -187,9 +190,13 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ChainThroughTableFile,
-    ::testing::Values(TChainCase{"dBASE", "DBF", "Client", "Montant"},
-                      TChainCase{"dBASE", "DBF", "Nom du client", "Montant des commandes"},
-                      TChainCase{"Paradox", "DB", "Nom du client", "Montant des commandes"}));
+    ::testing::Values(
+        TChainCase{"dBASE", "TOTALS", "TOTALS.DBF", "Client", "Montant"},
+        TChainCase{"dBASE", "TOTALS", "TOTALS.DBF", "Nom du client", "Montant des commandes"},
+        TChainCase{"Paradox", "TOTALS", "TOTALS.DB", "Nom du client", "Montant des commandes"},
+        // extensions typed in lower case keep their case and their format
+        TChainCase{"Paradox", "totals.db", "totals.db", "Nom du client", "Montant des commandes"},
+        TChainCase{"dBASE", "totals.dbf", "totals.dbf", "Nom du client", "Montant des commandes"}));
 
 TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   MakeModelAndQuery();

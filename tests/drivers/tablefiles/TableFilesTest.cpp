@@ -234,19 +234,21 @@ TEST(TableFilesTest, FileNamesChooseTheFormat) {
   EXPECT_EQ(WriteFormatOf("A.DB"), TLocalFormat::Paradox);
   EXPECT_EQ(WriteFormatOf("A.TXT"), TLocalFormat::Text);
   EXPECT_EQ(WriteFormatOf("A.DBF"), TLocalFormat::dBASE);
-  // Written with exact case: anything else is dBASE.
-  EXPECT_EQ(WriteFormatOf("a.db"), TLocalFormat::dBASE);
-  EXPECT_EQ(WriteFormatOf("a.txt"), TLocalFormat::dBASE);
+  // In any case: a destination keeps the case its extension was typed in.
+  EXPECT_EQ(WriteFormatOf("a.db"), TLocalFormat::Paradox);
+  EXPECT_EQ(WriteFormatOf("a.txt"), TLocalFormat::Text);
+  EXPECT_EQ(WriteFormatOf("a.Dbf"), TLocalFormat::dBASE);
   EXPECT_EQ(WriteFormatOf("A.XYZ"), TLocalFormat::dBASE);
 
   TempDir directory;
   EXPECT_EQ(ReadFormatOf(directory / "a.txt"), TLocalFormat::Text);
   EXPECT_EQ(ReadFormatOf(directory / "MISSING.DB"), TLocalFormat::Paradox);
   EXPECT_EQ(ReadFormatOf(directory / "OTHER.XYZ"), TLocalFormat::dBASE);
-  // A dBASE table under a ".db" name is read by its header.
+  // A dBASE table under a ".db" name (another program's) is read by its header.
   MemoryRows rows = SampleRows();
   PlanDump(rows, Declared(kSampleTypes));
-  WriteLocalTable(directory / "result.db", rows);
+  WriteLocalTable(directory / "result.DBF", rows);
+  std::filesystem::rename(directory / "result.DBF", directory / "result.db");
   EXPECT_EQ(ReadFormatOf(directory / "result.db"), TLocalFormat::dBASE);
   EXPECT_EQ(ReadBack(directory / "result.db").size(), 3u);
 }
