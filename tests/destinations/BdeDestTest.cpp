@@ -220,18 +220,23 @@ TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {
   TMxReportSmithDestDriver driver;
   driver.Print(nullptr, report, nullptr);
   EXPECT_EQ(ReadBytes(printed), "report body");
-  EXPECT_TRUE(messages_.warnings.empty());
+  EXPECT_TRUE(messages_.errors.empty());
 
+  // Failures are errors, which a run counts, naming the destination and the command.
   driver.View(nullptr, report, nullptr);  // the viewer fails
   driver.Edit(nullptr, report, nullptr);  // no command
   driver.Print(nullptr, root_ / "MISSING", nullptr);
-  ASSERT_EQ(messages_.warnings.size(), 3u);
-  EXPECT_EQ(messages_.warnings[0], "Error : false ended with the status 1");
-  EXPECT_EQ(messages_.warnings[1],
-            "Error : No report writer command is set (key Edit of the section [ReportWriter] of "
-            "the installation settings)");
-  EXPECT_EQ(messages_.warnings[2],
-            "Error : The report " + (root_ / "MISSING.rpt") + " does not exist");
+  EXPECT_TRUE(messages_.warnings.empty());
+  ASSERT_EQ(messages_.errors.size(), 3u);
+  EXPECT_EQ(messages_.errors[0],
+            "Erreur : la destination ReportSmith (commande false) a échoué : false ended with "
+            "the status 1");
+  EXPECT_EQ(messages_.errors[1],
+            "Erreur : la destination ReportSmith a échoué : No report writer command is set (key "
+            "Edit of the section [ReportWriter] of the installation settings)");
+  EXPECT_EQ(messages_.errors[2], "Erreur : la destination ReportSmith (commande cp %1 \"" +
+                                     printed + "\") a échoué : The report " +
+                                     (root_ / "MISSING.rpt") + " does not exist");
 }
 
 }  // namespace

@@ -560,6 +560,49 @@ else:
             "letter:Num\xC3\xA9ro 3 du \n");
 }
 
+// The report writer's command runs at the end of the step. Its failures (a command that
+// ends with a failure, a program that is not there, a report that is not there) fail the
+// run, naming the destination and the command; the report ETAT.rpt is the one of a
+// destination named ETAT.
+TEST_F(BatchRunTest, AReportWriterThatFailsFailsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(WriteEventsQuery("ReportSmith", dir_ / "ETAT"));
+  fs::path copy = CopyDemoInstallation();
+  std::string printed = dir_ / "printed.rpt";
+  struct Case {
+    std::string command;
+    bool report;  // ETAT.rpt is there
+    int status;
+    std::string message;  // on standard error
+  };
+  const std::vector<Case> cases = {
+      {"/bin/false", true, 1,
+       "Erreur : la destination ReportSmith (commande /bin/false) a échoué : /bin/false ended "
+       "with the status 1"},
+      {"/no/such/writer --print", true, 1,
+       "Erreur : la destination ReportSmith (commande /no/such/writer --print) a échoué : "
+       "Cannot start /no/such/writer"},
+      {"cp %1 " + printed, false, 1, "ETAT.RPT does not exist"},
+      {"cp %1 " + printed, true, 0, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    WriteBytes(copy / "SORBELIN.INI", "[ReportWriter]\nPrint=" + test.command + "\n");
+    fs::remove(dir_ / "ETAT.rpt");
+    fs::remove(printed);
+    if (test.report) WriteBytes(dir_ / "ETAT.rpt", "the report");
+    TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", dir_ / "events.mqr", "-USER", "Admin"},
+                     {"XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+    EXPECT_EQ(run.Status, test.status) << run.Err;
+    EXPECT_NE(run.Err.find(test.message), std::string::npos) << run.Err;
+    if (test.status == 0) {
+      EXPECT_EQ(run.Out, "Impression terminée.\n") << run.Err;  // no dictionary in the copy
+      EXPECT_EQ(ReadBytes(printed), "the report");
+    } else {
+      EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
+    }
+  }
+}
+
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {
   SaveQuery();
   ExecFile(dir_ / "shop.db", "DROP TABLE ORDERS");
