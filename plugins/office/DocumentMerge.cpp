@@ -220,7 +220,16 @@ long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
   size_t fieldCount = static_cast<size_t>(std::max(0, dataset.FieldCount()));
   std::vector<TPlaceholder> placeholders = Placeholders(placeholderFormat, fieldCount);
   dataset.First();
-  if (dataset.Eof()) return 0;
+  if (dataset.Eof()) {
+    // The letters of an earlier run must not pass for this run's.
+    std::error_code error;
+    std::string merged = MergedDocumentName(templateName);
+    if (std::filesystem::remove(merged, error); error)
+      throw EMxException(TranslateFormat(
+          "Le document fusionné %s d'une exécution précédente ne peut pas être supprimé : %s",
+          merged, error.message()));
+    return 0;
+  }
 
   TPackageTemporary temporary;
   std::error_code copyError;

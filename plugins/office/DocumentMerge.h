@@ -20,8 +20,9 @@ std::string MergedDocumentName(const std::string& templateName);
 
 // Merges the dataset's rows from the first into the template and writes the merged
 // document (MergedDocumentName), replacing it whole once complete. Answers the number of
-// records merged; a result without rows writes nothing and answers 0. Raises EMxException
-// when the template cannot be read or is no document, or the document cannot be written.
+// records merged; a result without rows writes nothing, removes the merged document of an
+// earlier run and answers 0. Raises EMxException when the template cannot be read or is
+// no document, or the document cannot be written or removed.
 long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
                         const std::string& placeholderFormat);
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "destinations/BDEDest.h"
+#include "drivers/tablefiles/TableFiles.h"
+#include "framework/MxProcess.h"
 #include "framework/MxServices.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
@@ -209,6 +211,77 @@ TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
   EXPECT_EQ(Query(tables_, "SELECT * FROM \"CLIENTS.DB\" ORDER BY 1"),
             Query("SALES", "SELECT NAME, CITY FROM CUSTOMER ORDER BY 1"));
+}
+
+// The kind of each column of a table file, as its declared type gives it: "text", "date"
+// or "number".
+std::vector<std::string> ColumnKinds(const std::string& fileName) {
+  std::vector<std::string> kinds;
+  std::unique_ptr<TLocalTableReader> reader = OpenLocalTable(fileName);
+  for (const TLocalColumn& column : reader->Columns()) {
+    const std::string& type = column.Declared;
+    kinds.push_back(type.starts_with("VARCHAR") ? "text"
+                    : type == "DATE"            ? "date"
+                    : type == "INTEGER" || type.starts_with("NUMERIC") || type == "SMALLINT"
+                        ? "number"
+                        : type);
+  }
+  return kinds;
+}
+
+// A step's result without rows still writes its table files (a later step, or another
+// program, reads the empty result), and their columns have the step's types: the total,
+// an expression the engine has no value of to type it by, stays a number.
+TEST_F(BdeDestTest, AnEmptyResultKeepsTheColumnTypesOfItsStep) {
+  TMxTable* customer = AddTestTable(
+      model_, 1, "CUSTOMER", "SALES",
+      {{"CUSTNO", "Numero", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}, {"SINCE", "Depuis", 'D'}});
+  TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
+                                  {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", "Montant", 'N'}});
+  AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
+  TMxDatabaseItem* sales = model_.Databases->Add();
+  sales->SetName("SALES");
+  sales->DriverName = "SQLITE";
+  AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY", "SINCE"});
+  AddTestEntity(*orders, 2, "Commandes", {"AMOUNT"});
+  model_.RebuildAllFields();
+  model_.SetCurrentSet(model_.MainSet());
+  for (const char* city : {"Paris", "Nowhere"}) {
+    SCOPED_TRACE(city);
+    query_ = std::make_unique<TMxQuery>();
+    query_->SetDataModel(&model_);
+    query_->SetDomId(model_.MainSet()->Id());
+    TMxQueryStep* step = query_->AddStep();
+    Pick(*step, 1, "NAME");
+    TMxQueryField* where = Pick(*step, 1, "CITY");
+    where->SetChecked(false);  // a filter only
+    AddItem(*where->FormulaList, foEqual);
+    AddItem(*where->FormulaList, foConst, city, 'A');
+    Pick(*step, 1, "SINCE");
+    Pick(*step, 2, "AMOUNT")->SetTotal("sum");
+    step->Destinations->FindByName("dBASE")->FileName = tables_ + "/" + city;
+    step->Destinations->FindByName("Paradox")->FileName = tables_ + "/" + city;
+    query_->Interactive = false;
+    query_->RunSteps();
+    ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+    for (const char* extension : {".DBF", ".DB"}) {
+      std::string file = tables_ + "/" + city + extension;
+      std::vector<TLocalValue> row;
+      EXPECT_EQ(OpenLocalTable(file)->Next(row), std::string(city) == "Paris") << file;
+      EXPECT_EQ(ColumnKinds(file), (std::vector<std::string>{"text", "date", "number"})) << file;
+    }
+  }
+  // Another program's reader sees the same types in the empty dBASE table.
+  std::string error;
+  WriteBytes(
+      root_ / "dbf_fields.py",
+      "import sys, dbfread\n"
+      "open(sys.argv[2], 'w').write(''.join(f.type for f in dbfread.DBF(sys.argv[1]).fields))\n");
+  ASSERT_TRUE(StartProgram(
+      {"/usr/bin/python3", root_ / "dbf_fields.py", tables_ + "/Nowhere.DBF", root_ / "dbf_fields.txt"},
+      true, error))
+      << "python3-dbfread is needed: " << error;
+  EXPECT_EQ(ReadBytes(root_ / "dbf_fields.txt"), "CDN");
 }
 
 TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {

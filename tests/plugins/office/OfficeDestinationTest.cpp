@@ -1025,6 +1025,24 @@ TEST_F(WordMergeTest, AnEmptyResultWritesNothingAndSaysSo) {
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
 }
 
+// An empty result after a full one: last run's letters must not stay to be mailed again.
+// The merged document goes and the warning says so; the next full run writes it again.
+TEST_F(WordMergeTest, AnEmptyResultRemovesTheLettersOfAnEarlierRun) {
+  auto full = Rows({{"NAME", "ALPHA", 10}}, {{"Smith"}, {"Jones"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), full.get());
+  ASSERT_TRUE(fs::exists(Path("letters-merged.DOCX")));
+  auto empty = Rows({{"NAME", "ALPHA", 10}}, {});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), empty.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  ASSERT_EQ(messages_.warnings.size(), 1u);
+  EXPECT_EQ(messages_.warnings[0],
+            "Le résultat n'a aucune ligne : rien n'a été fusionné dans " + Path("letters.DOCX") +
+                ", et le document fusionné " + Path("letters-merged.DOCX") +
+                " d'une exécution précédente a été supprimé");
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
+  EXPECT_EQ(ReadFile(Path("letters.DOCX")), template_);
+}
+
 TEST_F(WordMergeTest, AMissingTemplateOrOneThatIsNoDocumentIsReported) {
   auto dataset = Rows({{"NAME", "ALPHA", 10}}, {{"Smith"}});
   word_->Dump(wordProperties_.get(), Path("none.DOCX"), dataset.get());
