@@ -95,16 +95,16 @@ class BdeDestTest : public EngineTest {
 
   void MakeModelAndQuery(const std::string& client = "Client",
                          const std::string& amount = "Montant") {
-    TMxTable* customer =
-        AddTestTable(model_, 1, "CUSTOMER", "SALES",
-                     {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}});
+    TMxTable* customer = AddTestTable(
+        model_, 1, "CUSTOMER", "SALES",
+        {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}, {"SINCE", "Depuis", 'D'}});
     TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
                                     {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", amount, 'N'}});
     AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
     TMxDatabaseItem* sales = model_.Databases->Add();
     sales->SetName("SALES");
     sales->DriverName = "SQLITE";
-    AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY"});
+    AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY", "SINCE"});
     AddTestEntity(*orders, 2, "Commandes", {"AMOUNT"});
     model_.RebuildAllFields();
     model_.SetCurrentSet(model_.MainSet());
@@ -233,24 +233,9 @@ std::vector<std::string> ColumnKinds(const std::string& fileName) {
 // program, reads the empty result), and their columns have the step's types: the total,
 // an expression the engine has no value of to type it by, stays a number.
 TEST_F(BdeDestTest, AnEmptyResultKeepsTheColumnTypesOfItsStep) {
-  TMxTable* customer = AddTestTable(
-      model_, 1, "CUSTOMER", "SALES",
-      {{"CUSTNO", "Numero", 'N'}, {"NAME", "Client"}, {"CITY", "Ville"}, {"SINCE", "Depuis", 'D'}});
-  TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
-                                  {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", "Montant", 'N'}});
-  AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
-  TMxDatabaseItem* sales = model_.Databases->Add();
-  sales->SetName("SALES");
-  sales->DriverName = "SQLITE";
-  AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY", "SINCE"});
-  AddTestEntity(*orders, 2, "Commandes", {"AMOUNT"});
-  model_.RebuildAllFields();
-  model_.SetCurrentSet(model_.MainSet());
+  MakeModelAndQuery();
+  // One step per city, the second without a customer.
   for (const char* city : {"Paris", "Nowhere"}) {
-    SCOPED_TRACE(city);
-    query_ = std::make_unique<TMxQuery>();
-    query_->SetDataModel(&model_);
-    query_->SetDomId(model_.MainSet()->Id());
     TMxQueryStep* step = query_->AddStep();
     Pick(*step, 1, "NAME");
     TMxQueryField* where = Pick(*step, 1, "CITY");
@@ -261,25 +246,26 @@ TEST_F(BdeDestTest, AnEmptyResultKeepsTheColumnTypesOfItsStep) {
     Pick(*step, 2, "AMOUNT")->SetTotal("sum");
     step->Destinations->FindByName("dBASE")->FileName = tables_ + "/" + city;
     step->Destinations->FindByName("Paradox")->FileName = tables_ + "/" + city;
-    query_->Interactive = false;
-    query_->RunSteps();
-    ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  }
+  query_->Interactive = false;
+  query_->RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  for (const std::string city : {"Paris", "Nowhere"})
     for (const char* extension : {".DBF", ".DB"}) {
       std::string file = tables_ + "/" + city + extension;
       std::vector<TLocalValue> row;
-      EXPECT_EQ(OpenLocalTable(file)->Next(row), std::string(city) == "Paris") << file;
+      EXPECT_EQ(OpenLocalTable(file)->Next(row), city == "Paris") << file;
       EXPECT_EQ(ColumnKinds(file), (std::vector<std::string>{"text", "date", "number"})) << file;
     }
-  }
   // Another program's reader sees the same types in the empty dBASE table.
   std::string error;
   WriteBytes(
       root_ / "dbf_fields.py",
       "import sys, dbfread\n"
       "open(sys.argv[2], 'w').write(''.join(f.type for f in dbfread.DBF(sys.argv[1]).fields))\n");
-  ASSERT_TRUE(StartProgram(
-      {"/usr/bin/python3", root_ / "dbf_fields.py", tables_ + "/Nowhere.DBF", root_ / "dbf_fields.txt"},
-      true, error))
+  ASSERT_TRUE(StartProgram({"/usr/bin/python3", root_ / "dbf_fields.py", tables_ + "/Nowhere.DBF",
+                            root_ / "dbf_fields.txt"},
+                           true, error))
       << "python3-dbfread is needed: " << error;
   EXPECT_EQ(ReadBytes(root_ / "dbf_fields.txt"), "CDN");
 }

@@ -950,6 +950,25 @@ class WordMergeTest : public OfficeDestinationTest {
     return paragraphs;
   }
 
+  // The merged document as LibreOffice's word processor shows it, converted to text (line
+  // feeds only, no byte order mark); empty, with a failure, when it refuses the document.
+  std::string ShownByWriter() {
+    std::string error;
+    bool converted =
+        StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
+                      "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
+                      "--outdir", Path("writer"), Path("letters-merged.DOCX")},
+                     true, error);
+    EXPECT_TRUE(converted) << error;
+    EXPECT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
+        << "LibreOffice converted nothing: is its word processor installed "
+           "(libreoffice-writer-nogui), does it refuse the document?";
+    std::string shown = ReadFile(Path("writer/letters-merged.txt"));
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    if (shown.starts_with("\xEF\xBB\xBF")) shown.erase(0, 3);
+    return shown;
+  }
+
   std::unique_ptr<TIMxDestDriver> word_;
   std::unique_ptr<TIMxDestProperties> wordProperties_;
   std::string template_;
@@ -1035,10 +1054,10 @@ TEST_F(WordMergeTest, AnEmptyResultRemovesTheLettersOfAnEarlierRun) {
   word_->Dump(wordProperties_.get(), Path("letters.DOCX"), empty.get());
   EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_EQ(messages_.warnings[0],
-            "Le résultat n'a aucune ligne : rien n'a été fusionné dans " + Path("letters.DOCX") +
-                ", et le document fusionné " + Path("letters-merged.DOCX") +
-                " d'une exécution précédente a été supprimé");
+  EXPECT_EQ(messages_.warnings[0], "Le résultat n'a aucune ligne : rien n'a été fusionné dans " +
+                                       Path("letters.DOCX") + ", et le document fusionné " +
+                                       Path("letters-merged.DOCX") +
+                                       " d'une exécution précédente a été supprimé");
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
   EXPECT_EQ(ReadFile(Path("letters.DOCX")), template_);
 }
@@ -1105,17 +1124,7 @@ TEST_F(WordMergeTest, LibreOfficeOpensADocumentMergedFromControlCharacters) {
     GTEST_SKIP() << "soffice (LibreOffice) is not in PATH: the document check needs it";
   auto dataset = ValuesWithControlCharacters();
   word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
-  std::string error;
-  ASSERT_TRUE(
-      StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
-                    "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
-                    "--outdir", Path("writer"), Path("letters-merged.DOCX")},
-                   true, error))
-      << error;
-  ASSERT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
-      << "LibreOffice refuses the merged document";
-  std::string shown = ReadFile(Path("writer/letters-merged.txt"));
-  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  std::string shown = ShownByWriter();
   EXPECT_NE(shown.find("Dear Smith\nJunior,\nYou ordered 3 of tea pot"), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Dear Jones,\nYou ordered 12 of caf\xC3\xA9 au lait.\n"), std::string::npos)
@@ -1130,19 +1139,7 @@ TEST_F(WordMergeTest, LibreOfficeOpensTheMergedDocument) {
   auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 10}},
                       {{"Smith", "3", "tea"}, {"Jones", "12", "coffee"}});
   word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
-  std::string error;
-  bool converted =
-      StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
-                    "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
-                    "--outdir", Path("writer"), Path("letters-merged.DOCX")},
-                   true, error);
-  ASSERT_TRUE(converted) << error;
-  ASSERT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
-      << "LibreOffice converted nothing: is its word processor installed "
-         "(libreoffice-writer-nogui)?";
-  std::string shown = ReadFile(Path("writer/letters-merged.txt"));
-  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-  if (shown.starts_with("\xEF\xBB\xBF")) shown.erase(0, 3);
+  std::string shown = ShownByWriter();
   EXPECT_NE(shown.find("Dear Smith,\nYou ordered 3 of tea.\nSmith/tea\n"), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Dear Jones,\nYou ordered 12 of coffee.\nJones/coffee\n"), std::string::npos)
