@@ -14,6 +14,8 @@ namespace sorbelin {
 namespace {
 
 constexpr const char* kReportSection = "ReportWriter";
+// The one destination name the report writer's driver answers to.
+constexpr const char* kReportDestination = "ReportSmith";
 
 }  // namespace
 
@@ -57,13 +59,14 @@ std::vector<std::string> ReportCommand(const std::string& command, const std::st
 }
 
 void TMxReportSmithDestDriver::RunReport(const char* key, const std::string& fileName, bool wait) {
+  std::string command;
   try {
+    command = Trim(Global().InstallIniFile().ReadString(kReportSection, key));
     std::string report = ReportFileName(fileName);
     std::error_code error;
     if (!std::filesystem::is_regular_file(report, error))
       throw EMxException(TranslateFormat("The report %s does not exist", report));
-    std::string command = Global().InstallIniFile().ReadString(kReportSection, key);
-    if (Trim(command).empty())
+    if (command.empty())
       throw EMxException(TranslateFormat(
           "No report writer command is set (key %s of the section [%s] of the installation "
           "settings)",
@@ -71,7 +74,12 @@ void TMxReportSmithDestDriver::RunReport(const char* key, const std::string& fil
     std::string failure;
     if (!StartProgram(ReportCommand(command, report), wait, failure)) throw EMxException(failure);
   } catch (const std::exception& error) {
-    Messages().ShowWarning(Translate("Error : ") + ExceptionMessage(error));
+    // An error, not a warning: a batch run counts it and does not end as a success.
+    Messages().ShowError(
+        command.empty() ? TranslateFormat("Erreur : la destination %s a échoué : %s",
+                                          kReportDestination, ExceptionMessage(error))
+                        : TranslateFormat("Erreur : la destination %s (commande %s) a échoué : %s",
+                                          kReportDestination, command, ExceptionMessage(error)));
   }
 }
 
@@ -93,7 +101,7 @@ void TMxReportSmithDestDriver::View(TIMxDestProperties*, const std::string& file
 TIMxDestDriver* GetBdeDestDriver(const std::string& destinationName) {
   if (destinationName == "Paradox") return new TMxParadoxDestDriver;
   if (destinationName == "dBASE") return new TMxdBASEDestDriver;
-  if (destinationName == "ReportSmith") return new TMxReportSmithDestDriver;
+  if (destinationName == kReportDestination) return new TMxReportSmithDestDriver;
   return nullptr;
 }
 

@@ -52,8 +52,9 @@ class TMxReportSmithDestDriver : public TIMxDestDriver {
   void Dump(TIMxDestProperties*, const std::string&, TIMxDataset*) override {}
 
  private:
-  // Runs the command of the settings key for the report; failures are shown as
-  // "Error : " and their message, never raised.
+  // Runs the command of the settings key for the report; failures (no report, no
+  // command, a program that cannot start or ends with a failure) are shown as errors
+  // naming the destination and the command, never raised.
   void RunReport(const char* key, const std::string& fileName, bool wait);
 };
 

@@ -267,7 +267,14 @@ std::string TQueryDestinationItem::GetFullFileName() {
 std::string TQueryDestinationItem::DriverFileName() {
   TFilePathParts parts = SplitFilePath(GetFullFileName());
   std::string directory = parts.Directory.empty() ? PrivateQueryDir() : parts.Directory;
-  return directory + parts.BaseName + "." + Entry().Extension;
+  // The catalogue's extension in any case keeps the case it was typed in (office programs
+  // on this platform save in lower case); another one gives way to the catalogue's.
+  std::string extension = "." + Entry().Extension;
+  std::string name =
+      parts.BaseName + (SameText(parts.Extension, extension) ? parts.Extension : extension);
+  // A file already there whose name differs only in case is the one read or replaced,
+  // never given a twin.
+  return FindFileIgnoringCase(directory, name).value_or(directory + name);
 }
 
 void TQueryDestinationItem::CallDriver(TDriverCall call, TIMxDataset* dataset) {
@@ -376,7 +383,7 @@ std::string TQueryDestinationList::GetResultTableName() {
     return Format("_MX_%s_%s_%d", QueryViewPrefix, UserViewPrefix, Owner() ? Owner()->Id() : 0);
   }
   for (int i = 0; i < Count(); ++i)
-    if (ActiveWithOutput(*Items(i), {doTable})) return Items(i)->GetFullFileName();
+    if (ActiveWithOutput(*Items(i), {doTable})) return Items(i)->DriverFileName();
   return std::string();
 }
 

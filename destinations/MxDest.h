@@ -170,7 +170,8 @@ class TQueryDestinationItem : public TMxItem {
   // FileName completed with the private query directory (unless it names a directory
   // or the list generates a view) and the entry's extension (unless it has one).
   std::string GetFullFileName();
-  // The name handed to the drivers: always a directory and the entry's extension.
+  // The name handed to the drivers: always a directory and the entry's extension (in the
+  // case typed, when typed), and the name of the file already there in another case.
   std::string DriverFileName();
 
   // The driver's operations with the step's result; the dataset comes back to its
@@ -220,7 +221,7 @@ class TQueryDestinationList : public TMxListOf<TQueryDestinationItem> {
   void RunDestinations(TIMxDataset* dataset);
 
   // The name of the step's answer table or view: the view name when GenerateView is on,
-  // else the full file name of the first active doTable item, else empty.
+  // else the file the first active doTable item writes (its DriverFileName), else empty.
   std::string GetResultTableName();
 
   // --- stored ---

@@ -22,6 +22,9 @@ class TDataCursor {
     int DataType = ftUnknown;  // a TFieldType code
     int Size = 0;
     int Decimals = 0;  // declared digits after the point (TIMxField::Decimals)
+    // The column declares no type (an expression): DataType is its first value's, text
+    // when it has none.
+    bool TypeFromValue = false;
   };
   struct IndexDef {
     std::string Name;

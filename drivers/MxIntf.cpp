@@ -11,6 +11,33 @@
 
 namespace sorbelin {
 
+int FieldTypeOfLetter(char letter) {
+  switch (letter) {
+    case 'A':
+      return ftString;
+    case 'N':
+      return ftFloat;
+    case 'D':
+      return ftDate;
+    case 'T':
+      return ftTime;
+    case '@':
+      return ftDateTime;
+    case 'L':
+      return ftBoolean;
+    case 'M':
+      return ftMemo;
+    case 'F':
+      return ftFmtMemo;
+    case 'B':
+      return ftBlob;
+    case 'G':
+      return ftGraphic;
+    default:
+      return ftUnknown;
+  }
+}
+
 std::string FieldTypeNameOf(int dataType) {
   switch (dataType) {
     case ftString:

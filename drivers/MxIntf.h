@@ -46,6 +46,9 @@ enum TFieldType : int {
 
 // The type name a dataset answers for a field type code ("ALPHA", "NUMBER"...).
 std::string FieldTypeNameOf(int dataType);
+// The field type code of a type letter of the data model ("N" ftFloat, "D" ftDate...);
+// ftUnknown for a letter that is none.
+int FieldTypeOfLetter(char letter);
 
 // One column of a dataset.
 struct TIMxField {
@@ -56,6 +59,10 @@ struct TIMxField {
   // values are shown with exactly that many. 0 when it declares none, or none after the
   // point: values then show as they are.
   int Decimals = 0;
+  // The column's type letter as the query that asked for the result knows it (0: not
+  // known), set by the step. A table file written from the result types by it a column
+  // whose type the engine could only guess: an expression without a value to go by.
+  char QueryType = 0;
 };
 
 // An opaque mark of a row, released by GotoBookmark.

@@ -139,6 +139,49 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+namespace {
+
+// Walks the text's characters, handing each that XML can hold to `keep` (its bytes); the
+// characters it cannot hold are skipped. False when one was skipped.
+template <typename Keep>
+bool EachXmlChar(std::string_view utf8, TXmlControls controls, Keep&& keep) {
+  bool whole = true;
+  for (size_t pos = 0; pos < utf8.size();) {
+    auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (byte >= 0x20 && byte < 0x80) {  // the usual case, decoded at once
+      keep(utf8.substr(pos++, 1));
+      continue;
+    }
+    size_t start = pos;
+    char32_t code;
+    bool held = DecodeUtf8(utf8, pos, code);
+    if (!held)
+      ++pos;  // a stray byte
+    else if (code < 0x20)
+      held = controls == TXmlControls::Keep || code == '\t' || code == '\n' || code == '\r';
+    else
+      held = code != 0xFFFE && code != 0xFFFF;
+    if (held)
+      keep(utf8.substr(start, pos - start));
+    else
+      whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
+bool HoldsNonXmlChars(std::string_view utf8, TXmlControls controls) {
+  return !EachXmlChar(utf8, controls, [](std::string_view) {});
+}
+
+std::string WithoutNonXmlChars(std::string_view utf8, TXmlControls controls) {
+  std::string out;
+  out.reserve(utf8.size());
+  EachXmlChar(utf8, controls, [&out](std::string_view character) { out += character; });
+  return out;
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

@@ -50,6 +50,14 @@ size_t Utf8Length(std::string_view text);
 size_t Utf8CharLength(std::string_view text, size_t pos);
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string& out, char32_t code);
+// What an XML 1.0 document cannot hold: control characters other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF, and bytes that are no UTF-8. A document holding one of
+// them is refused whole by the programs that read it. A writer with an escape of its own
+// for control characters (a workbook's _x000B_) keeps them.
+enum class TXmlControls { Drop, Keep };
+bool HoldsNonXmlChars(std::string_view utf8, TXmlControls controls = TXmlControls::Drop);
+// The text without them.
+std::string WithoutNonXmlChars(std::string_view utf8, TXmlControls controls = TXmlControls::Drop);
 
 // --- formatting ---
 // One argument of Format: an integer, a float or a text.

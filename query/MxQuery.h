@@ -271,6 +271,7 @@ class TMxQueryStep : public TMxItem {
   bool singleDatabase_ = false;
   TSQLSyntaxProperties syntax_;
   std::vector<int> columnDecimals_;  // ResultDecimals of each column of the statement
+  std::string columnTypes_;          // the type letter of each column of the statement
   TIMxDataset* answer_ = nullptr;
   TIMxDriver* answerDriver_ = nullptr;
 };

@@ -178,10 +178,14 @@ void TMxQueryStep::Execute() {
   answerDriver_ = &driver;
   // Each column shows the decimals of its model field, looked up in the model read for
   // this run (queries saved before the model knew decimals show them too); a sum then
-  // never shows the binary noise of its addition, and a count stays whole.
+  // never shows the binary noise of its addition, and a count stays whole. It also keeps
+  // its field's type letter: the engine cannot type an expression it has no value of (a
+  // total over no rows), and the table files of the destinations type it by that.
   if (answer_->Fields.size() == columnDecimals_.size())
-    for (size_t i = 0; i < columnDecimals_.size(); ++i)
+    for (size_t i = 0; i < columnDecimals_.size(); ++i) {
       if (columnDecimals_[i] >= 0) answer_->Fields[i].Decimals = columnDecimals_[i];
+      answer_->Fields[i].QueryType = columnTypes_[i];
+    }
   TMxQuery* query = Query();
   RunStepDestinations(*Destinations, answer_, query ? query->Interactive : false,
                       query ? query->OptionsPrintAuto : false,

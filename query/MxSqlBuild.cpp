@@ -609,12 +609,15 @@ void TMxQueryStep::LinkTables() {
 void TMxQueryStep::BuildSQL() {
   SQL.Clear();
   columnDecimals_.clear();
+  columnTypes_.clear();
   if (queryFields_->Count() == 0) return;
   ChooseDialect();
   TStatementBuilder builder(*this);
   PrintStatement(builder.Build(), SQL);
-  for (const TMxQueryField* field : builder.ColumnFields())
+  for (const TMxQueryField* field : builder.ColumnFields()) {
     columnDecimals_.push_back(ResultDecimals(*field));
+    columnTypes_.push_back(field->FieldType);
+  }
 }
 
 void TMxQueryStep::ChooseDialect() {

@@ -17,7 +17,7 @@ build_packages=(
   # the office destinations: new workbooks, and the edited packages of existing ones;
   # openpyxl reads the cell types back in the tests
   libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl
-  libreoffice-writer-nogui  # opens the merged documents in the tests
+  libreoffice-writer-nogui python3-docx  # open the merged documents in the tests
   poppler-utils  # pdftotext reads the reports written as PDF back in the tests
 )
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -45,7 +45,9 @@ std::string TMxBdeDataset::GetKeyIndex() {
 void TMxBdeDataset::DumpTable(const std::string& fileName) {
   try {
     if (!dataset_) throw EMxInternal(Translate("The dataset has no result attached"));
-    DumpLocalTable(*dataset_, fileName);
+    std::vector<char> queryTypes;
+    for (const TIMxField& field : Fields) queryTypes.push_back(field.QueryType);
+    DumpLocalTable(*dataset_, fileName, queryTypes);
   } catch (const std::exception& error) {
     ErrorReport("TMxBdeDataset.DumpTable", error);
   }

@@ -121,6 +121,7 @@ void TSqliteCursor::BuildFieldDefs() {
     DescribeDeclaredType(declared ? declared : "", def);
     if (def.DataType == ftUnknown) {
       // An expression: its type is that of its first value.
+      def.TypeFromValue = true;
       switch (StatementHasRow() ? sqlite3_column_type(statement_.Handle(), i) : SQLITE_TEXT) {
         case SQLITE_INTEGER:
           def.DataType = ftInteger;

@@ -92,14 +92,19 @@ class TCursorRows : public TDumpRows {
 
 }  // namespace
 
-void DumpLocalTable(TDataCursor& cursor, const std::string& fileName) {
+void DumpLocalTable(TDataCursor& cursor, const std::string& fileName,
+                    const std::vector<char>& queryTypes) {
   std::unique_ptr<TDumpRows> rows;
   if (auto* statement = dynamic_cast<TSqliteCursor*>(&cursor))
     rows = std::make_unique<TStatementRows>(statement->Connection().get(), statement->Sql());
   else
     rows = std::make_unique<TCursorRows>(cursor);
   rows = SpooledRows(std::move(rows));
-  PlanDump(*rows, cursor.FieldDefs());
+  std::vector<TDataCursor::FieldDef> declared = cursor.FieldDefs();
+  for (size_t i = 0; i < declared.size() && i < queryTypes.size(); ++i)
+    if (int type = FieldTypeOfLetter(queryTypes[i]); declared[i].TypeFromValue && type != ftUnknown)
+      declared[i].DataType = type;
+  PlanDump(*rows, declared);
   WriteLocalTable(fileName, *rows);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "drivers/DataIntf.h"
 
@@ -19,6 +20,10 @@ std::string OpenLocalTableInSession(sqlite3* session, const std::string& directo
 
 // Writes every row of `rows` (a statement's result or a table description) into
 // `fileName` in the format its extension gives. Nothing is left behind on failure.
-void DumpLocalTable(TDataCursor& rows, const std::string& fileName);
+// `queryTypes` (the query's type letter of each column, 0 when unknown) types the
+// columns whose type the engine took from their first value: without a value (an empty
+// result) they keep the step's types instead of becoming texts.
+void DumpLocalTable(TDataCursor& rows, const std::string& fileName,
+                    const std::vector<char>& queryTypes = {});
 
 }  // namespace sorbelin

@@ -296,6 +296,17 @@ void TDbfReader::ReadMemo(std::string_view blockText, TLocalValue& value) {
   value.Text = Cp1252ToUtf8(bytes);
 }
 
+// The bytes of a memo: a dBASE III memo ends at its first end-of-file byte, where every
+// reader stops, so that byte cannot be part of the text and is dropped.
+std::string_view MemoBytes(const TDumpRows& rows, int column, std::string& buffer) {
+  std::string_view encoded =
+      EncodeCp1252(rows.Text(column), rows.Columns[static_cast<size_t>(column)].Name, buffer);
+  if (encoded.find(static_cast<char>(kFileEnd)) == std::string_view::npos) return encoded;
+  if (encoded.data() != buffer.data()) buffer.assign(encoded);
+  std::erase(buffer, static_cast<char>(kFileEnd));
+  return buffer;
+}
+
 }  // namespace
 
 bool LooksLikeDbfHeader(const unsigned char* header, size_t size) {
@@ -404,8 +415,7 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
     while (rows.Next())
       for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].Type != 'M' || rows.IsNull(static_cast<int>(i))) continue;
-        size_t size =
-            EncodeCp1252(rows.Text(static_cast<int>(i)), rows.Columns[i].Name, bytes).size();
+        size_t size = MemoBytes(rows, static_cast<int>(i), bytes).size();
         if (size > 0) memoBlocks += (size + 2 + kMemoBlock - 1) / kMemoBlock;
       }
     if (memoBlocks > 0xFFFFFFFFull)
@@ -492,7 +502,7 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
           break;
         }
         case 'M': {
-          std::string_view encoded = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
+          std::string_view encoded = MemoBytes(rows, c, text);
           if (encoded.empty()) break;
           if (encoded.data() != text.data()) text.assign(encoded);
           std::string number = std::to_string(nextBlock);

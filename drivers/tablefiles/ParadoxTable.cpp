@@ -522,6 +522,13 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
       switch (field.Type) {
         case kAlpha: {
           std::string_view bytes = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
+          // An alpha field ends at its first NUL byte, where every reader stops: the
+          // byte cannot be part of the text and is dropped.
+          if (bytes.find('\0') != std::string_view::npos) {
+            if (bytes.data() != text.data()) text.assign(bytes);
+            std::erase(text, '\0');
+            bytes = text;
+          }
           if (bytes.size() > static_cast<size_t>(field.Size))
             throw EMxException(
                 TranslateFormat("The result changed while the table %s was written", fileName));

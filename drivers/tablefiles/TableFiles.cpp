@@ -64,11 +64,12 @@ class TMemoryBytes : public TTableBytes {
   std::string bytes_;
 };
 
-bool ExtensionIs(const std::string& fileName, const char* extension, bool exactCase) {
+// Without regard to case.
+bool ExtensionIs(const std::string& fileName, const char* extension) {
   size_t length = std::strlen(extension);
   if (fileName.size() < length) return false;
   std::string_view tail(fileName.data() + fileName.size() - length, length);
-  return exactCase ? tail == extension : SameTextAscii(tail, extension);
+  return SameTextAscii(tail, extension);
 }
 
 }  // namespace
@@ -93,8 +94,8 @@ std::unique_ptr<TTableBytes> MemoryBytes(std::string name, std::string_view byte
 }
 
 TLocalFormat ReadFormatOf(const std::string& fileName) {
-  if (ExtensionIs(fileName, ".TXT", false)) return TLocalFormat::Text;
-  if (!ExtensionIs(fileName, ".DB", false)) return TLocalFormat::dBASE;
+  if (ExtensionIs(fileName, ".TXT")) return TLocalFormat::Text;
+  if (!ExtensionIs(fileName, ".DB")) return TLocalFormat::dBASE;
   unsigned char header[32];
   std::unique_ptr<TTableBytes> bytes = OpenFileBytes(fileName, true);
   if (bytes && bytes->Size() >= sizeof header) {
@@ -106,8 +107,8 @@ TLocalFormat ReadFormatOf(const std::string& fileName) {
 }
 
 TLocalFormat WriteFormatOf(const std::string& fileName) {
-  if (ExtensionIs(fileName, ".DB", true)) return TLocalFormat::Paradox;
-  if (ExtensionIs(fileName, ".TXT", true)) return TLocalFormat::Text;
+  if (ExtensionIs(fileName, ".DB")) return TLocalFormat::Paradox;
+  if (ExtensionIs(fileName, ".TXT")) return TLocalFormat::Text;
   return TLocalFormat::dBASE;
 }
 

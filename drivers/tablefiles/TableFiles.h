@@ -84,7 +84,8 @@ enum class TLocalFormat { dBASE, Paradox, Text };
 // one (a dump to "result.db" is dBASE), anything else dBASE.
 TLocalFormat ReadFormatOf(const std::string& fileName);
 // The format a dump writes for a file name: ".DB" Paradox, ".DBF" dBASE and ".TXT" text,
-// compared with exact case; any other extension dBASE.
+// in any case (a destination keeps the case its extension was typed in); any other
+// extension dBASE.
 TLocalFormat WriteFormatOf(const std::string& fileName);
 
 std::unique_ptr<TLocalTableReader> OpenLocalTable(const std::string& fileName);

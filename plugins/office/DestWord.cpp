@@ -65,9 +65,15 @@ void TMxWordDestDriver::Dump(TIMxDestProperties*, const std::string& fileName,
                              TIMxDataset* dataset) {
   try {
     if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
-    if (MergeDocument(fileName, *dataset, PlaceholderFormat()) == 0)
-      Messages().ShowWarning(
-          TranslateFormat("The result has no rows: nothing was merged into %s", fileName));
+    std::string merged = MergedDocumentName(fileName);
+    bool earlier = std::filesystem::exists(merged);
+    if (MergeDocument(fileName, *dataset, PlaceholderFormat()) > 0) return;
+    Messages().ShowWarning(
+        earlier ? TranslateFormat("Le résultat n'a aucune ligne : rien n'a été fusionné dans %s, "
+                                  "et le document fusionné %s d'une exécution précédente a été "
+                                  "supprimé",
+                                  fileName, merged)
+                : TranslateFormat("The result has no rows: nothing was merged into %s", fileName));
   } catch (const std::exception& error) {
     ReportOfficeFailure("Dump", error);
   } catch (...) {

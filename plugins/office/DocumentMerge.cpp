@@ -9,6 +9,8 @@
 #include "OfficePackage.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
+#include "framework/MxPaths.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -66,8 +68,12 @@ void SetPlainText(pugi::xml_node text, std::string_view value) {
 }
 
 // A text node cannot hold a line break or a tab that the word processor shows: the value
-// is cut there, and a break or tab element goes between the pieces, in the same run.
-void SetText(pugi::xml_node text, const std::string& value) {
+// is cut there, and a break or tab element goes between the pieces, in the same run. A
+// vertical tab is a word processor's own line break (a value pasted from one holds it);
+// the other characters XML cannot hold are dropped, so that the document always opens.
+void SetText(pugi::xml_node text, std::string value) {
+  std::replace(value.begin(), value.end(), '\v', '\n');
+  value = WithoutNonXmlChars(value);
   size_t cut = value.find_first_of("\r\n\t");
   if (cut == std::string::npos) return SetPlainText(text, value);
   std::string_view name = text.name();
@@ -200,9 +206,9 @@ std::string PlaceholderOf(const std::string& format, int field) {
 }
 
 std::string MergedDocumentName(const std::string& templateName) {
-  std::filesystem::path path(templateName);
-  std::string merged = path.stem().string() + "-merged" + path.extension().string();
-  return (path.parent_path() / merged).string();
+  TFilePathParts parts = SplitFilePath(templateName);
+  std::string name = parts.BaseName + "-merged" + parts.Extension;
+  return FindFileIgnoringCase(parts.Directory, name).value_or(parts.Directory + name);
 }
 
 long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
@@ -214,7 +220,16 @@ long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
   size_t fieldCount = static_cast<size_t>(std::max(0, dataset.FieldCount()));
   std::vector<TPlaceholder> placeholders = Placeholders(placeholderFormat, fieldCount);
   dataset.First();
-  if (dataset.Eof()) return 0;
+  if (dataset.Eof()) {
+    // The letters of an earlier run must not pass for this run's.
+    std::error_code error;
+    std::string merged = MergedDocumentName(templateName);
+    if (std::filesystem::remove(merged, error); error)
+      throw EMxException(TranslateFormat(
+          "Le document fusionné %s d'une exécution précédente ne peut pas être supprimé : %s",
+          merged, error.message()));
+    return 0;
+  }
 
   TPackageTemporary temporary;
   std::error_code copyError;

@@ -15,6 +15,7 @@
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
 #include "framework/MxSafeWrite.h"
+#include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {
@@ -99,7 +100,12 @@ class TSheetWriter {
         return Check(worksheet_write_boolean(sheet_, row, column, cell.Logical ? 1 : 0, format));
       case TCell::TType::Text:
         if (cell.Cut) ++cutTexts_;
-        text_.assign(cell.Text);
+        // the library escapes control characters; what XML cannot hold otherwise has no
+        // escape and is dropped
+        if (HoldsNonXmlChars(cell.Text, TXmlControls::Keep))
+          text_ = WithoutNonXmlChars(cell.Text, TXmlControls::Keep);
+        else
+          text_.assign(cell.Text);
         return Check(worksheet_write_string(sheet_, row, column, text_.c_str(), format));
     }
   }

@@ -37,9 +37,12 @@ void AppendNumber(std::string& out, double value) {
   out.append(digits, end);
 }
 
-// Texts go inside their cells: the workbook's shared strings stay as they are. Characters
-// XML cannot hold are written in the workbook's own escape (_x0001_).
+// Texts go inside their cells: the workbook's shared strings stay as they are. Control
+// characters are written in the workbook's own escape (_x0001_); the other characters XML
+// cannot hold (U+FFFF, bytes that are no UTF-8) have none and are dropped.
 void AppendText(std::string& out, std::string_view text) {
+  if (HoldsNonXmlChars(text, TXmlControls::Keep))
+    return AppendText(out, WithoutNonXmlChars(text, TXmlControls::Keep));
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '&')

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "destinations/BDEDest.h"
+#include "drivers/tablefiles/TableFiles.h"
+#include "framework/MxProcess.h"
 #include "framework/MxServices.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
@@ -93,16 +95,16 @@ class BdeDestTest : public EngineTest {
 
   void MakeModelAndQuery(const std::string& client = "Client",
                          const std::string& amount = "Montant") {
-    TMxTable* customer =
-        AddTestTable(model_, 1, "CUSTOMER", "SALES",
-                     {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}});
+    TMxTable* customer = AddTestTable(
+        model_, 1, "CUSTOMER", "SALES",
+        {{"CUSTNO", "Numero", 'N'}, {"NAME", client}, {"CITY", "Ville"}, {"SINCE", "Depuis", 'D'}});
     TMxTable* orders = AddTestTable(model_, 2, "ORDERS", "SALES",
                                     {{"CUSTNO", "Client no", 'N'}, {"AMOUNT", amount, 'N'}});
     AddTestLink(model_, 1, 2, "CUSTNO", "CUSTNO");
     TMxDatabaseItem* sales = model_.Databases->Add();
     sales->SetName("SALES");
     sales->DriverName = "SQLITE";
-    AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY"});
+    AddTestEntity(*customer, 1, "Clients", {"NAME", "CITY", "SINCE"});
     AddTestEntity(*orders, 2, "Commandes", {"AMOUNT"});
     model_.RebuildAllFields();
     model_.SetCurrentSet(model_.MainSet());
@@ -123,8 +125,9 @@ class BdeDestTest : public EngineTest {
 // query is saved and loaded again.
 struct TChainCase {
   const char* Destination;
-  const char* Extension;
-  const char* Client;  // display names of the model's columns
+  const char* Typed;    // the file name the user typed
+  const char* Written;  // the table file written
+  const char* Client;   // display names of the model's columns
   const char* Amount;
 };
 class ChainThroughTableFile : public BdeDestTest,
@@ -138,7 +141,7 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   Pick(*first, 1, "NAME");
   Pick(*first, 1, "CITY");
   Pick(*first, 2, "AMOUNT")->SetTotal("sum");
-  first->Destinations->FindByName(test.Destination)->FileName = tables_ + "/TOTALS";
+  first->Destinations->FindByName(test.Destination)->FileName = tables_ + "/" + test.Typed;
   // Step 2: the customers of that table above 5. Display names stay unique in the
   // model: the result's columns show a suffix.
   TMxQueryStep* second = query_->AddStep();
@@ -157,8 +160,10 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
   query_->Interactive = false;  // destinations are sent
   query_->RunSteps();
   ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
-  std::string file = std::string("TOTALS.") + test.Extension;
+  std::string file = test.Written;
   ASSERT_TRUE(std::filesystem::exists(tables_ + "/" + file));
+  EXPECT_EQ(std::filesystem::directory_iterator(tables_)->path().filename(), file)
+      << "the one table file";
   // the second step reads the table file of the directory database
   EXPECT_EQ(second->DatabaseName(), tables_);
   EXPECT_NE(second->SQL.Text().find("\"" + file + "\" DT1"), std::string::npos)
@@ -187,9 +192,13 @@ TEST_P(ChainThroughTableFile, ALaterStepReadsTheTableOfAnEarlierStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ChainThroughTableFile,
-    ::testing::Values(TChainCase{"dBASE", "DBF", "Client", "Montant"},
-                      TChainCase{"dBASE", "DBF", "Nom du client", "Montant des commandes"},
-                      TChainCase{"Paradox", "DB", "Nom du client", "Montant des commandes"}));
+    ::testing::Values(
+        TChainCase{"dBASE", "TOTALS", "TOTALS.DBF", "Client", "Montant"},
+        TChainCase{"dBASE", "TOTALS", "TOTALS.DBF", "Nom du client", "Montant des commandes"},
+        TChainCase{"Paradox", "TOTALS", "TOTALS.DB", "Nom du client", "Montant des commandes"},
+        // extensions typed in lower case keep their case and their format
+        TChainCase{"Paradox", "totals.db", "totals.db", "Nom du client", "Montant des commandes"},
+        TChainCase{"dBASE", "totals.dbf", "totals.dbf", "Nom du client", "Montant des commandes"}));
 
 TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
   MakeModelAndQuery();
@@ -204,6 +213,63 @@ TEST_F(BdeDestTest, ParadoxDestinationWritesTheStepsRows) {
             Query("SALES", "SELECT NAME, CITY FROM CUSTOMER ORDER BY 1"));
 }
 
+// The kind of each column of a table file, as its declared type gives it: "text", "date"
+// or "number".
+std::vector<std::string> ColumnKinds(const std::string& fileName) {
+  std::vector<std::string> kinds;
+  std::unique_ptr<TLocalTableReader> reader = OpenLocalTable(fileName);
+  for (const TLocalColumn& column : reader->Columns()) {
+    const std::string& type = column.Declared;
+    kinds.push_back(type.starts_with("VARCHAR") ? "text"
+                    : type == "DATE"            ? "date"
+                    : type == "INTEGER" || type.starts_with("NUMERIC") || type == "SMALLINT"
+                        ? "number"
+                        : type);
+  }
+  return kinds;
+}
+
+// A step's result without rows still writes its table files (a later step, or another
+// program, reads the empty result), and their columns have the step's types: the total,
+// an expression the engine has no value of to type it by, stays a number.
+TEST_F(BdeDestTest, AnEmptyResultKeepsTheColumnTypesOfItsStep) {
+  MakeModelAndQuery();
+  // One step per city, the second without a customer.
+  for (const char* city : {"Paris", "Nowhere"}) {
+    TMxQueryStep* step = query_->AddStep();
+    Pick(*step, 1, "NAME");
+    TMxQueryField* where = Pick(*step, 1, "CITY");
+    where->SetChecked(false);  // a filter only
+    AddItem(*where->FormulaList, foEqual);
+    AddItem(*where->FormulaList, foConst, city, 'A');
+    Pick(*step, 1, "SINCE");
+    Pick(*step, 2, "AMOUNT")->SetTotal("sum");
+    step->Destinations->FindByName("dBASE")->FileName = tables_ + "/" + city;
+    step->Destinations->FindByName("Paradox")->FileName = tables_ + "/" + city;
+  }
+  query_->Interactive = false;
+  query_->RunSteps();
+  ASSERT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  for (const std::string city : {"Paris", "Nowhere"})
+    for (const char* extension : {".DBF", ".DB"}) {
+      std::string file = tables_ + "/" + city + extension;
+      std::vector<TLocalValue> row;
+      EXPECT_EQ(OpenLocalTable(file)->Next(row), city == "Paris") << file;
+      EXPECT_EQ(ColumnKinds(file), (std::vector<std::string>{"text", "date", "number"})) << file;
+    }
+  // Another program's reader sees the same types in the empty dBASE table.
+  std::string error;
+  WriteBytes(
+      root_ / "dbf_fields.py",
+      "import sys, dbfread\n"
+      "open(sys.argv[2], 'w').write(''.join(f.type for f in dbfread.DBF(sys.argv[1]).fields))\n");
+  ASSERT_TRUE(StartProgram({"/usr/bin/python3", root_ / "dbf_fields.py", tables_ + "/Nowhere.DBF",
+                            root_ / "dbf_fields.txt"},
+                           true, error))
+      << "python3-dbfread is needed: " << error;
+  EXPECT_EQ(ReadBytes(root_ / "dbf_fields.txt"), "CDN");
+}
+
 TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {
   std::string printed = root_ / "printed copy.rpt";
   WriteInstallSettings("[ReportWriter]\nPrint=cp %1 \"" + printed + "\"\nView=false\n");
@@ -213,18 +279,23 @@ TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {
   TMxReportSmithDestDriver driver;
   driver.Print(nullptr, report, nullptr);
   EXPECT_EQ(ReadBytes(printed), "report body");
-  EXPECT_TRUE(messages_.warnings.empty());
+  EXPECT_TRUE(messages_.errors.empty());
 
+  // Failures are errors, which a run counts, naming the destination and the command.
   driver.View(nullptr, report, nullptr);  // the viewer fails
   driver.Edit(nullptr, report, nullptr);  // no command
   driver.Print(nullptr, root_ / "MISSING", nullptr);
-  ASSERT_EQ(messages_.warnings.size(), 3u);
-  EXPECT_EQ(messages_.warnings[0], "Error : false ended with the status 1");
-  EXPECT_EQ(messages_.warnings[1],
-            "Error : No report writer command is set (key Edit of the section [ReportWriter] of "
-            "the installation settings)");
-  EXPECT_EQ(messages_.warnings[2],
-            "Error : The report " + (root_ / "MISSING.rpt") + " does not exist");
+  EXPECT_TRUE(messages_.warnings.empty());
+  ASSERT_EQ(messages_.errors.size(), 3u);
+  EXPECT_EQ(messages_.errors[0],
+            "Erreur : la destination ReportSmith (commande false) a échoué : false ended with "
+            "the status 1");
+  EXPECT_EQ(messages_.errors[1],
+            "Erreur : la destination ReportSmith a échoué : No report writer command is set (key "
+            "Edit of the section [ReportWriter] of the installation settings)");
+  EXPECT_EQ(messages_.errors[2], "Erreur : la destination ReportSmith (commande cp %1 \"" +
+                                     printed + "\") a échoué : The report " +
+                                     (root_ / "MISSING.rpt") + " does not exist");
 }
 
 }  // namespace

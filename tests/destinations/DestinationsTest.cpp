@@ -470,6 +470,41 @@ TEST_F(DestinationsTest, FileNamesGetTheQueryDirectoryAndTheExtension) {
   EXPECT_EQ(ascii.GetFullFileName(), "report.TXT");
 }
 
+// Office programs on this platform save their files with extensions in lower case: a
+// name typed with the catalogue's extension in any case keeps it, and a file already in
+// the directory whose name differs only in case is the one the driver reads or replaces
+// (a workbook with its charts, a template, a result table), never given a twin.
+TEST_F(DestinationsTest, FileNamesInAnyCaseFindTheFileAlreadyThere) {
+  TestCatalogueAndList();
+  std::string directory = MakeTempDirectory();
+  for (const char* existing : {"ventes.xlsx", "RESULTAT.db"})
+    std::ofstream(directory + "/" + existing) << "kept";
+  struct Case {
+    const char* item;
+    const char* typed;
+    const char* driver;
+  } cases[] = {
+      {"Excel", "ventes.xlsx", "ventes.xlsx"},  // the file as typed
+      {"Excel", "ventes", "ventes.xlsx"},       // the catalogue's extension finds it
+      {"Excel", "ventes.XLSX", "ventes.xlsx"},  // the extension in another case
+      {"Excel", "Ventes.xls", "ventes.xlsx"},   // another extension gives way, then finds it
+      {"Excel", "nouveau.xlsx", "nouveau.xlsx"},
+      {"Excel", "nouveau", "nouveau.XLSX"},
+      {"Paradox", "resultat", "RESULTAT.db"},
+      {"dBASE", "resultat", "resultat.DBF"},  // a Paradox table is no dBASE one
+  };
+  for (const Case& c : cases) {
+    Item(c.item).FileName = directory + "/" + c.typed;
+    EXPECT_EQ(Item(c.item).DriverFileName(), directory + "/" + c.driver) << c.typed;
+  }
+  // The result table a later step reads is the file the dump writes.
+  Item("Excel").FileName.clear();
+  Item("dBASE").FileName.clear();
+  Item("Paradox").FileName = directory + "/resultat.DB";
+  EXPECT_EQ(list_->GetResultTableName(), directory + "/RESULTAT.db");
+  fs::remove_all(directory);
+}
+
 TEST_F(DestinationsTest, AViewKeepsTheNameWithoutDirectoryButTheDriverGetsOne) {
   TestCatalogueAndList().GenerateView = true;
   Item("Paradox").FileName = "result";

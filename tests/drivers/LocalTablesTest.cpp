@@ -3,6 +3,7 @@
 // descriptions, joins with SQLite tables, and damaged or refused files.
 #include <filesystem>
 
+#include "drivers/tablefiles/TableFiles.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {
@@ -232,12 +233,19 @@ TEST_F(LocalTablesTest, DbaseNumbersRoundFractionDigitsPastTwentyCharacters) {
   EXPECT_FALSE(std::filesystem::exists(tables_ + "/H.DBF"));
 }
 
-TEST_F(LocalTablesTest, OtherExtensionsAndLowerCaseNamesGiveDbaseTables) {
+// Extensions choose the format in any case (a destination keeps the case they were typed
+// in); any other extension gives a dBASE table.
+TEST_F(LocalTablesTest, ExtensionsInAnyCaseChooseTheFormatAndOthersGiveDbase) {
   Dump("SELECT ID, NAME FROM SAMPLE WHERE ID = 1", tables_ + "/result.db");
+  Dump("SELECT ID, NAME FROM SAMPLE WHERE ID = 1", tables_ + "/result.txt");
   Dump("SELECT ID, NAME FROM SAMPLE WHERE ID = 1", tables_ + "/OUT.XYZ");
-  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(tables_ + "/result.db")[0]), 0x03);
+  EXPECT_EQ(ReadFormatOf(tables_ + "/result.db"), TLocalFormat::Paradox);
+  EXPECT_TRUE(std::filesystem::exists(tables_ + "/result.sch"));
   EXPECT_EQ(static_cast<unsigned char>(ReadBytes(tables_ + "/OUT.XYZ")[0]), 0x03);
-  EXPECT_EQ(Query(tables_, "SELECT * FROM \"result.db\""), (Rows{{"1", "Anna Müller"}}));
+  for (const char* table : {"result.db", "result.txt", "OUT.XYZ"})
+    EXPECT_EQ(Query(tables_, "SELECT * FROM \"" + std::string(table) + "\""),
+              (Rows{{"1", "Anna Müller"}}))
+        << table;
 }
 
 TEST_F(LocalTablesTest, FieldNamesAreMadeValidAndUnique) {

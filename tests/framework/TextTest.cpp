@@ -47,6 +47,30 @@ TEST(TextTest, CapitalisedTakesTheWholeFirstCharacter) {
   EXPECT_EQ(Utf8CharLength("x\xE2", 1), 1u);  // a character cut at the end of the text
 }
 
+TEST(TextTest, WhatXmlCannotHoldIsDropped) {
+  struct Case {
+    std::string text, dropped, controlsKept;
+  } cases[] = {
+      {"plain é€ ✓\t\r\n", "plain é€ ✓\t\r\n", "plain é€ ✓\t\r\n"},
+      {"a\vb\x01"
+       "c\x1F"
+       "d\x7F",
+       "abcd\x7F",
+       "a\vb\x01"
+       "c\x1F"
+       "d\x7F"},
+      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD"},
+      {"caf\xE9 \xC3 \xED\xA0\x80 \xC0\xAF!", "caf   !", "caf   !"},  // stray, surrogate, overlong
+      {std::string("nul\0!", 5), "nul!", std::string("nul\0!", 5)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutNonXmlChars(c.text), c.dropped) << c.text;
+    EXPECT_EQ(WithoutNonXmlChars(c.text, TXmlControls::Keep), c.controlsKept) << c.text;
+    EXPECT_EQ(HoldsNonXmlChars(c.text), c.text != c.dropped) << c.text;
+    EXPECT_EQ(HoldsNonXmlChars(c.text, TXmlControls::Keep), c.text != c.controlsKept) << c.text;
+  }
+}
+
 TEST(TextTest, FormatHandlesTheDirectivesMessagesUse) {
   struct Case {
     std::string result, expected;

@@ -57,6 +57,10 @@ class BatchRunTest : public ::testing::Test {
   // events.mqr: one step over a table of dates (one NULL), sorted by number, whose
   // destination `destination` writes `fileName`.
   void WriteEventsQuery(const std::string& destination, const std::string& fileName) {
+    WriteEventsQuery({{destination, fileName}});
+  }
+  // The same with several destinations: (destination, file name) pairs.
+  void WriteEventsQuery(const std::vector<std::pair<std::string, std::string>>& destinations) {
     ExecFile(dir_ / "shop.db",
              "CREATE TABLE EVENTS(ID INTEGER PRIMARY KEY, ODATE DATE);"
              "INSERT INTO EVENTS VALUES (1, '2018-05-11'), (2, '1999-12-31'), (3, NULL);");
@@ -79,9 +83,11 @@ class BatchRunTest : public ::testing::Test {
       step->AddToStep(copy.Tables->Items(0)->Entities->Items(0),
                       copy.Tables->Items(0)->Fields->Items(column));
     step->AllFields().Items(0)->SortRange = 0;
-    TQueryDestinationItem* item = step->Destinations->FindByName(destination);
-    ASSERT_NE(item, nullptr) << destination;
-    item->FileName = fileName;
+    for (const auto& [destination, fileName] : destinations) {
+      TQueryDestinationItem* item = step->Destinations->FindByName(destination);
+      ASSERT_NE(item, nullptr) << destination;
+      item->FileName = fileName;
+    }
     query.SaveToFile(dir_ / "events.mqr");
   }
 
@@ -493,6 +499,108 @@ with open(sys.argv[2], "w", encoding="utf-8") as out:
   for (const auto& [region, figures] : expected)
     cells += region + "|True|" + centsText(figures.first) + "\n";
   EXPECT_EQ(ReadBytes(dir_ / "cells.txt"), cells + "formats 0.00\n");
+}
+
+// Office programs on Linux save with extensions in lower case. A Word template saved as
+// lettre.docx, named without extension, is found; a workbook ventes.xlsx kept by the
+// user (a sheet of their own beside the data) is the one updated, never given a twin
+// ventes.XLSX.
+TEST_F(BatchRunTest, FilesSavedInLowerCaseAreTheOnesReadAndReplaced) {
+  ASSERT_NO_FATAL_FAILURE(
+      WriteEventsQuery({{"Excel", dir_ / "ventes.xlsx"}, {"Word", dir_ / "lettre"}}));
+  // made and read in the directory given after what to do
+  WriteBytes(dir_ / "office.py", R"py(import os, sys, docx, openpyxl
+os.chdir(sys.argv[2])
+if sys.argv[1] == "make":
+    template = docx.Document()
+    template.add_paragraph("Num\u00e9ro _FIELD1_ du _FIELD2_")
+    template.save("lettre.docx")
+    book = openpyxl.Workbook()
+    book.active.title = "Feuil1"
+    for row in range(1, 6):
+        book.active.cell(row=row, column=1, value="ancien %d" % row)
+    book.create_sheet("Graphique")["A1"] = "gard\u00e9"
+    book.save("ventes.xlsx")
+else:
+    with open("office.txt", "w", encoding="utf-8") as out:
+        book = openpyxl.load_workbook("ventes.xlsx")
+        out.write("sheets:%s\n" % ",".join(book.sheetnames))
+        out.write("kept:%s\n" % book["Graphique"]["A1"].value)
+        for row in book["Feuil1"].iter_rows(values_only=True):
+            out.write("row:%s\n" % "|".join("" if v is None else str(v) for v in row))
+        for paragraph in docx.Document("lettre-merged.docx").paragraphs:
+            if paragraph.text.strip():
+                out.write("letter:%s\n" % paragraph.text)
+)py");
+  auto python = [this](const std::string& what) {
+    std::string error;
+    bool ran =
+        StartProgram({"/usr/bin/python3", dir_ / "office.py", what, dir_.Path()}, true, error);
+    EXPECT_TRUE(ran) << "python3-openpyxl and python3-docx are needed: " << error;
+    return ran;
+  };
+  ASSERT_TRUE(python("make"));
+
+  TRun run = Sorb32({"/EXE", dir_ / "events.mqr", "-USER", "Admin"}, {"LC_ALL=C"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Printing complete.\n") << run.Err;
+  for (const char* twin : {"ventes.XLSX", "lettre.DOCX", "lettre-merged.DOCX"})
+    EXPECT_FALSE(fs::exists(dir_ / twin)) << twin;
+
+  ASSERT_TRUE(python("read"));
+  EXPECT_EQ(ReadBytes(dir_ / "office.txt"),
+            "sheets:Feuil1,Graphique\n"
+            "kept:gard\xC3\xA9\n"
+            "row:Num\xC3\xA9ro|Date\n"
+            "row:1|2018-05-11 00:00:00\n"
+            "row:2|1999-12-31 00:00:00\n"
+            "row:3|\n"
+            "letter:Num\xC3\xA9ro 1 du 2018-05-11\n"
+            "letter:Num\xC3\xA9ro 2 du 1999-12-31\n"
+            "letter:Num\xC3\xA9ro 3 du \n");
+}
+
+// The report writer's command runs at the end of the step. Its failures (a command that
+// ends with a failure, a program that is not there, a report that is not there) fail the
+// run, naming the destination and the command; the report ETAT.rpt is the one of a
+// destination named ETAT.
+TEST_F(BatchRunTest, AReportWriterThatFailsFailsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(WriteEventsQuery("ReportSmith", dir_ / "ETAT"));
+  fs::path copy = CopyDemoInstallation();
+  std::string printed = dir_ / "printed.rpt";
+  struct Case {
+    std::string command;
+    bool report;  // ETAT.rpt is there
+    int status;
+    std::string message;  // on standard error
+  };
+  const std::vector<Case> cases = {
+      {"/bin/false", true, 1,
+       "Erreur : la destination ReportSmith (commande /bin/false) a échoué : /bin/false ended "
+       "with the status 1"},
+      {"/no/such/writer --print", true, 1,
+       "Erreur : la destination ReportSmith (commande /no/such/writer --print) a échoué : "
+       "Cannot start /no/such/writer"},
+      {"cp %1 " + printed, false, 1, "ETAT.RPT does not exist"},
+      {"cp %1 " + printed, true, 0, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    WriteBytes(copy / "SORBELIN.INI", "[ReportWriter]\nPrint=" + test.command + "\n");
+    fs::remove(dir_ / "ETAT.rpt");
+    fs::remove(printed);
+    if (test.report) WriteBytes(dir_ / "ETAT.rpt", "the report");
+    TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", dir_ / "events.mqr", "-USER", "Admin"},
+                     {"XDG_CONFIG_HOME=" + (dir_ / "config")}, dir_.Path());
+    EXPECT_EQ(run.Status, test.status) << run.Err;
+    EXPECT_NE(run.Err.find(test.message), std::string::npos) << run.Err;
+    if (test.status == 0) {
+      EXPECT_EQ(run.Out, "Impression terminée.\n") << run.Err;  // no dictionary in the copy
+      EXPECT_EQ(ReadBytes(printed), "the report");
+    } else {
+      EXPECT_EQ(run.Out.find("Impression terminée."), std::string::npos);
+    }
+  }
 }
 
 TEST_F(BatchRunTest, StatementTheDatabaseRefusesIsAFailedRun) {

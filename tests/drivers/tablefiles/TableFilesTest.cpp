@@ -134,6 +134,30 @@ TEST(TableFilesTest, DumpedRowsReadBackInEveryFormat) {
   }
 }
 
+// Control characters are texts like any other, except where a format ends a text at one:
+// a Paradox alpha field at its first NUL, a dBASE III memo at its first end-of-file byte
+// (0x1A). There the byte is dropped, so that the rest of the text is not lost.
+TEST(TableFilesTest, ControlCharactersReadBackUnlessTheFormatEndsATextThere) {
+  TempDir directory;
+  const std::string nul("c\0d", 3);
+  for (const std::string name : {"C.DBF", "C.DB", "C.TXT"}) {
+    SCOPED_TRACE(name);
+    MemoryRows rows({"TEXT", "NOTE"}, {{std::string("a\vb"), std::string("p\x1Aq")},
+                                       {nul, std::string("r\x01")},
+                                       {std::string("i\x01\x1A\x1Fj"), std::string("\x1A")},
+                                       {std::string("k\"\r\nl"), std::string("s\0t", 3)}});
+    PlanDump(rows, Declared({ftString, ftMemo}));
+    WriteLocalTable(directory / name, rows);
+    bool dbf = name == "C.DBF", paradox = name == "C.DB";
+    EXPECT_EQ(ReadBack(directory / name),
+              (std::vector<std::vector<std::string>>{
+                  {"t:a\vb", dbf ? "t:pq" : "t:p\x1Aq"},
+                  {paradox ? "t:cd" : "t:" + nul, "t:r\x01"},
+                  {"t:i\x01\x1A\x1Fj", dbf ? "null" : "t:\x1A"},
+                  {"t:k\"\r\nl", paradox ? "t:st" : "t:" + std::string("s\0t", 3)}}));
+  }
+}
+
 TEST(TableFilesTest, PlanDumpTypesAndMeasuresTheColumns) {
   MemoryRows rows({"N", "X", "D", "B", "T", "M"},
                   {{7LL, 1.5, std::string("2024-02-29"), 1LL, std::string("é"), std::string("m")},
@@ -210,19 +234,21 @@ TEST(TableFilesTest, FileNamesChooseTheFormat) {
   EXPECT_EQ(WriteFormatOf("A.DB"), TLocalFormat::Paradox);
   EXPECT_EQ(WriteFormatOf("A.TXT"), TLocalFormat::Text);
   EXPECT_EQ(WriteFormatOf("A.DBF"), TLocalFormat::dBASE);
-  // Written with exact case: anything else is dBASE.
-  EXPECT_EQ(WriteFormatOf("a.db"), TLocalFormat::dBASE);
-  EXPECT_EQ(WriteFormatOf("a.txt"), TLocalFormat::dBASE);
+  // In any case: a destination keeps the case its extension was typed in.
+  EXPECT_EQ(WriteFormatOf("a.db"), TLocalFormat::Paradox);
+  EXPECT_EQ(WriteFormatOf("a.txt"), TLocalFormat::Text);
+  EXPECT_EQ(WriteFormatOf("a.Dbf"), TLocalFormat::dBASE);
   EXPECT_EQ(WriteFormatOf("A.XYZ"), TLocalFormat::dBASE);
 
   TempDir directory;
   EXPECT_EQ(ReadFormatOf(directory / "a.txt"), TLocalFormat::Text);
   EXPECT_EQ(ReadFormatOf(directory / "MISSING.DB"), TLocalFormat::Paradox);
   EXPECT_EQ(ReadFormatOf(directory / "OTHER.XYZ"), TLocalFormat::dBASE);
-  // A dBASE table under a ".db" name is read by its header.
+  // A dBASE table under a ".db" name (another program's) is read by its header.
   MemoryRows rows = SampleRows();
   PlanDump(rows, Declared(kSampleTypes));
-  WriteLocalTable(directory / "result.db", rows);
+  WriteLocalTable(directory / "result.DBF", rows);
+  std::filesystem::rename(directory / "result.DBF", directory / "result.db");
   EXPECT_EQ(ReadFormatOf(directory / "result.db"), TLocalFormat::dBASE);
   EXPECT_EQ(ReadBack(directory / "result.db").size(), 3u);
 }

@@ -649,6 +649,29 @@ TEST_F(OfficeDestinationTest, AnExistingWorkbookKeepsItsOtherSheetsChartsAndName
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"sales.XLSX"});
 }
 
+// U+FFFF and bytes that are no UTF-8 (a text another program stored in its own code page)
+// have no escape in a workbook: they are dropped, in a new workbook and in an existing
+// one, and openpyxl opens both. Control characters keep the workbook's escape.
+TEST_F(OfficeDestinationTest, CharactersXmlCannotHoldAreDroppedFromTheCells) {
+  auto dataset = Rows({{"NAME\xEF\xBF\xBE", "ALPHA", 10}, {"QTY", "NUMBER", 5}},
+                      {{"caf\xE9 \xEF\xBF\xBF-cr\xC3\xA8me", "3"}});
+  driver_->Dump(properties_.get(), Path("new.XLSX"), dataset.get());
+  MakeWorkbook(Path("sales.XLSX"));
+  SetText(*properties_, "DataTab", "Ventes");
+  driver_->Dump(properties_.get(), Path("sales.XLSX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_TRUE(messages_.windows.empty()) << messages_.windows.front();
+  for (const auto& [name, sheet] :
+       {std::pair<std::string, size_t>{"new.XLSX", 0}, {"sales.XLSX", 1}}) {
+    std::vector<Sheet> sheets = ReadBack(Path(name));
+    ASSERT_GT(sheets.size(), sheet) << name;
+    const auto& cells = sheets[sheet].Cells;
+    ASSERT_EQ(cells.count({2, 1}), 1u) << name;
+    EXPECT_EQ(cells.at({1, 1}).Value, "NAME") << name;
+    EXPECT_EQ(cells.at({2, 1}).Value, "caf -cr\xC3\xA8me") << name;
+  }
+}
+
 TEST_F(OfficeDestinationTest, ADataTabNamingNoSheetFillsTheFirstSheet) {
   MakeWorkbook(Path("sales.XLSX"));
   Workbook before = ReadBook(Path("sales.XLSX"));
@@ -927,6 +950,25 @@ class WordMergeTest : public OfficeDestinationTest {
     return paragraphs;
   }
 
+  // The merged document as LibreOffice's word processor shows it, converted to text (line
+  // feeds only, no byte order mark); empty, with a failure, when it refuses the document.
+  std::string ShownByWriter() {
+    std::string error;
+    bool converted =
+        StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
+                      "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
+                      "--outdir", Path("writer"), Path("letters-merged.DOCX")},
+                     true, error);
+    EXPECT_TRUE(converted) << error;
+    EXPECT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
+        << "LibreOffice converted nothing: is its word processor installed "
+           "(libreoffice-writer-nogui), does it refuse the document?";
+    std::string shown = ReadFile(Path("writer/letters-merged.txt"));
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    if (shown.starts_with("\xEF\xBB\xBF")) shown.erase(0, 3);
+    return shown;
+  }
+
   std::unique_ptr<TIMxDestDriver> word_;
   std::unique_ptr<TIMxDestProperties> wordProperties_;
   std::string template_;
@@ -1002,6 +1044,24 @@ TEST_F(WordMergeTest, AnEmptyResultWritesNothingAndSaysSo) {
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
 }
 
+// An empty result after a full one: last run's letters must not stay to be mailed again.
+// The merged document goes and the warning says so; the next full run writes it again.
+TEST_F(WordMergeTest, AnEmptyResultRemovesTheLettersOfAnEarlierRun) {
+  auto full = Rows({{"NAME", "ALPHA", 10}}, {{"Smith"}, {"Jones"}});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), full.get());
+  ASSERT_TRUE(fs::exists(Path("letters-merged.DOCX")));
+  auto empty = Rows({{"NAME", "ALPHA", 10}}, {});
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), empty.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  ASSERT_EQ(messages_.warnings.size(), 1u);
+  EXPECT_EQ(messages_.warnings[0], "Le résultat n'a aucune ligne : rien n'a été fusionné dans " +
+                                       Path("letters.DOCX") + ", et le document fusionné " +
+                                       Path("letters-merged.DOCX") +
+                                       " d'une exécution précédente a été supprimé");
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"letters.DOCX"});
+  EXPECT_EQ(ReadFile(Path("letters.DOCX")), template_);
+}
+
 TEST_F(WordMergeTest, AMissingTemplateOrOneThatIsNoDocumentIsReported) {
   auto dataset = Rows({{"NAME", "ALPHA", 10}}, {{"Smith"}});
   word_->Dump(wordProperties_.get(), Path("none.DOCX"), dataset.get());
@@ -1012,6 +1072,65 @@ TEST_F(WordMergeTest, AMissingTemplateOrOneThatIsNoDocumentIsReported) {
   EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"letters.DOCX", "text.DOCX"}));
 }
 
+// Prints the document's paragraphs as python-docx reads them, one a line (a line break
+// inside a paragraph shown as "|"): a document python-docx refuses stops the script.
+const char* const kReadWithPythonDocx = R"py(import sys, docx
+document = docx.Document(sys.argv[1])
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for paragraph in document.paragraphs:
+        out.write(paragraph.text.replace("\n", "|") + "\n")
+    for table in document.tables:
+        for cell in table._cells:
+            out.write("cell:" + cell.text.replace("\n", "|") + "\n")
+)py";
+
+// A value pasted from a word processor holds its manual line break, a vertical tab, which
+// XML cannot hold; so cannot other control characters, nor U+FFFE and U+FFFF. The
+// vertical tab becomes a line break and the others are dropped, so that the merged
+// document opens (python-docx here, LibreOffice below).
+std::unique_ptr<GeneratedDataset> ValuesWithControlCharacters() {
+  return Rows({{"NAME", "ALPHA", 20}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 20}},
+              {{"Smith\vJunior", "3", "tea\x01 pot\x1F\xEF\xBF\xBE\xEF\xBF\xBF\x7F"},
+               {"Jones", "12", "caf\xC3\xA9\x0C au lait"}});
+}
+
+TEST_F(WordMergeTest, CharactersXmlCannotHoldNeverReachTheDocument) {
+  auto dataset = ValuesWithControlCharacters();
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  EXPECT_TRUE(messages_.errors.empty()) << messages_.errors.front();
+  EXPECT_EQ(Paragraphs(Path("letters-merged.DOCX")),
+            "Dear Smith[br]Junior,\tbold\n"
+            "You ordered 3 of tea pot\x7F.\n"
+            "Smith[br]Junior/tea pot\x7F\n"
+            "PAGE\n"
+            "Dear Jones,\tbold\n"
+            "You ordered 12 of caf\xC3\xA9 au lait.\n"
+            "Jones/caf\xC3\xA9 au lait\n"
+            "END\tsectPr\n");
+  ASSERT_TRUE(RunPython(kReadWithPythonDocx, {Path("letters-merged.DOCX"), Path("docx.txt")}))
+      << "python-docx (Debian python3-docx) refuses the merged document";
+  EXPECT_EQ(ReadFile(Path("docx.txt")),
+            "Dear Smith|Junior,\n"
+            "You ordered 3 of tea pot\x7F.\n"
+            "|\n"  // the page break between the copies, which python-docx reads as a break
+            "Dear Jones,\n"
+            "You ordered 12 of caf\xC3\xA9 au lait.\n"
+            "cell:Smith|Junior/tea pot\x7F\n"
+            "cell:Jones/caf\xC3\xA9 au lait\n");
+}
+
+TEST_F(WordMergeTest, LibreOfficeOpensADocumentMergedFromControlCharacters) {
+  if (FindInPath("soffice").empty())
+    GTEST_SKIP() << "soffice (LibreOffice) is not in PATH: the document check needs it";
+  auto dataset = ValuesWithControlCharacters();
+  word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
+  std::string shown = ShownByWriter();
+  EXPECT_NE(shown.find("Dear Smith\nJunior,\nYou ordered 3 of tea pot"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Dear Jones,\nYou ordered 12 of caf\xC3\xA9 au lait.\n"), std::string::npos)
+      << shown;
+}
+
 // LibreOffice, as a user's word processor, opens the merged document and shows the
 // values. Skipped without LibreOffice.
 TEST_F(WordMergeTest, LibreOfficeOpensTheMergedDocument) {
@@ -1020,19 +1139,7 @@ TEST_F(WordMergeTest, LibreOfficeOpensTheMergedDocument) {
   auto dataset = Rows({{"NAME", "ALPHA", 10}, {"QTY", "NUMBER", 5}, {"ITEM", "ALPHA", 10}},
                       {{"Smith", "3", "tea"}, {"Jones", "12", "coffee"}});
   word_->Dump(wordProperties_.get(), Path("letters.DOCX"), dataset.get());
-  std::string error;
-  bool converted =
-      StartProgram({"timeout", "--kill-after=10", "300", "soffice", "--headless", "--norestore",
-                    "-env:UserInstallation=file://" + Path("profile"), "--convert-to", "txt:Text",
-                    "--outdir", Path("writer"), Path("letters-merged.DOCX")},
-                   true, error);
-  ASSERT_TRUE(converted) << error;
-  ASSERT_TRUE(fs::exists(Path("writer/letters-merged.txt")))
-      << "LibreOffice converted nothing: is its word processor installed "
-         "(libreoffice-writer-nogui)?";
-  std::string shown = ReadFile(Path("writer/letters-merged.txt"));
-  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-  if (shown.starts_with("\xEF\xBB\xBF")) shown.erase(0, 3);
+  std::string shown = ShownByWriter();
   EXPECT_NE(shown.find("Dear Smith,\nYou ordered 3 of tea.\nSmith/tea\n"), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Dear Jones,\nYou ordered 12 of coffee.\nJones/coffee\n"), std::string::npos)
