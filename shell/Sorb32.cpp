@@ -75,14 +75,18 @@ int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   std::vector<std::string> arguments = CommandLineArgs();
   if (HasArgument(arguments, "--version")) {
+    StartTranslationForHelp();  // for a message if the version cannot be written
     std::cout << "Sorb32 " << SorbelinVersion() << "\n";
-    return 0;
+    int status = StatusAfterOutput(0);
+    DestroyGlobal();
+    return status;
   }
   if (HasArgument(arguments, "--help")) {
     StartTranslationForHelp();
     PrintUsage(std::cout);
+    int status = StatusAfterOutput(0);
     DestroyGlobal();
-    return 0;
+    return status;
   }
   if (HasArgument(arguments, "--dbus-server")) {
     if (!InitialiseProgram(kQueryProgramName)) {
@@ -130,6 +134,8 @@ int main(int argc, char** argv) {
     TBatchReportPrinting printing;
     status = RunBatch(request);
   }
+  // said while the translation is still there
+  status = StatusAfterOutput(status);
   FinaliseProgram();
   return status;
 }

@@ -1,7 +1,11 @@
 #include "shell/StartUp.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string_view>
 
 #include "datamodel/MxGlob.h"
@@ -126,6 +130,22 @@ std::string CommandLineDirectory() {
     directory = std::filesystem::current_path(ignored).string();
   }
   return directory;
+}
+
+int StatusAfterOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  const int streamReason = errno;
+  const bool streamFailed = std::cout.fail();
+  errno = 0;
+  const bool fileFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+  const int fileReason = errno;
+  if (!streamFailed && !fileFailed) return status;
+  const int reason = streamReason != 0 ? streamReason : fileReason != 0 ? fileReason : EIO;
+  std::cerr << TranslateFormat("La sortie standard n'a pas pu être écrite : %s",
+                               std::string(std::strerror(reason)))
+            << std::endl;
+  return status == 0 ? 1 : status;
 }
 
 bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted) {

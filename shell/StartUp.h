@@ -57,6 +57,11 @@ TFirstDocument QueryProgramFirstDocument(const std::vector<std::string>& argumen
 // its installation directory.
 std::string CommandLineDirectory();
 
+// The exit status once standard output is written out: when it cannot be (a full device,
+// a closed standard output), says so on standard error and answers 1 rather than a
+// success nobody saw; another failure's status stays.
+int StatusAfterOutput(int status);
+
 // Whether `wanted` is one of the arguments exactly ("--help").
 bool HasArgument(const std::vector<std::string>& arguments, const std::string& wanted);
 

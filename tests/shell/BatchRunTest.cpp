@@ -303,6 +303,27 @@ TEST_F(BatchRunTest, CommandLinesTheRunCannotMeanEndWithTheUsageStatus) {
   }
 }
 
+// A success nobody could read is no success: standard output on a full device, or closed.
+TEST_F(BatchRunTest, AnOutputThatCannotBeWrittenIsAFailure) {
+  SaveQuery();
+  for (const char* redirection : {"> /dev/full", ">&-"}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"/EXE", dir_ / "shop.mqr", "-q"},
+          std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+      arguments.insert(arguments.begin(),
+                       {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + redirection,
+                        InstallDir() + "/Sorb32"});
+      TRun run = Spawn(arguments,
+                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SORBELIN_USER=jd",
+                        "SORBELIN_PASSWORD=secret", "XDG_CONFIG_HOME=" + (dir_ / "config")},
+                       dir_.Path());
+      EXPECT_EQ(run.Status, 1) << redirection << " " << arguments[4] << ": " << run.Err;
+      EXPECT_NE(run.Err.find("The standard output could not be written: "), std::string::npos)
+          << redirection << " " << arguments[4] << ": " << run.Err;
+    }
+  }
+}
+
 // A switch's value is the next argument whatever it looks like: "-12" is a city here,
 // and a value that looks like a switch never takes the query file's place.
 TEST_F(BatchRunTest, ASwitchTakesTheNextArgumentAsItsValue) {
