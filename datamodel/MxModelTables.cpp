@@ -52,11 +52,29 @@ void DescribeField(TDmField& field, const TIMxDataset& description, int index,
   field.ShortType = shortType ? shortType(field.LongType) : '\0';
 }
 
-// The name of a table's first entity: CUSTOMER.DB gives Customer.
-std::string EntityNameOf(const std::string& tableName) {
-  size_t dot = tableName.rfind('.');
-  return Capitalised(dot == std::string::npos ? tableName : tableName.substr(0, dot));
+// The foreign keys a table description declares, kept with the table for the link
+// analysis.
+void ReadDeclaredKeys(TMxTable& table, const TIMxDataset& description) {
+  table.DeclaredKeys.clear();
+  for (const TIMxForeignKey& key : description.ForeignKeys) {
+    TDeclaredKey declared{key.MasterTable, {}};
+    for (size_t i = 0; i < key.DetailColumns.size() && i < key.MasterColumns.size(); ++i)
+      declared.Columns.emplace_back(key.MasterColumns[i], key.DetailColumns[i]);
+    if (!declared.Columns.empty()) table.DeclaredKeys.push_back(std::move(declared));
+  }
+  table.DeclaredKeysRead = true;
 }
+
+// The name of a table's first entity: CUSTOMER.DB gives Customer.
+std::string EntityNameOf(const std::string& tableName) { return EntityNameFor(tableName, false); }
+
+std::string_view WithoutExtension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
 
 [[noreturn]] void RaiseDuplicate(const TMxTable& table, const TMxTable& other,
                                  const std::string& name) {
@@ -176,9 +194,68 @@ class TLinkGuesser {
         linkFormat_("Lien %s -> %s"),
         linkedFormat_("-Echec: La table %s est déjà liée"),
         masterFormat_("-Echec: La table %s est déjà maître de la table %s"),
+        sharedMasterFormat_("-Echec: %s et %s sont deux détails de la table %s"),
+        absentMasterFormat_("-Echec: La table %s n'est pas dans le modèle"),
+        selfFormat_(
+            "-Echec: La table %s se désigne elle-même : un lien d'une table à elle-même "
+            "n'est pas possible"),
+        existsFormat_("-Echec: Le lien %s -> %s existe déjà"),
+        absentFieldFormat_("-Echec: Le champ %s n'est pas dans le modèle"),
+        declared_(Translate("-SUCCES (clé étrangère déclarée)")),
         success_(Translate("-SUCCES")),
         noLink_(Translate("-Echec: Aucun lien supposable")) {
     for (TMxLink* link : *model.TLinks) masters_[link->Detail].push_back(link->Master);
+  }
+
+  // A link the detail's database declares: the field pairs of the key, in key order,
+  // whatever the master's key or the links the table has already (a line of an order and
+  // of a product has two masters).
+  bool TryDeclared(TMxTable& detail, const TDeclaredKey& key) {
+    TMxTable* master = nullptr;
+    for (TMxTable* table : *model_.Tables)
+      if (SameText(table->GetName(), key.MasterTable) &&
+          (!master || SameText(table->Database, detail.Database)))
+        master = table;
+    model_.Report.Add(
+        linkFormat_({master ? master->GetName() : key.MasterTable, detail.GetName()}));
+    if (!master) {
+      model_.Report.Add(absentMasterFormat_({key.MasterTable}));
+      return false;
+    }
+    if (master == &detail) {
+      model_.Report.Add(selfFormat_({detail.GetName()}));
+      return false;
+    }
+    if (model_.TLinks->FindLink(master->Id(), detail.Id())) {
+      model_.Report.Add(existsFormat_({master->GetName(), detail.GetName()}));
+      return false;
+    }
+    if (Reaches(detail.Id(), master->Id())) {
+      model_.Report.Add(masterFormat_({detail.GetName(), master->GetName()}));
+      return false;
+    }
+    auto link = std::make_unique<TMxLink>(nullptr);
+    link->Master = master->Id();
+    link->Detail = detail.Id();
+    for (const auto& [masterColumn, detailColumn] : key.Columns) {
+      const TDmField* masterField = FieldNamed(*master, masterColumn);
+      const TDmField* detailField = FieldNamed(detail, detailColumn);
+      if (!masterField || !detailField) {
+        model_.Report.Add(absentFieldFormat_({masterField ? detailColumn : masterColumn}));
+        return false;
+      }
+      TMxFLink* pair = link->FLinks->Add();
+      pair->TablesLink->Master = master->Id();
+      pair->TablesLink->Detail = detail.Id();
+      pair->FieldsLink->MasterName = masterField->GetName();
+      pair->FieldsLink->DetailName = detailField->GetName();
+    }
+    auto* added = new TMxLink(model_.TLinks.get());
+    added->Assign(link.get());
+    model_.TLinks->NotifyAdd(added);
+    masters_[detail.Id()].push_back(master->Id());
+    model_.Report.Add(declared_);
+    return true;
   }
 
   bool Try(int masterPos, int detailPos) {
@@ -199,6 +276,12 @@ class TLinkGuesser {
     std::unique_ptr<TMxLink> guess = GuessLinkOf(a, Fields(masterPos), b, Fields(detailPos));
     if (!guess) {
       model_.Report.Add(noLink_);
+      return false;
+    }
+    // two details of one master (the orders and the invoices of a customer) share its key
+    // field, which would pair them many to many
+    if (const TMxTable* master = CommonMaster(a, b, *guess)) {
+      model_.Report.Add(sharedMasterFormat_({aName, bName, master->GetName()}));
       return false;
     }
     auto* link = new TMxLink(model_.TLinks.get());
@@ -235,10 +318,49 @@ class TLinkGuesser {
     return false;
   }
 
+  static const TDmField* FieldNamed(const TMxTable& table, const std::string& name) {
+    for (TDmField* field : *table.Fields)
+      if (SameText(field->GetName(), name)) return field;
+    return nullptr;
+  }
+
+  // A third table C of which A and B are both details, when the guess pairs C's key: A
+  // and B hold C's whole key, which is not their own (the contacts and the addresses of a
+  // customer, keyed by the customer and a number). Pairing them on it would combine every
+  // contact of a customer with every address of the same customer.
+  const TMxTable* CommonMaster(const TMxTable& a, const TMxTable& b, const TMxLink& guess) const {
+    std::unordered_set<std::string> paired;
+    for (TMxFLink* pair : *guess.FLinks) paired.insert(FoldKey(pair->FieldsLink->MasterName));
+    auto keyOf = [](const TMxTable& table) {
+      std::unordered_set<std::string> key;
+      for (TDmField* field : *table.Fields)
+        if (field->Idx > 0) key.insert(FoldKey(field->GetName()));
+      return key;
+    };
+    auto holds = [](const TMxTable& table, const std::unordered_set<std::string>& names) {
+      size_t found = 0;
+      for (TDmField* field : *table.Fields) found += names.count(FoldKey(field->GetName()));
+      return found >= names.size();
+    };
+    const std::unordered_set<std::string> aKey = keyOf(a), bKey = keyOf(b);
+    for (TMxTable* other : *model_.Tables) {
+      if (other == &a || other == &b) continue;
+      const std::unordered_set<std::string> key = keyOf(*other);
+      if (key.empty() || key == aKey || key == bKey) continue;
+      bool pairsItsKey = std::all_of(key.begin(), key.end(), [&paired](const std::string& name) {
+        return paired.count(name) != 0;
+      });
+      if (pairsItsKey && holds(a, key) && holds(b, key)) return other;
+    }
+    return nullptr;
+  }
+
   TMxDataModel& model_;
   std::unordered_map<int, std::vector<int>> masters_;  // detail Id -> master Ids
   std::vector<std::unique_ptr<TLinkFields>> fields_;   // by table position, made when needed
-  TReportFormat linkFormat_, linkedFormat_, masterFormat_;
+  TReportFormat linkFormat_, linkedFormat_, masterFormat_, sharedMasterFormat_;
+  TReportFormat absentMasterFormat_, selfFormat_, existsFormat_, absentFieldFormat_;
+  std::string declared_;
   std::string success_, noLink_;
 };
 
@@ -252,6 +374,83 @@ void TMxTableList::AddIfAbsentById(TMxTable* table) {
     table->Duplicate(this);
   else
     Append(table);
+}
+
+std::string ReadableName(std::string_view name) {
+  name = WithoutExtension(name);
+  const bool mixed = std::any_of(name.begin(), name.end(), IsUpperAscii) &&
+                     std::any_of(name.begin(), name.end(), IsLowerAscii);
+  std::vector<std::string> words;
+  std::string word;
+  auto endWord = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '_' || c == ' ' || c == '-') {
+      endWord();
+      continue;
+    }
+    if (mixed && IsUpperAscii(c) && !word.empty()) {
+      const char before = name[i - 1];
+      const bool afterLower = IsLowerAscii(before) || (before >= '0' && before <= '9');
+      // "HTTPServer": the capital before a lower-case letter begins the next word
+      const bool endsCapitals =
+          IsUpperAscii(before) && i + 1 < name.size() && IsLowerAscii(name[i + 1]);
+      if (afterLower || endsCapitals) endWord();
+    }
+    word += c;
+  }
+  endWord();
+  std::string readable;
+  for (const std::string& part : words) {
+    if (!readable.empty()) readable += ' ';
+    readable += readable.empty() ? Capitalised(part) : AnsiLowerCase(part);
+  }
+  return readable.empty() ? std::string(name) : readable;
+}
+
+std::string EntityNameFor(std::string_view tableName, bool keepMixedCase) {
+  std::string_view name = WithoutExtension(tableName);
+  const bool mixed = std::any_of(name.begin(), name.end(), IsUpperAscii) &&
+                     std::any_of(name.begin(), name.end(), IsLowerAscii);
+  if (keepMixedCase && mixed) return std::string(name);
+  return Capitalised(name);
+}
+
+std::vector<std::vector<std::string>> TMxTableList::ReadableFullNames() const {
+  std::vector<std::vector<std::string>> names(static_cast<size_t>(Count()));
+  std::unordered_map<std::string, int> uses;  // folded readable name -> fields reading it
+  for (int t = 0; t < Count(); ++t)
+    for (TDmField* field : *Items(t)->Fields) {
+      names[static_cast<size_t>(t)].push_back(ReadableName(field->GetName()));
+      ++uses[FoldKey(names[static_cast<size_t>(t)].back())];
+    }
+  // a name two fields read takes its table's entity in front ("Supplier city")
+  for (int t = 0; t < Count(); ++t) {
+    const TMxTable& table = *Items(t);
+    const std::string entity = table.Entities->Count() ? table.Entities->Items(0)->GetName()
+                                                       : EntityNameFor(table.GetName(), true);
+    for (std::string& name : names[static_cast<size_t>(t)])
+      if (uses[FoldKey(name)] > 1 && !entity.empty()) name = entity + " " + AnsiLowerCase(name);
+  }
+  // and what still meets is numbered, the first one keeping its name
+  std::unordered_map<std::string, int> taken;
+  for (auto& table : names)
+    for (std::string& name : table) {
+      int& count = taken[FoldKey(name)];
+      if (++count > 1) {
+        std::string numbered;
+        for (int k = count;; ++k) {
+          numbered = name + " " + std::to_string(k);
+          if (!taken.count(FoldKey(numbered))) break;
+        }
+        taken[FoldKey(numbered)] = 1;
+        name = numbered;
+      }
+    }
+  return names;
 }
 
 void TMxTableList::MakeFullNamesUnique() {
@@ -367,12 +566,27 @@ void TMxDataModel::AutoLink() {
   Report.Add(Translate("Début d'analyse des liens."));
   Report.Add("");
   TLinkGuesser guesser(*this);
+  // --- the links the databases declare, first ---
+  std::vector<bool> declares(static_cast<size_t>(Tables->Count()), false);
+  for (int i = 0; i < Tables->Count(); ++i) {
+    TMxTable& table = *Tables->Items(i);
+    declares[static_cast<size_t>(i)] = !table.DeclaredKeys.empty();
+    for (const TDeclaredKey& key : table.DeclaredKeys) {
+      guesser.TryDeclared(table, key);
+      Report.Add("");
+    }
+  }
+  // --- then the guesses by name, for the details whose database declares no key ---
   for (int i = 0; i < Tables->Count(); ++i)
     for (int j = i + 1; j < Tables->Count(); ++j) {
-      guesser.Try(i, j);
-      Report.Add("");
-      guesser.Try(j, i);
-      Report.Add("");
+      if (!declares[static_cast<size_t>(j)]) {
+        guesser.Try(i, j);
+        Report.Add("");
+      }
+      if (!declares[static_cast<size_t>(i)]) {
+        guesser.Try(j, i);
+        Report.Add("");
+      }
     }
   Report.Add(Translate("Analyse des liens terminée."));
 }
@@ -398,6 +612,7 @@ void TMxDataModel::AddTable(const std::string& database, const std::string& tabl
   entity->SetId(table->Entities->NextId());
   entity->SetName(EntityNameOf(tableName));
 
+  ReadDeclaredKeys(*table, *description.get());
   auto keyPositions = KeyPositions(*description.get());
   for (int i = 0; i < description->FieldCount(); ++i) {
     auto* field = new TDmField(table->Fields.get());  // appended without notification
@@ -421,6 +636,7 @@ void TMxDataModel::RefreshTable(TMxTable& table, TMxFieldList& removed) {
   std::unordered_map<std::string, TDmField*> byName;
   for (TDmField* field : *table.Fields) byName.emplace(field->GetName(), field);
   std::unordered_set<std::string> columns;  // folded: a field survives in any case
+  ReadDeclaredKeys(table, *description.get());
   auto keyPositions = KeyPositions(*description.get());
   for (int i = 0; i < description->FieldCount(); ++i) {
     std::string name = description->FieldName(i);

@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "drivers/MxGlobTypes.h"
 #include "framework/MxClass.h"
@@ -69,6 +72,13 @@ class TDmFieldList : public TDmFieldListBase {
   int KeyCount() const;
 };
 
+// A foreign key the table's database declares: the table it refers to (as the catalogue
+// names it) and the columns paired, master's then the table's own, in key order.
+struct TDeclaredKey {
+  std::string MasterTable;
+  std::vector<std::pair<std::string, std::string>> Columns;
+};
+
 class TMxTable : public TMxItem {
   MX_CLASS(TMxTable, TMxItem)
  public:
@@ -81,7 +91,21 @@ class TMxTable : public TMxItem {
   std::unique_ptr<TDmFieldList> Fields;
   std::unique_ptr<TMxEntityList> Entities;
   int DesignMode = 1;
+
+  // The foreign keys its database declared when the table was last read (AddTable,
+  // RefreshTable), for the link analysis; not stored, and not known until then.
+  std::vector<TDeclaredKey> DeclaredKeys;
+  bool DeclaredKeysRead = false;
 };
+
+// A column or table name as a user reads it: words split at underscores, spaces and case
+// changes ("OrderDate", "customer_id", "HTTPServer" give "Order date", "Customer id",
+// "Http server"), the first word capitalised and the others in lower case; a name in one
+// case keeps one word ("CUSTNO" gives "Custno"). An extension is left out (CUSTOMER.DB).
+std::string ReadableName(std::string_view name);
+// The name of a table's entity: its name without extension, capitalised (CUSTOMER.DB gives
+// Customer), or as written when it mixes cases and `keepMixedCase` (OrderLine).
+std::string EntityNameFor(std::string_view tableName, bool keepMixedCase);
 
 class TMxTableList : public TMxListOf<TMxTable> {
   MX_CLASS(TMxTableList, TMxListOf<TMxTable>)
@@ -92,6 +116,11 @@ class TMxTableList : public TMxListOf<TMxTable> {
   // Gives every display name that another field of any table also has (without regard
   // to case) the suffix "_k" with the smallest free k; key fields keep theirs first.
   void MakeFullNamesUnique();
+  // Display names an end user can read, proposed for every field (by table position, then
+  // field position): the column's ReadableName, preceded by the name of its table's first
+  // entity where another field of the model reads the same ("Supplier city" rather than
+  // "City_1"), numbered after that when even those meet. Nothing is changed.
+  std::vector<std::vector<std::string>> ReadableFullNames() const;
   void CheckAllFullNames();
   void MarkDuplicateFullNames();
   // Compares `name` with every other field's display name: raises (raise flag) or marks

@@ -65,6 +65,14 @@ struct TIMxField {
   char QueryType = 0;
 };
 
+// A foreign key a table declares in its database's catalogue: the table it refers to, as
+// the catalogue names it, and the columns paired, in key order.
+struct TIMxForeignKey {
+  std::string MasterTable;
+  std::vector<std::string> MasterColumns;  // referred to
+  std::vector<std::string> DetailColumns;  // of the table described, in the same order
+};
+
 // An opaque mark of a row, released by GotoBookmark.
 using TBookmark = std::shared_ptr<void>;
 
@@ -106,6 +114,9 @@ class TIMxDataset : public TMxItem {
 
   TStringList KeyFields;          // names of the table's key fields, in key order
   std::vector<TIMxField> Fields;  // one entry per column, in column order
+  // A table description's declared foreign keys (GetTable), in the catalogue's order;
+  // empty for results and for engines whose catalogue declares none.
+  std::vector<TIMxForeignKey> ForeignKeys;
 };
 
 // The engine driver.

@@ -149,6 +149,7 @@ TIMxDataset* TMxServerDriver::GetTable(const std::string& databaseName,
     answer->SetDataset(std::make_unique<TTableCursor>(TableFields(tableName),
                                                       std::vector<TDataCursor::IndexDef>{}));
     for (const std::string& name : PrimaryKey(tableName)) answer->KeyFields.Add(name);
+    answer->ForeignKeys = ForeignKeys(tableName);
     return answer.release();
   } catch (const std::exception& error) {
     ErrorReport(std::string(DriverClass()) + ".GetTable", error);

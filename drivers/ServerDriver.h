@@ -160,6 +160,8 @@ class TMxServerDriver : public TMxDriver {
   virtual std::vector<TDataCursor::FieldDef> TableFields(const std::string& table) = 0;
   // The primary key's columns in key order; empty when there is none.
   virtual std::vector<std::string> PrimaryKey(const std::string& table) = 0;
+  // The foreign keys the table declares; empty when its catalogue tells none.
+  virtual std::vector<TIMxForeignKey> ForeignKeys(const std::string& table) = 0;
 
   // The open connection to that database; raises with the reason when there is none.
   TServerConnection& RequireConnection(const std::string& databaseName) const;

@@ -128,6 +128,7 @@ TIMxDataset* TMxBdeDriver::GetTable(const std::string& databaseName, const std::
     TBdeDatabase& database = session_->Connect(databaseName, {}, {});
     auto answer = std::make_unique<TMxBdeDataset>();
     answer->SetDataset(session_->DescribeTable(database, tableName));
+    answer->ForeignKeys = session_->ForeignKeys(database, tableName);
     return answer.release();
   } catch (const std::exception& error) {
     ErrorReport("TMxBdeDriver.GetTable", error);

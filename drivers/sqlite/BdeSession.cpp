@@ -500,6 +500,43 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
   return std::make_unique<TTableCursor>(std::move(fields), std::move(indexes));
 }
 
+std::vector<TIMxForeignKey> TBdeSession::ForeignKeys(TBdeDatabase& database,
+                                                     const std::string& tableName) {
+  std::vector<TIMxForeignKey> keys;
+  if (database.IsDirectory() || tableName.empty()) return keys;
+  EnsureAttached(database, {&database});
+  TSqliteStatement list(
+      db_.get(),
+      "SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?1, ?2)"
+      " ORDER BY id DESC, seq");  // SQLite numbers the last declared first
+  list.Bind(1, tableName).Bind(2, database.Schema);
+  long long current = -1;
+  while (list.Step()) {
+    if (list.Integer(0) != current) {
+      current = list.Integer(0);
+      keys.push_back({list.Text(1), {}, {}});
+    }
+    keys.back().DetailColumns.push_back(list.Text(2));
+    keys.back().MasterColumns.push_back(list.Text(3));  // empty: the master's primary key
+  }
+  // "REFERENCES CUSTOMER" without columns refers to the primary key, in its order
+  for (TIMxForeignKey& key : keys) {
+    if (std::none_of(key.MasterColumns.begin(), key.MasterColumns.end(),
+                     [](const std::string& column) { return column.empty(); }))
+      continue;
+    std::vector<std::pair<long long, std::string>> primary;
+    TSqliteStatement columns(db_.get(), "SELECT name, pk FROM pragma_table_info(?1, ?2)");
+    columns.Bind(1, key.MasterTable).Bind(2, database.Schema);
+    while (columns.Step())
+      if (columns.Integer(1) > 0) primary.emplace_back(columns.Integer(1), columns.Text(0));
+    std::sort(primary.begin(), primary.end());
+    for (size_t i = 0; i < key.MasterColumns.size(); ++i)
+      if (key.MasterColumns[i].empty() && i < primary.size())
+        key.MasterColumns[i] = primary[i].second;
+  }
+  return keys;
+}
+
 void TBdeSession::TableNames(TBdeDatabase& database, TStrings& names) {
   if (database.IsDirectory()) {
     std::vector<std::string> files;

@@ -87,6 +87,10 @@ class TBdeSession {
   std::unique_ptr<TSqliteCursor> OpenView(TBdeDatabase& database, const std::string& viewName);
   // Columns and indexes of a table or view; an empty name gives an empty description.
   std::unique_ptr<TTableCursor> DescribeTable(TBdeDatabase& database, const std::string& tableName);
+  // The foreign keys a table of an SQLite database declares (a directory's tables declare
+  // none), each with its columns in key order; a key naming no columns of the table it
+  // refers to pairs with that table's primary key.
+  std::vector<TIMxForeignKey> ForeignKeys(TBdeDatabase& database, const std::string& tableName);
   // Table and view names (with their extensions for directories), sorted; raises on
   // failure with the names gathered so far in `names`.
   void TableNames(TBdeDatabase& database, TStrings& names);

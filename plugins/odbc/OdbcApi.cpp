@@ -320,6 +320,54 @@ std::vector<std::string> OdbcPrimaryKey(const TOdbcHandlesPtr& handles, const st
   return key;
 }
 
+std::vector<TIMxForeignKey> OdbcForeignKeys(const TOdbcHandlesPtr& handles,
+                                            const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  struct TPart {
+    std::string Key, Master, MasterColumn, DetailColumn;
+    int Sequence = 0;
+  };
+  std::vector<TPart> parts;
+  try {
+    TOdbcStatement statement(handles);
+    // the keys of the table as the detail: the foreign key side named
+    statement.Check(SQLForeignKeys(statement.Handle(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                   0, OrNull(schema), SQL_NTS, Sql(name), SQL_NTS),
+                    "SQLForeignKeys");
+    std::string sequence;
+    ReadRows(statement, [&] {
+      TPart part;
+      statement.ReadText(3, part.Master);
+      statement.ReadText(4, part.MasterColumn);
+      statement.ReadText(8, part.DetailColumn);
+      statement.ReadText(9, sequence);
+      statement.ReadText(12, part.Key);
+      part.Sequence = std::atoi(sequence.c_str());
+      parts.push_back(std::move(part));
+    });
+  } catch (const EOdbcError&) {
+    return {};  // a driver without foreign keys in its catalogue declares none
+  }
+  // one key per name (or per master table when the driver names none), in the order met
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const TPart& a, const TPart& b) { return a.Sequence < b.Sequence; });
+  std::vector<TIMxForeignKey> keys;
+  std::vector<std::string> keyNames;
+  for (const TPart& part : parts) {
+    const std::string keyName = part.Key.empty() ? part.Master : part.Key;
+    auto found = std::find(keyNames.begin(), keyNames.end(), keyName);
+    size_t index = static_cast<size_t>(found - keyNames.begin());
+    if (found == keyNames.end()) {
+      keyNames.push_back(keyName);
+      keys.push_back({part.Master, {}, {}});
+    }
+    keys[index].MasterColumns.push_back(part.MasterColumn);
+    keys[index].DetailColumns.push_back(part.DetailColumn);
+  }
+  return keys;
+}
+
 // --- the driver manager's lists ---
 
 std::vector<TOdbcDataSource> OdbcDataSources() {

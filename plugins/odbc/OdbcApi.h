@@ -121,6 +121,10 @@ std::vector<std::string> OdbcTableNames(const TOdbcHandlesPtr& handles);
 std::vector<TOdbcColumn> OdbcTableColumns(const TOdbcHandlesPtr& handles, const std::string& table);
 // The primary key's columns in key order; empty when the driver knows none.
 std::vector<std::string> OdbcPrimaryKey(const TOdbcHandlesPtr& handles, const std::string& table);
+// The foreign keys the table declares (SQLForeignKeys), columns in key order; empty for a
+// driver whose catalogue has none.
+std::vector<TIMxForeignKey> OdbcForeignKeys(const TOdbcHandlesPtr& handles,
+                                            const std::string& table);
 
 // The driver manager's lists.
 struct TOdbcDataSource {

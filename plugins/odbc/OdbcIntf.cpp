@@ -31,6 +31,10 @@ std::vector<std::string> TMxOdbcDriver::PrimaryKey(const std::string& table) {
   return OdbcPrimaryKey(Connection()->Handles(), table);
 }
 
+std::vector<TIMxForeignKey> TMxOdbcDriver::ForeignKeys(const std::string& table) {
+  return OdbcForeignKeys(Connection()->Handles(), table);
+}
+
 void TMxOdbcDriver::GetDatabaseNames(uint8_t* buffer, size_t bufferSize) {
   TStringList names;
   for (const TOdbcDataSource& source : OdbcDataSources()) names.Add(source.Name);

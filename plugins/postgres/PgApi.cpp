@@ -310,6 +310,37 @@ std::vector<std::string> PgPrimaryKey(TPgSessions& sessions, const std::string& 
   return key;
 }
 
+std::vector<TIMxForeignKey> PgForeignKeys(TPgSessions& sessions, const std::string& table) {
+  std::string schema, name;
+  SplitTableName(table, schema, name);
+  // one row per column pair: the constraint, the master table, the two columns, in key order
+  TPgResult result =
+      sessions.Exec(std::string("SELECT c.conname, m.relname, ma.attname, da.attname"
+                                " FROM pg_catalog.pg_constraint c"
+                                " JOIN pg_catalog.pg_class m ON m.oid = c.confrelid"
+                                " CROSS JOIN LATERAL unnest(c.conkey, c.confkey) WITH ORDINALITY"
+                                "   AS k(detail, master, position)"
+                                " JOIN pg_catalog.pg_attribute da ON da.attrelid = c.conrelid"
+                                "   AND da.attnum = k.detail"
+                                " JOIN pg_catalog.pg_attribute ma ON ma.attrelid = c.confrelid"
+                                "   AND ma.attnum = k.master"
+                                " WHERE c.contype = 'f' AND c.conrelid = (") +
+                        kTableOid + " LIMIT 1) ORDER BY c.conname, k.position",
+                    {schema, name});
+  std::vector<TIMxForeignKey> keys;
+  std::string current;
+  for (int row = 0; row < PQntuples(result.get()); ++row) {
+    std::string constraint = Value(result.get(), row, 0);
+    if (keys.empty() || constraint != current) {
+      current = constraint;
+      keys.push_back({Value(result.get(), row, 1), {}, {}});
+    }
+    keys.back().MasterColumns.push_back(Value(result.get(), row, 2));
+    keys.back().DetailColumns.push_back(Value(result.get(), row, 3));
+  }
+  return keys;
+}
+
 // --- services ---
 
 std::vector<std::string> PgServiceNames() {

@@ -133,6 +133,8 @@ std::vector<std::string> PgTableNames(TPgSessions& sessions);
 std::vector<TPgColumn> PgTableColumns(TPgSessions& sessions, const std::string& table);
 // The primary key's columns in key order; empty when the table has none.
 std::vector<std::string> PgPrimaryKey(TPgSessions& sessions, const std::string& table);
+// The foreign keys the table declares (pg_constraint), columns in key order.
+std::vector<TIMxForeignKey> PgForeignKeys(TPgSessions& sessions, const std::string& table);
 
 // The services of the user's and the system's service files (pg_service.conf), in file
 // order, each once.

@@ -30,6 +30,10 @@ std::vector<std::string> TMxPgDriver::PrimaryKey(const std::string& table) {
   return PgPrimaryKey(*Connection()->Sessions(), table);
 }
 
+std::vector<TIMxForeignKey> TMxPgDriver::ForeignKeys(const std::string& table) {
+  return PgForeignKeys(*Connection()->Sessions(), table);
+}
+
 void TMxPgDriver::GetDatabaseNames(uint8_t* buffer, size_t bufferSize) {
   TStringList names;
   for (const std::string& name : PgServiceNames()) names.Add(name);

@@ -60,6 +60,7 @@ class TMxPgDriver : public TMxServerDriver {
   std::vector<std::string> TableNames() override;
   std::vector<TDataCursor::FieldDef> TableFields(const std::string& table) override;
   std::vector<std::string> PrimaryKey(const std::string& table) override;
+  std::vector<TIMxForeignKey> ForeignKeys(const std::string& table) override;
 };
 
 }  // namespace sorbelin

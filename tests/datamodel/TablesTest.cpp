@@ -665,6 +665,49 @@ TEST(FieldRenamesTest, SetsFormulasAndCriteriaFollowRenamedDisplayNames) {
   }
 }
 
+TEST(ReadableNamesTest, ColumnNamesReadAsWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"OrderDate", "Order date"},
+      {"customer_id", "Customer id"},
+      {"CUSTNO", "Custno"},
+      {"HTTPServer", "Http server"},
+      {"unitPrice", "Unit price"},
+      {"Line2Total", "Line2 total"},
+      {"ORDER_LINE", "Order line"},
+      {"ORDERLINE.DB", "Orderline"},
+      {"first name", "First name"},
+      {"Crème_brûlée", "Crème brûlée"},
+      {"already readable", "Already readable"},
+      {"_x", "X"},
+  };
+  for (const auto& [name, readable] : cases) EXPECT_EQ(ReadableName(name), readable) << name;
+  EXPECT_EQ(EntityNameFor("OrderLine", true), "OrderLine");
+  EXPECT_EQ(EntityNameFor("OrderLine", false), "Orderline");
+  EXPECT_EQ(EntityNameFor("CUSTOMER.DB", true), "Customer");
+  EXPECT_EQ(EntityNameFor("order_line", true), "Order_line");
+}
+
+// A mixed-case table and a snake_case table sharing a column name: each field reads as
+// words, and the shared one takes its entity in front rather than a number.
+TEST(ReadableNamesTest, SharedNamesTakeTheirEntityInFront) {
+  TMxTableList tables(nullptr);
+  auto add = [&tables](const char* name, const char* entity,
+                       std::initializer_list<const char*> columns) {
+    TMxTable* table = tables.Add();
+    table->SetName(name);
+    table->Entities->NewEntity()->SetName(entity);
+    for (const char* column : columns) table->Fields->Add()->SetName(column);
+  };
+  add("Supplier", "Supplier", {"SupplierId", "CompanyName", "City"});
+  add("customer_account", "Customer", {"customer_id", "company_name", "city", "postal_code"});
+  EXPECT_EQ(tables.ReadableFullNames(),
+            (std::vector<std::vector<std::string>>{
+                {"Supplier id", "Supplier company name", "Supplier city"},
+                {"Customer id", "Customer company name", "Customer city", "Postal code"}}));
+  // nothing is changed by the proposal
+  EXPECT_EQ(tables.Items(0)->Fields->Items(0)->FullName(), "");
+}
+
 TEST(TableListTest, AddIfAbsentByIdCopiesIntoAnOwningList) {
   TMxTableList source(nullptr);
   TMxTable* table = source.Add();

@@ -32,7 +32,8 @@ class OdbcDriverTest : public ::testing::Test {
         " \"CITY\" varchar(30));"
         "INSERT INTO \"CUSTOMER\" VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris'),"
         " (3, 'Carla Rossi', 'Paris');"
-        "CREATE TABLE \"ORDERS\"(\"ORDERNO\" integer, \"LINE\" integer, \"CUSTNO\" integer,"
+        "CREATE TABLE \"ORDERS\"(\"ORDERNO\" integer, \"LINE\" integer,"
+        " \"CUSTNO\" integer REFERENCES \"CUSTOMER\","
         " \"AMOUNT\" numeric(10,2), PRIMARY KEY (\"ORDERNO\", \"LINE\"));"
         "INSERT INTO \"ORDERS\" VALUES (10, 1, 1, 12.50), (11, 1, 2, 100), (12, 1, 3, 7.25);"
         "CREATE TABLE \"KINDS\"(\"T\" text, \"V\" varchar(12), \"I\" integer, \"B\" bigint,"
@@ -48,7 +49,8 @@ class OdbcDriverTest : public ::testing::Test {
         " \"CITY\" varchar(30));"
         "INSERT INTO \"CUSTOMER\" VALUES (1, 'Anna Müller', 'Köln'), (2, 'Ben O''Brien', 'Paris');"
         "CREATE TABLE \"ORDERS\"(\"ORDERNO\" integer, \"LINE\" integer, \"CUSTNO\" integer,"
-        " \"AMOUNT\" decimal(10,2), \"DAY\" date, PRIMARY KEY (\"ORDERNO\", \"LINE\"));"
+        " \"AMOUNT\" decimal(10,2), \"DAY\" date, PRIMARY KEY (\"ORDERNO\", \"LINE\"),"
+        " FOREIGN KEY (\"CUSTNO\") REFERENCES \"CUSTOMER\" (\"CUSTNO\"));"
         "INSERT INTO \"ORDERS\" VALUES (10, 1, 1, 12.50, '2024-03-15'), (11, 1, 2, 100, NULL);",
         work.Path());
   }
@@ -456,6 +458,10 @@ TEST_F(OdbcDriverTest, MariaDbCatalogueValuesAndTextJoins) {
   ASSERT_EQ(orders->KeyFieldCount(), 2);
   EXPECT_EQ(orders->KeyFieldName(0), "ORDERNO");
   EXPECT_EQ(orders->KeyFieldName(1), "LINE");
+  ASSERT_EQ(orders->ForeignKeys.size(), 1u);  // MariaDB's driver answers SQLForeignKeys
+  EXPECT_EQ(orders->ForeignKeys[0].MasterTable, "CUSTOMER");
+  EXPECT_EQ(orders->ForeignKeys[0].MasterColumns, std::vector<std::string>{"CUSTNO"});
+  EXPECT_EQ(orders->ForeignKeys[0].DetailColumns, std::vector<std::string>{"CUSTNO"});
 
   TDatasetHolder joined =
       Query("SORBMARIA",
@@ -502,6 +508,10 @@ TEST_F(OdbcDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {
   EXPECT_EQ(orders->KeyFieldName(1), "LINE");
   EXPECT_EQ(orders->KeyFieldName(2), "");
   EXPECT_EQ(orders->KeyFieldName(-1), "");
+  ASSERT_EQ(orders->ForeignKeys.size(), 1u);  // PostgreSQL's driver answers SQLForeignKeys
+  EXPECT_EQ(orders->ForeignKeys[0].MasterTable, "CUSTOMER");
+  EXPECT_EQ(orders->ForeignKeys[0].MasterColumns, std::vector<std::string>{"CUSTNO"});
+  EXPECT_EQ(orders->ForeignKeys[0].DetailColumns, std::vector<std::string>{"CUSTNO"});
   EXPECT_EQ(static_cast<TMxOdbcDataset*>(orders.get())->GetKeyIndex(), "");
 
   TDatasetHolder missing(driver_, driver_.GetTable("SORBPG", "NOWHERE"));

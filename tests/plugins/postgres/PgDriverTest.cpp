@@ -39,7 +39,8 @@ class PgDriverTest : public ::testing::Test {
         "INSERT INTO \"PGCUSTOMER\" VALUES (1, 'Anna Müller', 'Köln'),"
         " (2, 'Ben O''Brien', 'Paris'), (3, 'Carla Rossi', 'Paris');"
         "CREATE VIEW \"PGPARIS\" AS SELECT \"NAME\" FROM \"PGCUSTOMER\" WHERE \"CITY\" = 'Paris';"
-        "CREATE TABLE \"PGORDERS\"(\"ORDERNO\" integer, \"LINE\" smallint, \"CUSTNO\" integer,"
+        "CREATE TABLE \"PGORDERS\"(\"ORDERNO\" integer, \"LINE\" smallint,"
+        " \"CUSTNO\" integer REFERENCES \"PGCUSTOMER\","
         " \"AMOUNT\" numeric(10,2), PRIMARY KEY (\"LINE\", \"ORDERNO\"));"
         "CREATE TABLE \"PGKINDS\"(\"K\" integer, \"T\" text, \"V\" varchar(12), \"C\" char(3),"
         " \"S\" smallint, \"I\" integer, \"B\" bigint, \"N\" numeric(12,3), \"NN\" numeric,"
@@ -421,6 +422,11 @@ TEST_F(PgDriverTest, CatalogueTablesColumnsKeysAndDistinctValues) {
     ASSERT_EQ(orders->KeyFieldCount(), 2);
     EXPECT_EQ(orders->KeyFieldName(0), "LINE");  // key order, not column order
     EXPECT_EQ(orders->KeyFieldName(1), "ORDERNO");
+    // the foreign key the table declares, for the link analysis
+    ASSERT_EQ(orders->ForeignKeys.size(), 1u);
+    EXPECT_EQ(orders->ForeignKeys[0].MasterTable, "PGCUSTOMER");
+    EXPECT_EQ(orders->ForeignKeys[0].MasterColumns, std::vector<std::string>{"CUSTNO"});
+    EXPECT_EQ(orders->ForeignKeys[0].DetailColumns, std::vector<std::string>{"CUSTNO"});
   }
   EXPECT_FALSE(TDatasetHolder(driver_, driver_.GetTable(Database(), "NOWHERE")));
   ASSERT_EQ(messages_.errors.size(), 1u);
