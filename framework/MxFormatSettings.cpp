@@ -295,7 +295,7 @@ int StrToIntDef(std::string_view text, int defaultValue) {
 
 int StrToInt(std::string_view text) {
   int value;
-  if (!TryStrToInt(text, value)) ConvertError("'%s' is not a valid integer value", text);
+  if (!TryStrToInt(text, value)) ConvertError("'%s' n'est pas un nombre entier valide", text);
   return value;
 }
 
@@ -449,25 +449,25 @@ bool TryStrToFloat(std::string_view text, double& value) {
 
 TDateTime StrToDate(std::string_view text) {
   TDateTime value;
-  if (!TryStrToDate(text, value)) ConvertError("'%s' is not a valid date", text);
+  if (!TryStrToDate(text, value)) ConvertError("'%s' n'est pas une date valide", text);
   return value;
 }
 
 TDateTime StrToTime(std::string_view text) {
   TDateTime value;
-  if (!TryStrToTime(text, value)) ConvertError("'%s' is not a valid time", text);
+  if (!TryStrToTime(text, value)) ConvertError("'%s' n'est pas une heure valide", text);
   return value;
 }
 
 TDateTime StrToDateTime(std::string_view text) {
   TDateTime value;
-  if (!TryStrToDateTime(text, value)) ConvertError("'%s' is not a valid date and time", text);
+  if (!TryStrToDateTime(text, value)) ConvertError("'%s' n'est pas une date et heure valide", text);
   return value;
 }
 
 double StrToFloat(std::string_view text) {
   double value;
-  if (!TryStrToFloat(text, value)) ConvertError("'%s' is not a valid floating point value", text);
+  if (!TryStrToFloat(text, value)) ConvertError("'%s' n'est pas un nombre valide", text);
   return value;
 }
 

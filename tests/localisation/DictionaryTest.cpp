@@ -1,9 +1,12 @@
 // The dictionary against the sources: every literal text the code passes to Translate or
 // TranslateFormat, and every marked window text, must be a key; every French and English
-// text must keep its key's placeholders in order. Also the walker's own reading of C++.
+// text must keep its key's placeholders in order, and each language shows its own texts.
+// Also the walker's own reading of C++.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,6 +59,35 @@ TEST(SourceTextsTest, ReadsLiteralArgumentsOfBothFunctions) {
        {"kept"}},
       {R"(s = "// not a comment"; Translate("after");)", {"after"}},
       {R"(c = '"'; Translate("quote");)", {"quote"}},
+      // each branch of a conditional
+      {R"(Translate(files ? "Bases..." : pairs == 0 ? "Lien" : name);)", {"Bases...", "Lien"}},
+      {R"(Translate(c == ':' ? "jj" : std::string("x")); Translate(a::b ? "mm" : "aaaa");)",
+       {"jj", "mm", "aaaa"}},
+      // a variable: what the function assigns to it before the call, or the list or table
+      // a loop takes it from
+      {R"(void F() { const char* key = "Clé %s"; TranslateFormat(key, x); })", {"Clé %s"}},
+      {R"(void F(bool b) { const char* w = nullptr; if (b) w = "un"; else w = b ? "deux" : "trois";
+           Translate(w); })",
+       {"un", "deux", "trois"}},
+      {R"(void F() { for (const char* line : {"Ligne 1", "Ligne 2"}) Translate(line); })",
+       {"Ligne 1", "Ligne 2"}},
+      {R"(constexpr std::array<const char*, 2> kKeys = {"Un", "Deux"};
+          void F() { for (const char* key : kKeys) Translate(key); }
+          std::string G(int i) { return Translate(kKeys[i]); })",
+       {"Un", "Deux", "Un", "Deux"}},
+      // a function that passes its parameter on: the texts its callers give
+      {R"([[noreturn]] void ReadErrorText(const char* text) { throw E(Translate(text)); }
+          void TReader::Tag() { if (x) ReadErrorText("Flux incorrect"); })",
+       {"Flux incorrect"}},
+      {R"(void T::Fail(int code, const char* why) const { Say(code, why); }
+          void Say(int code, std::string_view text) { Messages(TranslateFormat(text, code)); }
+          void Run() { Fail(2, "Arrêt %d"); })",
+       {"Arrêt %d"}},
+      {R"(auto fail = [&](const std::string& why) { throw E(TranslateFormat(why, file)); };
+          fail("Fichier %s abîmé");)",
+       {"Fichier %s abîmé"}},
+      // nothing the walker cannot name
+      {R"(void F(const std::string& name) { Translate(name); } G(name, "not a text");)", {}},
   };
   for (const Case& test : cases) {
     std::vector<std::string> texts;
@@ -358,6 +390,23 @@ TEST(DictionaryTest, HoldsEveryTextTheSourcesTranslate) {
   }
   // the sources translate many texts today: finding none means the walker is broken
   EXPECT_GT(seen, 100);
+}
+
+// The operator palette of the installation names its word operators in French ("commence
+// par", "et"); the editor shows them translated, so each is a key (signs are shown as
+// they are).
+TEST(DictionaryTest, HoldsTheOperatorWordsOfTheInstallation) {
+  std::istringstream lines(ReadFile(fs::path(SORBELIN_SOURCE_DIR) / "installation/OPER.mxt"));
+  int words = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = line.find("Name = '");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 8, line.rfind('\'') - at - 8);
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
+    ++words;
+    EXPECT_TRUE(Keys().count(name)) << "the operator \"" << name << "\" is not in the dictionary";
+  }
+  EXPECT_GT(words, 3);  // the palette has its word operators
 }
 
 TEST(DictionaryTest, KeysAreComparedExactly) {
