@@ -140,6 +140,8 @@ std::string TGlobal::LanguageCode() const {
   return language_.substr(0, FirstCharsLength(language_, 2));
 }
 
+bool TGlobal::EnglishInterface() const { return SameText(language_, "English"); }
+
 std::string TGlobal::FormatWithLanguage(std::string_view format) const {
   return Format(format, Capitalised(LanguageCode()));
 }
