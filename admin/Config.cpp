@@ -583,7 +583,7 @@ void TfmConfig::StoreRowCount() {
   auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), count);
   if (failure != std::errc() || end != text.data() + text.size()) {
     edRowCount_->setText(QString::number(selected_->SQLLimitRowCount));
-    throw EConvertError(Format("'%s' is not a valid integer value", text));
+    throw EConvertError(TranslateFormat("'%s' n'est pas un nombre entier valide", text));
   }
   selected_->SQLLimitRowCount = count;
   RefreshPreview();

@@ -87,9 +87,11 @@ TfmSelectTable::TfmSelectTable(TStrings& references, TMxDatabaseItem& database, 
   laHelp->setObjectName(QStringLiteral("laHelp"));
   laHelp->setWordWrap(true);
   QStringList help;
-  for (const char* line : {"Sélectionnez le nom d'une", "base de données dans la",
-                           "liste déroulante et", "sélectionnez ensuite", "les tables que vous",
-                           "souhaitez intégrer dans le", "modèle de données."})
+  // the help's lines are dictionary keys of their own, joined into one wrapped text
+  for (const char* line : {"|Sélectionnez le nom d'une", "|base de données dans la",
+                           "|liste déroulante et", "|sélectionnez ensuite", "|les tables que vous",
+                           "|souhaitez intégrer dans le", "|modèle de données."})
+
     help << WindowText(line);
   laHelp->setText(help.join(QLatin1Char(' ')));
   laHelp->setMaximumWidth(laHelp->fontMetrics().averageCharWidth() * 28);

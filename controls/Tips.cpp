@@ -25,7 +25,7 @@ bool IsUtf8(const std::string& bytes) {
 std::string TipsFileName() {
   std::string root = RootDir();
   if (root.empty()) return {};
-  const char* name = SameText(Global().Language(), "English") ? "TipsEn.txt" : "TipsFr.txt";
+  const char* name = Global().EnglishInterface() ? "TipsEn.txt" : "TipsFr.txt";
   return PathIgnoringCase(root, name);
 }
 

@@ -29,7 +29,8 @@ std::string Hash(const std::string& upperPassword, const char* setting) {
   auto data = std::make_unique<crypt_data>();
   std::memset(data.get(), 0, sizeof *data);
   const char* result = crypt_rn(upperPassword.c_str(), setting, data.get(), sizeof *data);
-  if (!result || result[0] == '*') throw EMxInternal(Translate("The password could not be hashed"));
+  if (!result || result[0] == '*')
+    throw EMxInternal(Translate("L'empreinte du mot de passe n'a pas pu être calculée"));
   return result;
 }
 
@@ -38,7 +39,7 @@ std::string Hash(const std::string& upperPassword, const char* setting) {
 void TMxUser::SetPassword(const std::string& clear) {
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
   if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting))
-    throw EMxInternal(Translate("The password could not be hashed"));
+    throw EMxInternal(Translate("L'empreinte du mot de passe n'a pas pu être calculée"));
   password_ = Hash(AnsiUpperCase(clear), setting);
 }
 

@@ -27,6 +27,7 @@
 #include "designer/EntityOutline.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
+#include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"
 
 namespace sorbelin {
@@ -328,8 +329,9 @@ void TfmFormula::RefreshChoiceLists() {
     row->setData(kParamIdRole, param->Id());
   }
   for (const std::string& name : editing_->OfferedSystemVariables()) {
-    auto* row = new QListWidgetItem(ToQString(name), plbParams_);
-    row->setData(kSystemVariableRole, ToQString(name));
+    auto* row = new QListWidgetItem(ToQString(SystemVariableDisplay(name)), plbParams_);
+    row->setData(kSystemVariableRole, ToQString(name));  // the stored name
+
   }
   if (plbParams_->count() > 0) plbParams_->setCurrentRow(0);
   plbParams_->setEnabled(plbParams_->count() > 0);

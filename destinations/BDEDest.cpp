@@ -65,12 +65,12 @@ void TMxReportSmithDestDriver::RunReport(const char* key, const std::string& fil
     std::string report = ReportFileName(fileName);
     std::error_code error;
     if (!std::filesystem::is_regular_file(report, error))
-      throw EMxException(TranslateFormat("The report %s does not exist", report));
+      throw EMxException(TranslateFormat("Le rapport %s n'existe pas", report));
     if (command.empty())
-      throw EMxException(TranslateFormat(
-          "No report writer command is set (key %s of the section [%s] of the installation "
-          "settings)",
-          std::string(key), std::string(kReportSection)));
+      throw EMxException(
+          TranslateFormat("Aucune commande du générateur de rapports n'est définie (clé %s de la "
+                          "section [%s] des réglages de l'installation)",
+                          std::string(key), std::string(kReportSection)));
     std::string failure;
     if (!StartProgram(ReportCommand(command, report), wait, failure)) throw EMxException(failure);
   } catch (const std::exception& error) {

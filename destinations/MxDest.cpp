@@ -24,12 +24,14 @@ namespace sorbelin {
 
 std::string SheetNameProblem(std::string_view name) {
   if (Utf8Length(name) > 31)
-    return TranslateFormat("%s is too long for a sheet name: at most 31 characters", name);
+    return TranslateFormat("%s est trop long pour un nom de feuille : 31 caractères au plus", name);
   if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
-    return TranslateFormat("%s cannot name a sheet: none of []:*?/\\ may appear in it", name);
+    return TranslateFormat(
+        "%s ne peut pas nommer une feuille : aucun de []:*?/\\ ne doit y figurer", name);
   if (!name.empty() && (name.front() == '\'' || name.back() == '\''))
-    return TranslateFormat("%s cannot name a sheet: it may not begin or end with an apostrophe",
-                           name);
+    return TranslateFormat(
+        "%s ne peut pas nommer une feuille : elle ne doit ni commencer ni finir par une apostrophe",
+        name);
   return {};
 }
 
@@ -233,8 +235,8 @@ void TQueryDestinationItem::WriteBinProp(std::vector<uint8_t>& out) {
   // An empty block would load as the driver's defaults: the user's settings would be
   // lost without a word, so the save fails instead.
   if (out.empty())
-    throw EMxException(
-        TranslateFormat("The properties of the destination %s could not be saved", Name()));
+    throw EMxException(TranslateFormat(
+        "Les propriétés de la destination %s n'ont pas pu être enregistrées", Name()));
 }
 
 TDestinationItem& TQueryDestinationItem::Entry() const {
@@ -356,7 +358,8 @@ void CheckViewPrefix(const std::string& prefix) {
         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!valid)
       throw EMxException(TranslateFormat(
-          "The view prefix %s may hold only letters, digits and underscores", prefix));
+          "Le préfixe de vue %s ne peut contenir que des lettres, des chiffres et des soulignés",
+          prefix));
   }
 }
 }  // namespace

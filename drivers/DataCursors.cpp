@@ -23,7 +23,8 @@ constexpr size_t kMinWindowRows = 16;
 constexpr size_t kWindowBytes = 4 << 20;
 
 [[noreturn]] void RaiseClosed() {
-  throw EMxException(Translate("Cannot perform this operation on a closed dataset"));
+  throw EMxException(
+      Translate("Impossible d'effectuer cette opération sur un jeu de données fermé"));
 }
 
 // A bookmark of a statement cursor: the row number, and who made it.
@@ -211,7 +212,7 @@ bool TStreamingCursor::Step(bool keep) {
 
 void TStreamingCursor::Restart() {
   if (!rerunnable_)
-    throw EMxException(Translate("This result cannot be read again from its start"));
+    throw EMxException(Translate("Ce résultat ne peut pas être relu depuis son début"));
   RunAgain();
   statementRow_ = -1;
   statementHasRow_ = false;
@@ -353,9 +354,9 @@ void TStreamingCursor::GotoBookmark(const TBookmark& bookmark) {
   CheckOpen();
   const auto* mark = static_cast<const TRowMark*>(bookmark.get());
   if (!mark || mark->Tag != &kRowMarkTag || mark->Owner != this)
-    throw EMxException(Translate("Invalid bookmark"));
+    throw EMxException(Translate("Signet incorrect"));
   if (mark->Row < 0) return;
-  if (!Locate(mark->Row)) throw EMxException(Translate("Record not found"));
+  if (!Locate(mark->Row)) throw EMxException(Translate("Enregistrement introuvable"));
   pos_ = mark->Row;
   bof_ = eof_ = false;
 }

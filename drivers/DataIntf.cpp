@@ -33,7 +33,7 @@ void Reported(std::string_view procedure, Action&& action) {
 // Moves and bookmarks need a result; a wrapper without one is a programming error that
 // must reach the caller rather than pass as an empty result.
 TDataCursor& CursorOf(const std::unique_ptr<TDataCursor>& dataset) {
-  if (!dataset) throw EMxInternal(Translate("The dataset has no result attached"));
+  if (!dataset) throw EMxInternal(Translate("Le jeu de données n'a pas de résultat"));
   return *dataset;
 }
 

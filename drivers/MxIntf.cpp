@@ -101,7 +101,8 @@ TIMxDriver& InstallDriver(std::unique_ptr<TIMxDriver> driver) {
 }
 
 std::unique_ptr<TIMxDriver> RequireDriver(std::unique_ptr<TIMxDriver> driver) {
-  if (!driver) throw EMxInternal(Translate("No database engine driver is installed"));
+  if (!driver)
+    throw EMxInternal(Translate("Aucun pilote de moteur de bases de données n'est installé"));
   return driver;
 }
 

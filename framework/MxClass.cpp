@@ -343,7 +343,7 @@ void TMxList::EndUpdate() {
 
 TMxItem* TMxList::Items(int index) const {
   if (index < 0 || index >= Count())
-    throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+    throw EListError(TranslateFormat("Indice de liste hors limites (%d)", index));
   return items_[index];
 }
 
@@ -367,7 +367,7 @@ int TMxList::IndexOf(const TMxItem* item) const {
 
 void TMxList::Insert(int index, TMxItem* item) {
   if (index < 0 || index > Count())
-    throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+    throw EListError(TranslateFormat("Indice de liste hors limites (%d)", index));
   items_.insert(items_.begin() + index, item);
   NotifyAdd(item);
 }

@@ -85,9 +85,10 @@ std::string TMxWriter::ToCodePage(const std::string& text) {
   if (Utf8ToCp1252(text, bytes)) return bytes;
   char32_t code = 0;
   FirstNonCp1252Char(text, &code);
-  throw EMxException(TranslateFormat(
-      "Cannot save %s.%s: the character U+%04X of \"%s\" cannot be stored in code page 1252",
-      RecordName(record_), property_, static_cast<long long>(code), text));
+  throw EMxException(
+      TranslateFormat("Impossible d'enregistrer %s.%s : le caractère U+%04X de \"%s\" ne peut pas "
+                      "être enregistré en page de code 1252",
+                      RecordName(record_), property_, static_cast<long long>(code), text));
 }
 
 void TMxWriter::WriteInteger(long long value) {
@@ -102,8 +103,9 @@ void TMxWriter::WriteInteger(long long value) {
     WriteBytes(bytes, 2);
   } else {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-      throw EWriteError(TranslateFormat("Cannot save %s.%s: the integer %d is out of range",
-                                        RecordName(record_), property_, value));
+      throw EWriteError(
+          TranslateFormat("Impossible d'enregistrer %s.%s : l'entier %d est hors limites",
+                          RecordName(record_), property_, value));
     WriteTag(TValueTag::vaInt32);
     auto v = static_cast<uint32_t>(static_cast<int32_t>(value));
     uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
@@ -251,7 +253,8 @@ void TMxWriter::WritePropertyValue(const TPersistent& object, const TPropInfo& p
       if (prop.Default && *prop.Default == value) return;
       const std::string& name = prop.Type->NameOf(static_cast<int>(value));
       if (name.empty())
-        throw EWriteError(TranslateFormat("Cannot save %s.%s: %s", RecordName(record_), property_,
+        throw EWriteError(TranslateFormat("Impossible d'enregistrer %s.%s : %s",
+                                          RecordName(record_), property_,
                                           Translate("Invalid property value")));
       WritePath(prop.Name);
       if (name == "False")
@@ -346,7 +349,7 @@ class DepthScope {
     if (++depth_ > kMaxNesting) {
       --depth_;
       throw EReadError(Translate("Invalid stream format") + ": " +
-                       Translate("objects nested too deep"));
+                       Translate("objets imbriqués trop profondément"));
     }
   }
   ~DepthScope() { --depth_; }
@@ -372,7 +375,7 @@ uint64_t TMxReader::Remaining() {
 }
 
 void TMxReader::CheckLength(uint64_t length) {
-  if (length > Remaining()) ReadErrorText("Stream read error");
+  if (length > Remaining()) ReadErrorText("Erreur de lecture du flux");
 }
 
 void TMxReader::Fill(size_t count) {
@@ -386,7 +389,7 @@ void TMxReader::Fill(size_t count) {
   size_t got = stream_.Read(buffer_.data() + old, want);
   streamPos_ += got;
   buffer_.resize(old + got);
-  if (buffer_.size() < count) ReadErrorText("Stream read error");
+  if (buffer_.size() < count) ReadErrorText("Erreur de lecture du flux");
 }
 
 void TMxReader::ReadBytes(void* out, size_t count) {
@@ -405,7 +408,7 @@ void TMxReader::ReadBytes(void* out, size_t count) {
   bufferPos_ = 0;
   size_t got = stream_.Read(bytes + available, count - available);
   streamPos_ += got;
-  if (got != count - available) ReadErrorText("Stream read error");
+  if (got != count - available) ReadErrorText("Erreur de lecture du flux");
   if (capture_) capture_->insert(capture_->end(), bytes, bytes + count);
 }
 

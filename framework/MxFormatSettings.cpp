@@ -295,7 +295,7 @@ int StrToIntDef(std::string_view text, int defaultValue) {
 
 int StrToInt(std::string_view text) {
   int value;
-  if (!TryStrToInt(text, value)) ConvertError("'%s' is not a valid integer value", text);
+  if (!TryStrToInt(text, value)) ConvertError("'%s' n'est pas un nombre entier valide", text);
   return value;
 }
 
@@ -360,7 +360,7 @@ TDateTime EncodeDate(int year, int month, int day) {
   using namespace std::chrono;
   year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                       std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok()) throw EConvertError(Translate("Invalid argument to date encode"));
+  if (!date.ok()) throw EConvertError(Translate("Argument incorrect pour former une date"));
   constexpr year_month_day epoch{std::chrono::year(1899), December, std::chrono::day(30)};
   return static_cast<double>((sys_days(date) - sys_days(epoch)).count());
 }
@@ -368,7 +368,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
       millisecond < 0 || millisecond > 999)
-    throw EConvertError(Translate("Invalid argument to time encode"));
+    throw EConvertError(Translate("Argument incorrect pour former une heure"));
   return ((hour * 3600.0 + minute * 60.0 + second) * 1000.0 + millisecond) / 86400000.0;
 }
 
@@ -449,25 +449,25 @@ bool TryStrToFloat(std::string_view text, double& value) {
 
 TDateTime StrToDate(std::string_view text) {
   TDateTime value;
-  if (!TryStrToDate(text, value)) ConvertError("'%s' is not a valid date", text);
+  if (!TryStrToDate(text, value)) ConvertError("'%s' n'est pas une date valide", text);
   return value;
 }
 
 TDateTime StrToTime(std::string_view text) {
   TDateTime value;
-  if (!TryStrToTime(text, value)) ConvertError("'%s' is not a valid time", text);
+  if (!TryStrToTime(text, value)) ConvertError("'%s' n'est pas une heure valide", text);
   return value;
 }
 
 TDateTime StrToDateTime(std::string_view text) {
   TDateTime value;
-  if (!TryStrToDateTime(text, value)) ConvertError("'%s' is not a valid date and time", text);
+  if (!TryStrToDateTime(text, value)) ConvertError("'%s' n'est pas une date et heure valide", text);
   return value;
 }
 
 double StrToFloat(std::string_view text) {
   double value;
-  if (!TryStrToFloat(text, value)) ConvertError("'%s' is not a valid floating point value", text);
+  if (!TryStrToFloat(text, value)) ConvertError("'%s' n'est pas un nombre valide", text);
   return value;
 }
 

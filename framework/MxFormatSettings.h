@@ -11,7 +11,7 @@ namespace sorbelin {
 // The integer in the text (decimal, or hexadecimal after "$" or "0x"; surrounding spaces
 // allowed), or the default when the text is empty or holds no integer of int's range.
 int StrToIntDef(std::string_view text, int defaultValue);
-// The same, raising EConvertError ("'%s' is not a valid integer value").
+// The same, raising EConvertError ("'%s' n'est pas un nombre entier valide").
 int StrToInt(std::string_view text);
 
 // Days since 30 December 1899; the fraction is the time of day.
@@ -41,7 +41,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 
 // Readers of dates, times and numbers in the process-wide format settings. A text that
-// does not read raises EConvertError ("'%s' is not a valid date" and the like).
+// does not read raises EConvertError ("'%s' n'est pas une date valide" and the like).
 TDateTime StrToDate(std::string_view text);
 TDateTime StrToTime(std::string_view text);
 TDateTime StrToDateTime(std::string_view text);

@@ -27,14 +27,14 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, struct stat&
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw EFOpenError(
-        TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+    throw EFOpenError(TranslateFormat("Impossible d'ouvrir le fichier \"%s\". %s", fileName,
+                                      std::strerror(errno)));
   }
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
-    throw EFOpenError(
-        TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(error)));
+    throw EFOpenError(TranslateFormat("Impossible d'ouvrir le fichier \"%s\". %s", fileName,
+                                      std::strerror(error)));
   }
   bytes.clear();
   char buffer[8192];
@@ -44,8 +44,8 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, struct stat&
       if (errno == EINTR) continue;
       int error = errno;
       ::close(fd);
-      throw EFOpenError(
-          TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(error)));
+      throw EFOpenError(TranslateFormat("Impossible d'ouvrir le fichier \"%s\". %s", fileName,
+                                        std::strerror(error)));
     }
     if (count == 0) break;
     bytes.append(buffer, static_cast<size_t>(count));
@@ -173,25 +173,27 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 void TIniFile::CheckName(std::string_view section, std::string_view key,
                          std::string_view value) const {
   auto fail = [&](const std::string& reason) {
-    throw EMxException(TranslateFormat("Cannot save the setting [%s] %s in \"%s\": %s",
-                                       std::string(section), std::string(key), fileName_, reason));
+    throw EMxException(
+        TranslateFormat("Impossible d'enregistrer le réglage [%s] %s dans \"%s\" : %s",
+                        std::string(section), std::string(key), fileName_, reason));
   };
   if (Trim(section).empty() || section.find_first_of("]\r\n") != std::string_view::npos)
-    fail(Translate("invalid section name"));
+    fail(Translate("nom de section incorrect"));
   std::string trimmedKey = Trim(key);
   if (trimmedKey.empty() || key.find_first_of("=\r\n") != std::string_view::npos ||
       trimmedKey.front() == ';' || trimmedKey.front() == '#' || trimmedKey.front() == '[')
-    fail(Translate("invalid key name"));
+    fail(Translate("nom de clé incorrect"));
   if (value.find_first_of("\r\n") != std::string_view::npos)
-    fail(Translate("a value cannot hold line breaks"));
+    fail(Translate("une valeur ne peut pas contenir de saut de ligne"));
   if (utf8_) return;  // a UTF-8 file holds any character
   for (std::string_view text : {section, key, value}) {
     std::string bytes;
     if (Utf8ToCp1252(text, bytes)) continue;
     char32_t code = 0;
     FirstNonCp1252Char(text, &code);
-    fail(TranslateFormat("the character U+%04X of \"%s\" cannot be stored in code page 1252",
-                         static_cast<long long>(code), std::string(text)));
+    fail(TranslateFormat(
+        "le caractère U+%04X de \"%s\" ne peut pas être enregistré en page de code 1252",
+        static_cast<long long>(code), std::string(text)));
   }
 }
 
@@ -366,7 +368,8 @@ void TIniFile::UpdateFile() {
   if (utf8_)
     bytes = (byteOrderMark_ ? "\xEF\xBB\xBF" : "") + Render();
   else if (!Utf8ToCp1252(Render(), bytes))  // names and values were checked when written
-    throw EMxException(TranslateFormat("Cannot save the settings file \"%s\"", fileName_));
+    throw EMxException(
+        TranslateFormat("Impossible d'enregistrer le fichier de réglages \"%s\"", fileName_));
 
   namespace fs = std::filesystem;
   // Writing through a link keeps the link and replaces the file it points to.

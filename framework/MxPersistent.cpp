@@ -89,7 +89,8 @@ bool TMxClass::IsListOfLists() const {
 }
 
 TPersistent* TMxClass::CreateInstance(TMxItem* owner) const {
-  if (!factory_) throw EInvalidOperation(TranslateFormat("Cannot create an instance of %s", name_));
+  if (!factory_)
+    throw EInvalidOperation(TranslateFormat("Impossible de créer une instance de %s", name_));
   return factory_(owner);
 }
 
@@ -132,12 +133,12 @@ void TPersistent::Assign(const TPersistent* source) {
     source->AssignTo(this);
     return;
   }
-  throw EConvertError(TranslateFormat("Cannot assign a %s to a %s", "nil", ClassName()));
+  throw EConvertError(TranslateFormat("Impossible d'affecter un %s à un %s", "nil", ClassName()));
 }
 
 void TPersistent::AssignTo(TPersistent* dest) const {
-  throw EConvertError(
-      TranslateFormat("Cannot assign a %s to a %s", ClassName(), dest ? dest->ClassName() : "nil"));
+  throw EConvertError(TranslateFormat("Impossible d'affecter un %s à un %s", ClassName(),
+                                      dest ? dest->ClassName() : "nil"));
 }
 
 void TPersistent::DefineProperties(TFiler&) {}

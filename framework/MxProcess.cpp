@@ -43,7 +43,7 @@ bool StartProgram(const std::vector<std::string>& arguments, bool wait, std::str
   ReapOpeners();
   error.clear();
   if (arguments.empty() || arguments[0].empty()) {
-    error = Translate("No program to start");
+    error = Translate("Aucun programme à lancer");
     return false;
   }
   std::vector<char*> argv;
@@ -52,15 +52,15 @@ bool StartProgram(const std::vector<std::string>& arguments, bool wait, std::str
   pid_t pid;
   if (int failure = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
       failure != 0) {
-    error =
-        TranslateFormat("Cannot start %s: %s", arguments[0], std::string(std::strerror(failure)));
+    error = TranslateFormat("Impossible de lancer %s : %s", arguments[0],
+                            std::string(std::strerror(failure)));
     return false;
   }
   auto ended = [&](int status) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    error = WIFEXITED(status)
-                ? TranslateFormat("%s ended with the status %d", arguments[0], WEXITSTATUS(status))
-                : TranslateFormat("%s was stopped", arguments[0]);
+    error = WIFEXITED(status) ? TranslateFormat("%s s'est terminé avec le code %d", arguments[0],
+                                                WEXITSTATUS(status))
+                              : TranslateFormat("%s a été arrêté", arguments[0]);
     return false;
   };
   if (wait) {

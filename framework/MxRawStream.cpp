@@ -9,7 +9,6 @@
 
 #include "framework/MxPersistent.h"
 #include "framework/MxText.h"
-#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -49,7 +48,7 @@ class RawParser {
  private:
   [[noreturn]] void Fail(const char* why) {
     throw EReadError(
-        TranslateFormat("Invalid stream format at byte %d: %s", static_cast<long long>(pos_), why));
+        Format("Invalid stream format at byte %d: %s", static_cast<long long>(pos_), why));
   }
   uint8_t Peek() {
     if (pos_ >= bytes_.size()) Fail("unexpected end of file");
@@ -142,8 +141,7 @@ class RawWriter {
   void Bytes(const std::string& b) { out.insert(out.end(), b.begin(), b.end()); }
   void ShortString(const std::string& b) {
     if (b.size() > 255)
-      throw EWriteError(
-          TranslateFormat("A short string holds at most 255 bytes: '%s'", Cp1252ToUtf8(b)));
+      throw EWriteError(Format("A short string holds at most 255 bytes: '%s'", Cp1252ToUtf8(b)));
     Byte(static_cast<uint8_t>(b.size()));
     Bytes(b);
   }
@@ -220,18 +218,18 @@ uint32_t TRawDocument::CanonicalSize() const {
 TRawDocument ParseRawStream(const std::vector<uint8_t>& input) {
   TRawDocument document;
   std::vector<uint8_t> bytes = input;
-  if (bytes.empty()) throw EReadError(Translate("Invalid stream format"));
+  if (bytes.empty()) throw EReadError("Invalid stream format");
   if (bytes[0] != 0xFF) {
     document.Layout = TStreamLayout::slScrambled;
     document.Mask = bytes[0] ^ 0xFF;
     ScrambleBytes(bytes.data(), bytes.size(), document.Mask);
   }
   if (bytes.size() < 3 || bytes[1] != 10 || bytes[2] != 0)
-    throw EReadError(Translate("Invalid stream format"));
+    throw EReadError("Invalid stream format");
   size_t end = 3;
   while (end < bytes.size() && end < 3 + kMaxHeaderName + 1 && bytes[end] != 0) ++end;
   if (end >= bytes.size() || bytes[end] != 0 || end + 11 > bytes.size())
-    throw EReadError(Translate("Invalid stream format"));
+    throw EReadError("Invalid stream format");
   document.HeaderName.assign(reinterpret_cast<const char*>(bytes.data() + 3), end - 3);
   document.Flags = static_cast<uint16_t>(bytes[end + 1] | (bytes[end + 2] << 8));
   document.Size = bytes[end + 3] | (bytes[end + 4] << 8) | (bytes[end + 5] << 16) |
@@ -242,7 +240,7 @@ TRawDocument ParseRawStream(const std::vector<uint8_t>& input) {
     std::vector<uint8_t> body(bytes.begin() + static_cast<long>(signatureAt), bytes.end());
     ScrambleBytes(body.data(), body.size(), mask);
     if (document.Layout != TStreamLayout::slPlain || std::memcmp(body.data(), "TPF0", 4) != 0)
-      throw EReadError(Translate("Invalid stream format"));
+      throw EReadError("Invalid stream format");
     document.Layout = TStreamLayout::slMixed;
     document.Mask = mask;
     std::copy(body.begin(), body.end(), bytes.begin() + static_cast<long>(signatureAt));
@@ -502,7 +500,7 @@ class Lexer {
   int Line() const { return line_; }
 
   [[noreturn]] void Fail(const std::string& why) const {
-    throw EConvertError(TranslateFormat("Line %d: %s", line_, why));
+    throw EConvertError(Format("Line %d: %s", line_, why));
   }
 
  private:
@@ -615,7 +613,7 @@ class TextParser {
   }
   // Errors about the token just read, which the lookahead has already passed.
   [[noreturn]] void FailBack(const std::string& why) const {
-    throw EConvertError(TranslateFormat("Line %d: %s", previous_.line, why));
+    throw EConvertError(Format("Line %d: %s", previous_.line, why));
   }
   bool IsWord(const char* word) const {
     return current_.kind == Token::Word && current_.text == word;

@@ -1,6 +1,7 @@
 // The object stream as plain data, without the classes that wrote it: records,
 // property entries and tagged values exactly as the file holds them. mxconvert shows
-// it as text and builds it back; both directions keep every byte.
+// it as text and builds it back; both directions keep every byte. Its messages are
+// mxconvert's, a tool without dictionary, in English: they do not go through Translate.
 #pragma once
 
 #include <array>

@@ -105,7 +105,7 @@ TReplacingFile::TReplacingFile(std::string fileName, TTemporary kind)
     if (fd_ >= 0) {
       unnamed_ = true;
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      Fail("Cannot create file \"%s\". %s", errno);
+      Fail("Impossible de créer le fichier \"%s\". %s", errno);
     }
   }
   if (fd_ < 0) OpenNamed(directory);
@@ -125,7 +125,7 @@ void TReplacingFile::OpenNamed(const std::string& directory) {
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     temporary_.clear();
-    Fail("Cannot create file \"%s\". %s", errno);
+    Fail("Impossible de créer le fichier \"%s\". %s", errno);
   }
 }
 
@@ -149,11 +149,11 @@ void TReplacingFile::Append(std::string_view bytes) {
 
 void TReplacingFile::Commit(const std::function<void()>& beforeReplace) {
   Flush();
-  if (::fsync(fd_) != 0) Fail("Cannot write file \"%s\". %s", errno);
+  if (::fsync(fd_) != 0) Fail("Impossible d'écrire le fichier \"%s\". %s", errno);
   if (unnamed_) LinkUnnamed(DirectoryOf(fileName_));
   if (beforeReplace) beforeReplace();
   if (::rename(temporary_.c_str(), fileName_.c_str()) != 0)
-    Fail("Cannot create file \"%s\". %s", errno);
+    Fail("Impossible de créer le fichier \"%s\". %s", errno);
   temporary_.clear();
   // Closed only now: a named temporary file stays locked until it has its final name. The
   // content is on disk already (fsync), so the close has nothing left to report.
@@ -175,7 +175,7 @@ void TReplacingFile::LinkUnnamed(const std::string& directory) {
       temporary_ = name;
       return;
     }
-    if (errno != EEXIST || attempt == 100) Fail("Cannot create file \"%s\". %s", errno);
+    if (errno != EEXIST || attempt == 100) Fail("Impossible de créer le fichier \"%s\". %s", errno);
   }
 }
 
@@ -189,9 +189,9 @@ void TReplacingFile::WriteAll(const char* data, size_t size) {
   for (size_t written = 0; written < size;) {
     ssize_t count = ::write(fd_, data + written, size - written);
     if (count < 0) {
-      if (errno != EINTR) Fail("Cannot write file \"%s\". %s", errno);
+      if (errno != EINTR) Fail("Impossible d'écrire le fichier \"%s\". %s", errno);
     } else if (count == 0) {
-      Fail("Cannot write file \"%s\". %s", ENOSPC);
+      Fail("Impossible d'écrire le fichier \"%s\". %s", ENOSPC);
     } else {
       written += static_cast<size_t>(count);
     }

@@ -22,7 +22,7 @@ void ScrambleBytes(uint8_t* bytes, size_t count, uint8_t mask) {
 }
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
-  if (Read(buffer, count) != count) throw EReadError(Translate("Stream read error"));
+  if (Read(buffer, count) != count) throw EReadError(Translate("Erreur de lecture du flux"));
 }
 
 // --- memory ---
@@ -59,20 +59,20 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
   if (mode == TFileMode::fmOpenRead) {
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-      throw EFOpenError(
-          TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+      throw EFOpenError(TranslateFormat("Impossible d'ouvrir le fichier \"%s\". %s", fileName,
+                                        std::strerror(errno)));
     struct stat info;
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd_);
       fd_ = -1;
-      throw EFOpenError(
-          TranslateFormat("Cannot open file \"%s\". %s", fileName, std::strerror(EISDIR)));
+      throw EFOpenError(TranslateFormat("Impossible d'ouvrir le fichier \"%s\". %s", fileName,
+                                        std::strerror(EISDIR)));
     }
   } else {
     fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0)
-      throw EFCreateError(
-          TranslateFormat("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+      throw EFCreateError(TranslateFormat("Impossible de créer le fichier \"%s\". %s", fileName,
+                                          std::strerror(errno)));
   }
 }
 
@@ -87,7 +87,7 @@ void TFileStream::Close() {
   bool synced = ::fsync(fd) == 0 || errno == EINVAL;
   int error = errno;
   if (::close(fd) != 0 || !synced)
-    throw EWriteError(TranslateFormat("Cannot write file \"%s\". %s", fileName_,
+    throw EWriteError(TranslateFormat("Impossible d'écrire le fichier \"%s\". %s", fileName_,
                                       std::strerror(synced ? errno : error)));
 }
 
@@ -110,7 +110,7 @@ void TFileStream::Write(const void* buffer, size_t count) {
     ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
-      throw EWriteError(TranslateFormat("Cannot write file \"%s\". %s", fileName_,
+      throw EWriteError(TranslateFormat("Impossible d'écrire le fichier \"%s\". %s", fileName_,
                                         std::strerror(n < 0 ? errno : ENOSPC)));
     done += static_cast<size_t>(n);
   }
@@ -121,7 +121,9 @@ uint64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                   : SEEK_END;
   off_t result = ::lseek(fd_, offset, whence);
-  if (result < 0) throw EStreamError(TranslateFormat("Cannot seek in file \"%s\"", fileName_));
+  if (result < 0)
+    throw EStreamError(
+        TranslateFormat("Impossible de se positionner dans le fichier \"%s\"", fileName_));
   return static_cast<uint64_t>(result);
 }
 

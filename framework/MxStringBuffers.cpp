@@ -36,8 +36,8 @@ std::vector<uint8_t> StringsToBuffer(const TStrings& list) {
     for (int i = 0; i < list.Count(); ++i) {
       std::string bytes;
       if (!Utf8ToCp1252(list[i], bytes))
-        throw EConvertError(
-            TranslateFormat("The text \"%s\" cannot be stored in code page 1252", list[i]));
+        throw EConvertError(TranslateFormat(
+            "Le texte \"%s\" ne peut pas être enregistré en page de code 1252", list[i]));
       if (bytes.size() > 255) bytes.resize(255);
       size += bytes.size() + 1;
       texts.push_back(std::move(bytes));
@@ -61,12 +61,12 @@ std::vector<uint8_t> StringsToBuffer(const TStrings& list) {
 bool BufferToStrings(const uint8_t* buffer, size_t size, TStrings& list) {
   try {
     if (!buffer || size < 4)
-      throw EConvertError(Translate("Invalid string list buffer: too short"));
+      throw EConvertError(Translate("Liste de textes incorrecte : zone trop courte"));
     uint32_t count = 0;
     for (int i = 0; i < 4; ++i) count |= static_cast<uint32_t>(buffer[i]) << (8 * i);
     // Every string takes at least its length byte.
     if (count > size - 4)
-      throw EConvertError(TranslateFormat("Invalid string list buffer: %u strings in %u bytes",
+      throw EConvertError(TranslateFormat("Liste de textes incorrecte : %u textes dans %u octets",
                                           static_cast<long long>(count),
                                           static_cast<long long>(size)));
     std::vector<std::string> texts;
@@ -74,13 +74,12 @@ bool BufferToStrings(const uint8_t* buffer, size_t size, TStrings& list) {
     size_t pos = 4;
     for (uint32_t i = 0; i < count; ++i) {
       if (pos >= size)
-        throw EConvertError(TranslateFormat("Invalid string list buffer: string %u is missing",
+        throw EConvertError(TranslateFormat("Liste de textes incorrecte : le texte %u manque",
                                             static_cast<long long>(i)));
       size_t length = buffer[pos++];
       if (length > size - pos)
-        throw EConvertError(
-            TranslateFormat("Invalid string list buffer: string %u goes beyond the end",
-                            static_cast<long long>(i)));
+        throw EConvertError(TranslateFormat(
+            "Liste de textes incorrecte : le texte %u dépasse la fin", static_cast<long long>(i)));
       texts.push_back(
           Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(buffer + pos), length)));
       pos += length;

@@ -13,7 +13,7 @@ MX_PUBLISH(TConcatStringList) {}
 
 namespace {
 [[noreturn]] void IndexError(int index) {
-  throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+  throw EListError(TranslateFormat("Indice de liste hors limites (%d)", index));
 }
 }  // namespace
 

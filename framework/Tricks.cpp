@@ -127,14 +127,14 @@ void TMRU::Save() {
   for (int i = 0; i < Count(); ++i) {
     std::string bytes;
     if (!Utf8ToCp1252(Strings(i), bytes))
-      throw EMxException(TranslateFormat(
-          "Cannot save the setting [%s] %d in \"%s\": the text \"%s\" cannot be stored in "
-          "code page 1252",
-          section_, i, file.FileName(), Strings(i)));
+      throw EMxException(
+          TranslateFormat("Impossible d'enregistrer le réglage [%s] %d dans \"%s\" : le texte "
+                          "\"%s\" ne peut pas être enregistré en page de code 1252",
+                          section_, i, file.FileName(), Strings(i)));
     if (Strings(i).find_first_of("\r\n") != std::string::npos)
-      throw EMxException(TranslateFormat("Cannot save the setting [%s] %d in \"%s\": %s", section_,
-                                         i, file.FileName(),
-                                         Translate("a value cannot hold line breaks")));
+      throw EMxException(TranslateFormat(
+          "Impossible d'enregistrer le réglage [%s] %d dans \"%s\" : %s", section_, i,
+          file.FileName(), Translate("une valeur ne peut pas contenir de saut de ligne")));
   }
   {
     file.BeginUpdate();
@@ -192,7 +192,7 @@ TMRU& TMRUs::Get(std::string_view section) {
 
 TMRU& TMRUs::Items(int index) {
   if (index < 0 || index >= Count())
-    throw EListError(TranslateFormat("List index out of bounds (%d)", index));
+    throw EListError(TranslateFormat("Indice de liste hors limites (%d)", index));
   return *lists_[static_cast<size_t>(index)];
 }
 

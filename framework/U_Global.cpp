@@ -140,6 +140,8 @@ std::string TGlobal::LanguageCode() const {
   return language_.substr(0, FirstCharsLength(language_, 2));
 }
 
+bool TGlobal::EnglishInterface() const { return SameText(language_, "English"); }
+
 std::string TGlobal::FormatWithLanguage(std::string_view format) const {
   return Format(format, Capitalised(LanguageCode()));
 }
@@ -183,7 +185,7 @@ void TGlobal::Start() {
   std::string directory = StartParams().Values("CurrentDir");
   if (directory.empty()) directory = WithoutTrailingSeparator(ProgramDir());
   if (::chdir(directory.c_str()) != 0)
-    throw EInOutError(TranslateFormat("Cannot change the current directory to \"%s\". %s",
+    throw EInOutError(TranslateFormat("Impossible de se placer dans le répertoire \"%s\". %s",
                                       directory, std::strerror(errno)));
 }
 
@@ -210,7 +212,7 @@ void TGlobal::End() {
 }
 
 TGlobal& Global() {
-  if (!Instance()) throw EMxInternal(Translate("The settings object does not exist yet"));
+  if (!Instance()) throw EMxInternal(Translate("L'objet des réglages n'existe pas encore"));
   return *Instance();
 }
 

@@ -78,6 +78,9 @@ class TGlobal {
   void SetLanguage(std::string language) { language_ = std::move(language); }
   // The first two characters of the language name.
   std::string LanguageCode() const;
+  // Whether the interface is English: the language is "English" (without regard to case),
+  // as the dictionary decides; any other language is French.
+  bool EnglishInterface() const;
   // The format given LanguageCode in lower case with its first letter in upper case
   // ("manual%s.html" gives "manualEn.html").
   std::string FormatWithLanguage(std::string_view format) const;

@@ -110,8 +110,9 @@ std::string DisplayText(const TMxFormula& item, TFormulaType kind, const TFormul
   }
   switch (item.Operator) {
     case foConst:
-    case foSysVar:
       return item.FieldName;
+    case foSysVar:
+      return SystemVariableDisplay(item.FieldName);
     case foVar: {
       const TMxParam* param = FindFormulaParam(item, context);
       return param ? "[" + param->GetName() + "]" : Translate("[Paramètre inexistant]");
@@ -412,7 +413,10 @@ std::string DateTimeToText(TDateTime value) {
   return text;
 }
 
+std::string SystemVariableDisplay(std::string_view name) { return Translate(name); }
+
 std::string SystemVariableValue(std::string_view name) {
+
   if (name == "AUJOURD'HUI") return DateToText(std::floor(CurrentDateTime()));
   if (name == "MAINTENANT") return DateTimeToText(std::floor(CurrentDateTime()));
   Messages().ShowWarning(TranslateFormat("(%s) GetVarSystemValue not yet implemented", name));

@@ -8,6 +8,7 @@ build_packages=(
   cmake ninja-build g++ make pkg-config
   libgtest-dev googletest libcrypt-dev libsqlite3-dev
   qt6-base-dev
+  qt6-translations-l10n  # Qt's own texts in French (message boxes, file dialogs)
   # the automation tests: dbus-run-session, gdbus and the Python client
   dbus-daemon libglib2.0-bin python3
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql

@@ -57,7 +57,7 @@ if grep -E '/(mkdemo|[^/]*_tests?)$|/(DEMO\.TXT|VENTES\.XLSX)$' "$work/contents"
   fail "the package holds build or test leftovers (above)"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libsqlite3-0 libodbc libxlsxwriter; do
+for library in libqt6widgets6 libsqlite3-0 libodbc libxlsxwriter qt6-translations-l10n; do
   grep -q "$library" <<< "$depends" || fail "the package does not depend on $library: $depends"
 done
 dpkg-deb --info "$deb" conffiles | grep -qx /etc/sorbelin/ALIASES.INI ||

@@ -89,7 +89,8 @@ bool InitialiseProgram(const std::string& /*applicationName*/,
   try {
     // What the core asks of the program; the dialogs of a window program come on top.
     TMxServices& services = Services();
-    services.MakeTranslationComponent = CreateModuleLang;          // called by the settings' start
+    // called by the settings' start; a host that brings its own dictionary keeps it
+    if (!services.MakeTranslationComponent) services.MakeTranslationComponent = CreateModuleLang;
     services.LoadDestinationCatalogue = LoadDestinationCatalogue;  // by the reference tables
     services.CleanUpDestinations = CleanUpDestinations;            // by DestroyDrivers
     if (!GlobalCreated()) CreateGlobal();

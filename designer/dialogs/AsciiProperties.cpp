@@ -270,7 +270,7 @@ bool TfmAsciiProperties::CheckBox(QLineEdit& edit, const char* emptyMessage) {
   } else if (!Utf8ToCp1252(text, bytes)) {
     // The properties keep one byte of code page 1252 for each character.
     Messages().ShowWarning(
-        TranslateFormat("The character %s cannot be written in code page 1252.", text));
+        TranslateFormat("Le caractère %s ne peut pas être écrit en page de code 1252.", text));
   } else {
     return true;
   }

@@ -44,7 +44,7 @@ std::string TMxBdeDataset::GetKeyIndex() {
 
 void TMxBdeDataset::DumpTable(const std::string& fileName) {
   try {
-    if (!dataset_) throw EMxInternal(Translate("The dataset has no result attached"));
+    if (!dataset_) throw EMxInternal(Translate("Le jeu de données n'a pas de résultat"));
     std::vector<char> queryTypes;
     for (const TIMxField& field : Fields) queryTypes.push_back(field.QueryType);
     DumpLocalTable(*dataset_, fileName, queryTypes);

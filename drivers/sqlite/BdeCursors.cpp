@@ -94,9 +94,9 @@ void DescribeDeclaredType(const std::string& declaredType, TDataCursor::FieldDef
 TSqliteCursor::TSqliteCursor(TSqliteHandle db, const std::string& sql) : db_(std::move(db)) {
   const char* tail = nullptr;
   statement_ = TSqliteStatement(db_.get(), sql, &tail);
-  if (!statement_) throw EMxException(Translate("The SQL text holds no statement"));
+  if (!statement_) throw EMxException(Translate("Le texte SQL ne contient aucune instruction"));
   if (!OnlyBlanks(tail))
-    throw EMxException(Translate("The SQL text holds more than one statement"));
+    throw EMxException(Translate("Le texte SQL contient plus d'une instruction"));
   sql_ = sqlite3_sql(statement_.Handle());
   rerunnable_ = sqlite3_stmt_readonly(statement_.Handle()) != 0;
   if (sqlite3_column_count(statement_.Handle()) == 0) {
@@ -180,7 +180,8 @@ long long TSqliteCursor::CountAllRows() {
     if (counting && sqlite3_step(counting.Handle()) == SQLITE_ROW) return counting.Integer(0);
   }
   // Statements that cannot be a subquery (PRAGMA...): run a copy to its end.
-  if (!rerunnable_) throw EMxException(Translate("The rows of this result cannot be counted"));
+  if (!rerunnable_)
+    throw EMxException(Translate("Les lignes de ce résultat ne peuvent pas être comptées"));
   TSqliteStatement copy(db_.get(), sql_);
   long long count = 0;
   while (copy.Step()) ++count;

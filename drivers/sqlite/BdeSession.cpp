@@ -201,16 +201,15 @@ TBdeDatabase& TBdeSession::Connect(const std::string& name, const std::string& u
     database->Path = name;
   } else {
     std::optional<TBdeAlias> alias = FindAlias(name);
-    if (!alias) throw EMxException(TranslateFormat("Unknown database alias: %s", name));
+    if (!alias) throw EMxException(TranslateFormat("Alias de base de données inconnu : %s", name));
     database->Type = alias->Type;
     database->Path = alias->Path;
     database->AliasUserName = alias->UserName;
     database->AliasPassword = alias->Password;
     if (database->Type != kSqliteDriverType && database->Type != kStandardDriverType)
-      throw EMxException(
-          TranslateFormat("The alias %s has the unknown type \"%s\"", name, alias->Type));
+      throw EMxException(TranslateFormat("L'alias %s a le type inconnu \"%s\"", name, alias->Type));
     if (database->Path.empty())
-      throw EMxException(TranslateFormat("The alias %s has no path", name));
+      throw EMxException(TranslateFormat("L'alias %s n'a pas de chemin", name));
   }
   database->UserName = userName;
   database->Password = password;
@@ -219,7 +218,7 @@ TBdeDatabase& TBdeSession::Connect(const std::string& name, const std::string& u
            (database->Path.back() == '/' || database->Path.back() == '\\'))
       database->Path.pop_back();
     if (!IsDirectory(database->Path))
-      throw EMxException(TranslateFormat("The directory %s does not exist", database->Path));
+      throw EMxException(TranslateFormat("Le répertoire %s n'existe pas", database->Path));
   } else {
     database->Schema = ChooseSchema(name);
     EnsureAttached(*database, {database.get()});
@@ -247,8 +246,8 @@ void TBdeSession::EnsureAttached(TBdeDatabase& database,
     }
   } catch (const ESqliteError& error) {
     // SQLite's message would name the URI; the kind of failure says enough.
-    throw EMxException(TranslateFormat("Cannot open the database %s (%s): %s", database.Name,
-                                       database.Path, sqlite3_errstr(error.Code())));
+    throw EMxException(TranslateFormat("Impossible d'ouvrir la base de données %s (%s) : %s",
+                                       database.Name, database.Path, sqlite3_errstr(error.Code())));
   }
   try {
     Execute("PRAGMA " + schema + ".mmap_size=" + std::to_string(kEngineMmapBytes));
@@ -260,8 +259,8 @@ void TBdeSession::EnsureAttached(TBdeDatabase& database,
       Execute("DETACH DATABASE " + schema);
     } catch (const EMxException&) {
     }
-    throw EMxException(TranslateFormat("Cannot open the database %s (%s): %s", database.Name,
-                                       database.Path, error.Message()));
+    throw EMxException(TranslateFormat("Impossible d'ouvrir la base de données %s (%s) : %s",
+                                       database.Name, database.Path, error.Message()));
   }
   database.Attached = true;
 }
@@ -287,8 +286,9 @@ void TBdeSession::DetachOne(const std::set<const TBdeDatabase*>& inUse) {
       // still read by an open result: try the next one
     }
   }
-  throw EMxException(TranslateFormat("Too many databases are open at once (at most %d)",
-                                     sqlite3_limit(db_.get(), SQLITE_LIMIT_ATTACHED, -1)));
+  throw EMxException(
+      TranslateFormat("Trop de bases de données sont ouvertes à la fois (%d au plus)",
+                      sqlite3_limit(db_.get(), SQLITE_LIMIT_ATTACHED, -1)));
 }
 
 bool TBdeSession::SchemaHolds(const std::string& schema, const std::string& name) const {
@@ -457,7 +457,7 @@ std::unique_ptr<TTableCursor> TBdeSession::DescribeTable(TBdeDatabase& database,
       primary.emplace_back(static_cast<int>(columns.Integer(2)), def.Name);
     fields.push_back(std::move(def));
   }
-  if (fields.empty()) throw EMxException(TranslateFormat("Table does not exist: %s", tableName));
+  if (fields.empty()) throw EMxException(TranslateFormat("La table n'existe pas : %s", tableName));
 
   // In the order the indexes were made (SQLite lists the newest first).
   TSqliteStatement list(db_.get(),

@@ -29,7 +29,7 @@ constexpr uint64_t kMaxMemoBytes = 64ull << 20;
 constexpr unsigned char kLanguageDriver1252 = 0x03;
 
 [[noreturn]] void Damaged(const std::string& file, const std::string& why) {
-  throw EMxException(TranslateFormat("The table file %s is damaged: %s", file, why));
+  throw EMxException(TranslateFormat("Le fichier de table %s est endommagé : %s", file, why));
 }
 
 std::string_view TrimSpaces(std::string_view text) {
@@ -75,17 +75,18 @@ TDbfReader::TDbfReader(std::unique_ptr<TTableBytes> table, std::unique_ptr<TTabl
     : table_(std::move(table)), memo_(std::move(memo)) {
   const std::string& file = table_->Name();
   unsigned char header[32];
-  if (table_->Size() < sizeof header) Damaged(file, Translate("it is shorter than its header"));
+  if (table_->Size() < sizeof header) Damaged(file, Translate("il est plus court que son en-tête"));
   table_->ReadAt(0, header, sizeof header);
   if (!LooksLikeDbfHeader(header, sizeof header))
-    throw EMxException(TranslateFormat(
-        "The file %s is not a dBASE III or IV table (version byte %d)", file, header[0]));
+    throw EMxException(
+        TranslateFormat("Le fichier %s n'est pas une table dBASE III ou IV (octet de version %d)",
+                        file, header[0]));
   db4Memo_ = (header[0] & 0x08) != 0;
   records_ = Long(header + 4);
   headerSize_ = Word(header + 8);
   recordSize_ = Word(header + 10);
   if (headerSize_ < 33 || headerSize_ > table_->Size() || recordSize_ < 1)
-    Damaged(file, Translate("its header sizes are wrong"));
+    Damaged(file, Translate("les tailles de son en-tête sont fausses"));
   std::vector<unsigned char> descriptors(headerSize_ - 32);
   table_->ReadAt(32, descriptors.data(), descriptors.size());
   int offset = 1;
@@ -123,26 +124,26 @@ TDbfReader::TDbfReader(std::unique_ptr<TTableBytes> table, std::unique_ptr<TTabl
       case 'M':
         column.Declared = "MEMO";
         if (!memo_)
-          throw EMxException(TranslateFormat("The memo file %s of the table %s is missing",
+          throw EMxException(TranslateFormat("Le fichier mémo %s de la table %s manque",
                                              DbfMemoFileName(file), file));
         break;
       default:
-        throw EMxException(TranslateFormat(
-            "The field %s of the table %s has the type \"%s\", which cannot be read", field.Name,
-            file, std::string(1, field.Type)));
+        throw EMxException(
+            TranslateFormat("Le champ %s de la table %s a le type \"%s\", qui ne peut pas être lu",
+                            field.Name, file, std::string(1, field.Type)));
     }
     bool widthOk = field.Type == 'D' ? field.Width == 8 : field.Width > 0;
-    if (!widthOk) Damaged(file, TranslateFormat("the field %s has a wrong width", field.Name));
+    if (!widthOk) Damaged(file, TranslateFormat("le champ %s a une largeur fausse", field.Name));
     fields_.push_back(field);
     columns_.push_back(std::move(column));
   }
-  if (fields_.empty()) Damaged(file, Translate("it has no fields"));
+  if (fields_.empty()) Damaged(file, Translate("il n'a aucun champ"));
   if (static_cast<uint32_t>(offset) > recordSize_)
-    Damaged(file, Translate("its fields do not fit in its records"));
+    Damaged(file, Translate("ses champs ne tiennent pas dans ses enregistrements"));
   uint64_t available = (table_->Size() - headerSize_) / recordSize_;
   if (available < records_)
     Damaged(file,
-            TranslateFormat("it holds %d records of the %d its header announces",
+            TranslateFormat("il contient %d enregistrements sur les %d qu'annonce son en-tête",
                             static_cast<long long>(available), static_cast<long long>(records_)));
   if (memo_ && db4Memo_) {
     unsigned char memoHeader[24];
@@ -259,7 +260,7 @@ void TDbfReader::ReadMemo(std::string_view blockText, TLocalValue& value) {
   const std::string& file = memo_->Name();
   uint64_t start = block * memoBlock_;
   if (block > memo_->Size() || start >= memo_->Size())
-    Damaged(file, TranslateFormat("a memo starts past its end (block %d)",
+    Damaged(file, TranslateFormat("un mémo commence après sa fin (bloc %d)",
                                   static_cast<long long>(block)));
   std::string bytes;
   if (db4Memo_ && memo_->Size() - start >= 8) {
@@ -268,7 +269,7 @@ void TDbfReader::ReadMemo(std::string_view blockText, TLocalValue& value) {
     if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
       uint32_t length = Long(head + 4);
       if (length < 8 || length - 8 > memo_->Size() - start - 8 || length > kMaxMemoBytes)
-        Damaged(file, TranslateFormat("the memo of block %d has a wrong length",
+        Damaged(file, TranslateFormat("le mémo du bloc %d a une longueur fausse",
                                       static_cast<long long>(block)));
       bytes.resize(length - 8);
       memo_->ReadAt(start + 8, bytes.data(), bytes.size());
@@ -290,7 +291,7 @@ void TDbfReader::ReadMemo(std::string_view blockText, TLocalValue& value) {
     position += size;
     if (bytes.size() > kMaxMemoBytes)
       Damaged(file,
-              TranslateFormat("the memo of block %d has no end", static_cast<long long>(block)));
+              TranslateFormat("le mémo du bloc %d n'a pas de fin", static_cast<long long>(block)));
   }
   value.Kind = TLocalValue::kText;
   value.Text = Cp1252ToUtf8(bytes);
@@ -373,10 +374,10 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
         // The integer part must fit whole; fraction digits past the width are rounded.
         int integerWidth = field.Width - (field.Decimals > 0 ? field.Decimals + 1 : 0);
         if (integerWidth > kMaxNumberWidth)
-          throw EMxException(TranslateFormat(
-              "The column %s holds numbers of %d digits before the decimal point; a dBASE "
-              "number holds at most %d characters",
-              column.Name, integerWidth, kMaxNumberWidth));
+          throw EMxException(
+              TranslateFormat("La colonne %s contient des nombres de %d chiffres avant la virgule "
+                              "; un nombre dBASE contient au plus %d caractères",
+                              column.Name, integerWidth, kMaxNumberWidth));
         field.Decimals = std::max(0, kMaxNumberWidth - integerWidth - 1);
         field.Width = integerWidth + (field.Decimals > 0 ? field.Decimals + 1 : 0);
         break;
@@ -399,13 +400,13 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
     fields.push_back(field);
   }
   if (fields.empty())
-    throw EMxException(TranslateFormat("The table %s would have no field", fileName));
+    throw EMxException(TranslateFormat("La table %s n'aurait aucun champ", fileName));
   if (fields.size() > 255 || offset > 4000)
-    throw EMxException(
-        TranslateFormat("The result is too wide for a dBASE table (%d fields, %d bytes a record)",
-                        static_cast<int>(fields.size()), offset));
+    throw EMxException(TranslateFormat(
+        "Le résultat est trop large pour une table dBASE (%d champs, %d octets par enregistrement)",
+        static_cast<int>(fields.size()), offset));
   if (rows.RowCount > 0xFFFFFFFFull)
-    throw EMxException(TranslateFormat("The result has too many rows for the table %s", fileName));
+    throw EMxException(TranslateFormat("Le résultat a trop de lignes pour la table %s", fileName));
 
   // The memo file's header must give its first free block: count the blocks first.
   uint64_t memoBlocks = 1;
@@ -419,7 +420,7 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
         if (size > 0) memoBlocks += (size + 2 + kMemoBlock - 1) / kMemoBlock;
       }
     if (memoBlocks > 0xFFFFFFFFull)
-      throw EMxException(TranslateFormat("The memos are too long for the table %s", fileName));
+      throw EMxException(TranslateFormat("Les mémos sont trop longs pour la table %s", fileName));
   }
 
   std::unique_ptr<TReplacingFile> memoFile;
@@ -475,15 +476,15 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
         case 'C': {
           std::string_view encoded = EncodeCp1252(rows.Text(c), rows.Columns[i].Name, text);
           if (encoded.size() > static_cast<size_t>(field.Width))
-            throw EMxException(
-                TranslateFormat("The result changed while the table %s was written", fileName));
+            throw EMxException(TranslateFormat(
+                "Le résultat a changé pendant l'écriture de la table %s", fileName));
           std::memcpy(out, encoded.data(), encoded.size());
           break;
         }
         case 'N':
           NumberText(rows, c, field.Decimals, text);
           if (text.size() > static_cast<size_t>(field.Width))
-            throw EMxException(TranslateFormat("The number %s does not fit the column %s", text,
+            throw EMxException(TranslateFormat("Le nombre %s ne tient pas dans la colonne %s", text,
                                                rows.Columns[i].Name));
           std::memcpy(out + field.Width - text.size(), text.data(), text.size());
           break;
@@ -523,7 +524,7 @@ void WriteDbfTable(const std::string& fileName, TDumpRows& rows) {
   progress.Done();
   if (written != rows.RowCount || (memos && nextBlock != memoBlocks))
     throw EMxException(
-        TranslateFormat("The result changed while the table %s was written", fileName));
+        TranslateFormat("Le résultat a changé pendant l'écriture de la table %s", fileName));
   table.Append(std::string(1, static_cast<char>(kFileEnd)));
   if (memoFile) memoFile->Commit();
   table.Commit();

@@ -132,7 +132,8 @@ class TParadoxReader : public TLocalTableReader {
 
  private:
   [[noreturn]] void Damaged(const std::string& why) const {
-    throw EMxException(TranslateFormat("The table file %s is damaged: %s", table_->Name(), why));
+    throw EMxException(
+        TranslateFormat("Le fichier de table %s est endommagé : %s", table_->Name(), why));
   }
   void LoadBlock();
   void Decode(const TParadoxField& field, const unsigned char* p, TLocalValue& value);
@@ -148,17 +149,18 @@ class TParadoxReader : public TLocalTableReader {
 
 TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std::move(table)) {
   unsigned char base[kBaseHeader];
-  if (table_->Size() < kBaseHeader) Damaged(Translate("it is shorter than its header"));
+  if (table_->Size() < kBaseHeader) Damaged(Translate("il est plus court que son en-tête"));
   table_->ReadAt(0, base, sizeof base);
   if (!LooksLikeParadoxHeader(base, sizeof base))
-    throw EMxException(TranslateFormat("The file %s is not a Paradox table", table_->Name()));
+    throw EMxException(
+        TranslateFormat("Le fichier %s n'est pas une table Paradox", table_->Name()));
   unsigned fileType = base[0x04];
   if (fileType != 0 && fileType != 2)
     throw EMxException(
-        TranslateFormat("The file %s is a Paradox index, not a table", table_->Name()));
+        TranslateFormat("Le fichier %s est un index Paradox, pas une table", table_->Name()));
   unsigned version = base[0x39];
   if (version < 3 || version > kVersion7)
-    throw EMxException(TranslateFormat("The Paradox table %s has the unknown version %d",
+    throw EMxException(TranslateFormat("La table Paradox %s a la version inconnue %d",
                                        table_->Name(), static_cast<int>(version)));
   recordSize_ = Word(base);
   headerSize_ = Word(base + 0x02);
@@ -166,17 +168,17 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
   unsigned fieldCount = Word(base + 0x21);
   unsigned keyCount = Word(base + 0x23);
   firstBlock_ = Word(base + 0x0E);
-  if (headerSize_ > table_->Size()) Damaged(Translate("its header is longer than the file"));
+  if (headerSize_ > table_->Size()) Damaged(Translate("son en-tête est plus long que le fichier"));
   if (fieldCount == 0 || fieldCount > 1024 || keyCount > fieldCount)
-    Damaged(Translate("its field count is wrong"));
+    Damaged(Translate("son nombre de champs est faux"));
   if (recordSize_ == 0 || recordSize_ > blockSize_ - kBlockHeader)
-    Damaged(Translate("its record size is wrong"));
+    Damaged(Translate("sa taille d'enregistrement est fausse"));
   std::vector<unsigned char> header(headerSize_);
   table_->ReadAt(0, header.data(), header.size());
   size_t position = version >= 5 ? kExtendedHeader : kBaseHeader;
   auto need = [&](size_t bytes) {
     if (position > header.size() || bytes > header.size() - position)
-      Damaged(Translate("its header is cut short"));
+      Damaged(Translate("son en-tête est tronqué"));
   };
   need(size_t{2} * fieldCount);
   int offset = 0;
@@ -189,7 +191,7 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
     fields_.push_back(field);
   }
   if (static_cast<uint32_t>(offset) != recordSize_)
-    Damaged(Translate("its field sizes do not add up to its record size"));
+    Damaged(Translate("la somme des tailles de ses champs diffère de sa taille d'enregistrement"));
   position += size_t{2} * fieldCount;
   // In-memory pointers of the table name and of each field name, then the table name.
   position += 4 + 4 * fieldCount + (version >= kVersion7 ? 261 : 79);
@@ -197,7 +199,7 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
     need(1);
     const unsigned char* start = header.data() + position;
     const void* end = std::memchr(start, 0, header.size() - position);
-    if (!end) Damaged(Translate("its field names are cut short"));
+    if (!end) Damaged(Translate("ses noms de champs sont tronqués"));
     size_t length = static_cast<size_t>(static_cast<const unsigned char*>(end) - start);
     field.Name = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(start), length));
     if (field.Name.empty()) field.Name = "FIELD" + std::to_string(&field - fields_.data() + 1);
@@ -240,8 +242,8 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
         break;
       default:
         throw EMxException(TranslateFormat(
-            "The field %s of the table %s has the Paradox type %d, which cannot be read",
-            field.Name, table_->Name(), static_cast<int>(field.Type)));
+            "Le champ %s de la table %s a le type Paradox %d, qui ne peut pas être lu", field.Name,
+            table_->Name(), static_cast<int>(field.Type)));
     }
     bool sizeOk = field.Type == kAlpha     ? field.Size >= 1
                   : field.Type == kMemo    ? field.Size >= 11
@@ -250,7 +252,7 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
                   : field.Type == kNumber || field.Type == kCurrency || field.Type == kTimestamp
                       ? field.Size == 8
                       : field.Size == 4;
-    if (!sizeOk) Damaged(TranslateFormat("the field %s has a wrong size", field.Name));
+    if (!sizeOk) Damaged(TranslateFormat("le champ %s a une taille fausse", field.Name));
     columns_.push_back(std::move(column));
   }
   for (unsigned i = 0; fileType == 0 && i < keyCount; ++i) keyFields_.push_back(fields_[i].Name);
@@ -261,16 +263,17 @@ TParadoxReader::TParadoxReader(std::unique_ptr<TTableBytes> table) : table_(std:
 
 void TParadoxReader::LoadBlock() {
   if (block_ == 0 || block_ > blockCount_)
-    Damaged(TranslateFormat("a block number is out of the file (%d)", static_cast<int>(block_)));
-  if (++visited_ > blockCount_) Damaged(Translate("its blocks form a loop"));
+    Damaged(
+        TranslateFormat("un numéro de bloc est hors du fichier (%d)", static_cast<int>(block_)));
+  if (++visited_ > blockCount_) Damaged(Translate("ses blocs forment une boucle"));
   table_->ReadAt(headerSize_ + static_cast<uint64_t>(block_ - 1) * blockSize_, buffer_.data(),
                  blockSize_);
   nextBlock_ = Word(buffer_.data());
   auto lastOffset = static_cast<int16_t>(Word(buffer_.data() + 4));
   recordsInBlock_ = lastOffset < 0 ? 0 : lastOffset / static_cast<int>(recordSize_) + 1;
   if (static_cast<uint32_t>(recordsInBlock_) > (blockSize_ - kBlockHeader) / recordSize_)
-    Damaged(
-        TranslateFormat("the block %d holds more records than it can", static_cast<int>(block_)));
+    Damaged(TranslateFormat("le bloc %d contient plus d'enregistrements qu'il ne peut",
+                            static_cast<int>(block_)));
   inBlock_ = 0;
 }
 
@@ -348,10 +351,10 @@ void TParadoxReader::Decode(const TParadoxField& field, const unsigned char* p,
         return;
       }
       if (length > leading)
-        throw EMxException(TranslateFormat(
-            "The memo field %s of the table %s keeps its text in the .MB file, which cannot be "
-            "read",
-            field.Name, table_->Name()));
+        throw EMxException(
+            TranslateFormat("Le champ mémo %s de la table %s garde son texte dans le fichier .MB, "
+                            "qui ne peut pas être lu",
+                            field.Name, table_->Name()));
       value.Kind = TLocalValue::kText;
       value.Text = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(p), length));
       return;
@@ -386,10 +389,10 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
       case TDumpKind::Text:
       case TDumpKind::Memo:
         if (column.Width > 255)
-          throw EMxException(TranslateFormat(
-              "The column %s holds texts of %d characters; a Paradox table written here holds "
-              "at most 255",
-              column.Name, column.Width));
+          throw EMxException(
+              TranslateFormat("La colonne %s contient des textes de %d caractères ; une table "
+                              "Paradox écrite ici en contient au plus 255",
+                              column.Name, column.Width));
         field.Type = kAlpha;
         field.Size = std::max(column.Width, 1);
         break;
@@ -402,10 +405,10 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
           break;
         }
         if (column.Width > 15)
-          throw EMxException(TranslateFormat(
-              "The column %s holds integers of %d characters; a Paradox number is exact up "
-              "to 15 digits",
-              column.Name, column.Width));
+          throw EMxException(
+              TranslateFormat("La colonne %s contient des entiers de %d caractères ; un nombre "
+                              "Paradox n'est exact que jusqu'à 15 chiffres",
+                              column.Name, column.Width));
         field.Type = kNumber;
         field.Size = 8;
         break;
@@ -431,10 +434,11 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
     fields.push_back(field);
   }
   if (fields.empty())
-    throw EMxException(TranslateFormat("The table %s would have no field", fileName));
+    throw EMxException(TranslateFormat("La table %s n'aurait aucun champ", fileName));
   if (fields.size() > 255 || recordSize > 32 * 1024 - static_cast<int>(kBlockHeader))
     throw EMxException(TranslateFormat(
-        "The result is too wide for a Paradox table (%d bytes a record)", recordSize));
+        "Le résultat est trop large pour une table Paradox (%d octets par enregistrement)",
+        recordSize));
   unsigned blockCode = 4;
   while (static_cast<size_t>(recordSize) > blockCode * size_t{1024} - kBlockHeader) blockCode *= 2;
   size_t blockSize = blockCode * size_t{1024};
@@ -442,7 +446,7 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
   uint64_t blocks = (rows.RowCount + perBlock - 1) / perBlock;
   if (blocks > 0xFFFF || rows.RowCount > 0x7FFFFFFF)
     throw EMxException(
-        TranslateFormat("The result has too many rows for the Paradox table %s", fileName));
+        TranslateFormat("Le résultat a trop de lignes pour la table Paradox %s", fileName));
 
   // --- header ---
   std::string tableName = SplitFilePath(fileName).FileName();
@@ -512,7 +516,7 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
   while (rows.Next()) {
     if (written == rows.RowCount)
       throw EMxException(
-          TranslateFormat("The result changed while the table %s was written", fileName));
+          TranslateFormat("Le résultat a changé pendant l'écriture de la table %s", fileName));
     unsigned char* record = block.data() + kBlockHeader + inBlock * static_cast<size_t>(recordSize);
     for (size_t i = 0; i < fields.size(); ++i) {
       int c = static_cast<int>(i);
@@ -530,8 +534,8 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
             bytes = text;
           }
           if (bytes.size() > static_cast<size_t>(field.Size))
-            throw EMxException(
-                TranslateFormat("The result changed while the table %s was written", fileName));
+            throw EMxException(TranslateFormat(
+                "Le résultat a changé pendant l'écriture de la table %s", fileName));
           std::memcpy(p, bytes.data(), bytes.size());
           break;
         }
@@ -575,7 +579,7 @@ void WriteParadoxTable(const std::string& fileName, TDumpRows& rows) {
   if (inBlock > 0) flush(true);
   if (written != rows.RowCount || blockNumber != blocks)
     throw EMxException(
-        TranslateFormat("The result changed while the table %s was written", fileName));
+        TranslateFormat("Le résultat a changé pendant l'écriture de la table %s", fileName));
   table.Commit();
 }
 

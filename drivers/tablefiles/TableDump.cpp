@@ -27,8 +27,9 @@ class TSpooledRows : public TDumpRows {
     count_ = static_cast<size_t>(source_->ColumnCount());
     spool_ = std::tmpfile();
     if (!spool_)
-      throw EMxException(TranslateFormat("Cannot make a temporary file for the rows: %s",
-                                         std::string(std::strerror(errno))));
+      throw EMxException(
+          TranslateFormat("Impossible de créer un fichier temporaire pour les lignes : %s",
+                          std::string(std::strerror(errno))));
     std::setvbuf(spool_, nullptr, _IOFBF, 1 << 20);
     values_.resize(count_);
   }
@@ -48,8 +49,9 @@ class TSpooledRows : public TDumpRows {
       // rows still in the buffer are written now: a full disk shows here, and says so,
       // rather than as rows missing when they are read back
       if (std::fflush(spool_) != 0 || std::ferror(spool_))
-        throw EMxException(TranslateFormat("Cannot write the temporary file of the rows: %s",
-                                           std::string(std::strerror(errno))));
+        throw EMxException(
+            TranslateFormat("Impossible d'écrire le fichier temporaire des lignes : %s",
+                            std::string(std::strerror(errno))));
       std::rewind(spool_);
     } else {
       source_->Rewind();
@@ -85,8 +87,9 @@ class TSpooledRows : public TDumpRows {
     uint32_t size = static_cast<uint32_t>(row_.size());
     if (std::fwrite(&size, sizeof size, 1, spool_) != 1 ||
         std::fwrite(row_.data(), 1, row_.size(), spool_) != row_.size())
-      throw EMxException(TranslateFormat("Cannot write the temporary file of the rows: %s",
-                                         std::string(std::strerror(errno))));
+      throw EMxException(
+          TranslateFormat("Impossible d'écrire le fichier temporaire des lignes : %s",
+                          std::string(std::strerror(errno))));
     return true;
   }
   bool IsNull(int c) const override {
@@ -148,7 +151,7 @@ class TSpooledRows : public TDumpRows {
     if (std::fread(&size, sizeof size, 1, spool_) != 1) return false;
     row_.resize(size);
     if (std::fread(row_.data(), 1, size, spool_) != size)
-      throw EMxException(Translate("The temporary file of the rows is cut short"));
+      throw EMxException(Translate("Le fichier temporaire des lignes est tronqué"));
     size_t at = 0;
     for (TValue& value : values_) {
       value.kind = static_cast<TLocalValue::TKind>(row_[at++]);
@@ -222,9 +225,9 @@ std::string_view EncodeCp1252(std::string_view utf8, const std::string& column,
   if (!Utf8ToCp1252(utf8, buffer)) {
     char32_t codePoint = 0;
     FirstNonCp1252Char(utf8, &codePoint);
-    throw EMxException(
-        TranslateFormat("The column %s holds the character U+%s, which code page 1252 cannot hold",
-                        column, Format("%04X", static_cast<unsigned>(codePoint))));
+    throw EMxException(TranslateFormat(
+        "La colonne %s contient le caractère U+%s, que la page de code 1252 ne peut pas contenir",
+        column, Format("%04X", static_cast<unsigned>(codePoint))));
   }
   return buffer;
 }

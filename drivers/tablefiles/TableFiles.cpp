@@ -29,14 +29,15 @@ class TFileBytes : public TTableBytes {
   uint64_t Size() const override { return size_; }
   void ReadAt(uint64_t offset, void* out, size_t size) const override {
     if (offset > size_ || size > size_ - offset)
-      throw EMxException(TranslateFormat("The table file %s is damaged: it is truncated", Name()));
+      throw EMxException(
+          TranslateFormat("Le fichier de table %s est endommagé : il est tronqué", Name()));
     auto* bytes = static_cast<char*>(out);
     while (size > 0) {
       ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0)
         throw EMxException(
-            TranslateFormat("Cannot read the table file %s: %s", Name(),
+            TranslateFormat("Impossible de lire le fichier de table %s : %s", Name(),
                             std::string(got < 0 ? std::strerror(errno) : "truncated")));
       bytes += got;
       offset += static_cast<uint64_t>(got);
@@ -56,7 +57,8 @@ class TMemoryBytes : public TTableBytes {
   uint64_t Size() const override { return bytes_.size(); }
   void ReadAt(uint64_t offset, void* out, size_t size) const override {
     if (offset > bytes_.size() || size > bytes_.size() - offset)
-      throw EMxException(TranslateFormat("The table file %s is damaged: it is truncated", Name()));
+      throw EMxException(
+          TranslateFormat("Le fichier de table %s est endommagé : il est tronqué", Name()));
     std::memcpy(out, bytes_.data() + offset, size);
   }
 
@@ -78,13 +80,13 @@ std::unique_ptr<TTableBytes> OpenFileBytes(const std::string& fileName, bool opt
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (optional && errno == ENOENT) return nullptr;
-    throw EMxException(TranslateFormat("Cannot open the table file %s: %s", fileName,
+    throw EMxException(TranslateFormat("Impossible d'ouvrir le fichier de table %s : %s", fileName,
                                        std::string(std::strerror(errno))));
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw EMxException(TranslateFormat("The table file %s is not a file", fileName));
+    throw EMxException(TranslateFormat("Le fichier de table %s n'est pas un fichier", fileName));
   }
   return std::make_unique<TFileBytes>(fileName, fd, static_cast<uint64_t>(info.st_size));
 }
@@ -129,7 +131,7 @@ std::unique_ptr<TLocalTableReader> OpenLocalTable(const std::string& fileName) {
 std::string TablePath(const std::string& directory, const std::string& fileName) {
   if (std::optional<std::string> path = FindFileIgnoringCase(directory, fileName)) return *path;
   throw EMxException(
-      TranslateFormat("The table %s does not exist in the directory %s", fileName, directory));
+      TranslateFormat("La table %s n'existe pas dans le répertoire %s", fileName, directory));
 }
 
 std::string TableFileStamp(const std::string& fileName) {

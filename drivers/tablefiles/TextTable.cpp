@@ -66,8 +66,8 @@ class TTextReader : public TLocalTableReader {
     return c;
   }
   [[noreturn]] void Damaged(const std::string& why) const {
-    throw EMxException(TranslateFormat("The text table %s is damaged at line %d: %s", data_->Name(),
-                                       rowLine_, why));
+    throw EMxException(TranslateFormat("La table texte %s est endommagée à la ligne %d : %s",
+                                       data_->Name(), rowLine_, why));
   }
   void Convert(const TTextField& field, const std::string& raw, bool quoted, TLocalValue& value);
 
@@ -99,7 +99,7 @@ bool TTextReader::Next(std::vector<TLocalValue>& row) {
     if (c == quote) {
       for (;;) {
         c = Get();
-        if (c < 0) Damaged(Translate("a quoted value has no end"));
+        if (c < 0) Damaged(Translate("une valeur entre guillemets n'a pas de fin"));
         if (c == '\n') ++line_;
         if (c == quote) {
           if (Peek() != quote) break;
@@ -109,7 +109,7 @@ bool TTextReader::Next(std::vector<TLocalValue>& row) {
       }
       c = Get();
       if (c >= 0 && c != separator && c != '\r' && c != '\n')
-        Damaged(Translate("a quoted value is followed by other characters"));
+        Damaged(Translate("une valeur entre guillemets est suivie d'autres caractères"));
     } else {
       while (c >= 0 && c != separator && c != '\r' && c != '\n') {
         text += static_cast<char>(c);
@@ -118,7 +118,7 @@ bool TTextReader::Next(std::vector<TLocalValue>& row) {
     }
     ++count;
     if (count > schema_.Fields.size())
-      Damaged(TranslateFormat("the row has more than the %d values of the schema",
+      Damaged(TranslateFormat("la ligne a plus que les %d valeurs du schéma",
                               static_cast<int>(schema_.Fields.size())));
     if (c == separator) {
       c = Get();
@@ -129,7 +129,7 @@ bool TTextReader::Next(std::vector<TLocalValue>& row) {
     break;
   }
   if (count != schema_.Fields.size())
-    Damaged(TranslateFormat("the row has %d values for the %d fields of the schema",
+    Damaged(TranslateFormat("la ligne a %d valeurs pour les %d champs du schéma",
                             static_cast<int>(count), static_cast<int>(schema_.Fields.size())));
   row.resize(count);
   for (size_t i = 0; i < count; ++i) Convert(schema_.Fields[i], raw_[i], quoted_[i], row[i]);
@@ -157,17 +157,17 @@ void TTextReader::Convert(const TTextField& field, const std::string& raw, bool 
       value.SetReal(real);
       return;
     }
-    Damaged(TranslateFormat("the value of %s is not a number", field.Name));
+    Damaged(TranslateFormat("la valeur de %s n'est pas un nombre", field.Name));
   }
   if (type == "BOOL") {
     if (raw == "T" || raw == "t") return value.SetInteger(1);
     if (raw == "F" || raw == "f") return value.SetInteger(0);
-    Damaged(TranslateFormat("the value of %s is not T or F", field.Name));
+    Damaged(TranslateFormat("la valeur de %s n'est ni T ni F", field.Name));
   }
   if (type == "DATE") {
     int year, month, day;
     if (raw.size() != 10 || !ParseIsoDate(raw, year, month, day))
-      Damaged(TranslateFormat("the value of %s is not a date", field.Name));
+      Damaged(TranslateFormat("la valeur de %s n'est pas une date", field.Name));
   }
   value.Kind = TLocalValue::kText;
   value.Text = Cp1252ToUtf8(raw);
@@ -209,26 +209,28 @@ TTextSchema ReadTextSchema(const std::string& schemaFileName) {
   std::error_code missing;
   if (!std::filesystem::is_regular_file(schemaFileName, missing))
     throw EMxException(
-        TranslateFormat("The schema file %s of the text table is missing", schemaFileName));
+        TranslateFormat("Le fichier de schéma %s de la table texte manque", schemaFileName));
   TIniFile ini(schemaFileName);
   auto wrong = [&schemaFileName](const std::string& why) {
-    return EMxException(TranslateFormat("The schema file %s is wrong: %s", schemaFileName, why));
+    return EMxException(
+        TranslateFormat("Le fichier de schéma %s est incorrect : %s", schemaFileName, why));
   };
   std::string separator = ini.ReadString(kSection, "Separator", ",");
   std::string quote = ini.ReadString(kSection, "Quote", "\"");
   if (separator.size() != 1 || quote.size() != 1 || separator == quote || separator[0] == '\r' ||
       separator[0] == '\n')
-    throw wrong(Translate("the separator and the quote must be two different characters"));
+    throw wrong(
+        Translate("le séparateur et le délimiteur doivent être deux caractères différents"));
   schema.Separator = separator[0];
   schema.Quote = quote[0];
   int count = ini.ReadInteger(kSection, "Fields", -1);
-  if (count < 1 || count > 4096) throw wrong(Translate("Fields must give the number of fields"));
+  if (count < 1 || count > 4096) throw wrong(Translate("Fields doit donner le nombre de champs"));
   for (int i = 1; i <= count; ++i) {
     std::string key = "Field" + std::to_string(i);
     TStringList parts;
     SplitString(ini.ReadString(kSection, key), parts, ",");
     if (parts.Count() != 4)
-      throw wrong(TranslateFormat("%s must be NAME,TYPE,WIDTH,DECIMALS", key));
+      throw wrong(TranslateFormat("%s doit être de la forme NOM,TYPE,LARGEUR,DECIMALES", key));
     TTextField field;
     field.Name = Trim(parts[0]);
     field.Type = UpperCaseAscii(Trim(parts[1]));
@@ -240,7 +242,7 @@ TTextSchema ReadTextSchema(const std::string& schemaFileName) {
     };
     if (field.Name.empty() || !IsKnownType(field.Type) || !number(parts[2], field.Width) ||
         !number(parts[3], field.Decimals))
-      throw wrong(TranslateFormat("%s must be NAME,TYPE,WIDTH,DECIMALS", key));
+      throw wrong(TranslateFormat("%s doit être de la forme NOM,TYPE,LARGEUR,DECIMALES", key));
     schema.Fields.push_back(std::move(field));
   }
   return schema;
@@ -256,7 +258,7 @@ void WriteTextTable(const std::string& fileName, TDumpRows& rows) {
   std::vector<TDumpKind> kinds;
   for (const TDumpColumn& column : rows.Columns) kinds.push_back(column.Kind);
   if (kinds.empty())
-    throw EMxException(TranslateFormat("The table %s would have no field", fileName));
+    throw EMxException(TranslateFormat("La table %s n'aurait aucun champ", fileName));
 
   TReplacingFile data(fileName);
   std::string line, bytes, number;
@@ -298,7 +300,7 @@ void WriteTextTable(const std::string& fileName, TDumpRows& rows) {
   progress.Done();
   if (written != rows.RowCount)
     throw EMxException(
-        TranslateFormat("The result changed while the table %s was written", fileName));
+        TranslateFormat("Le résultat a changé pendant l'écriture de la table %s", fileName));
   // The schema is written once the rows are on disk, right before they take their place.
   data.Commit([&] {
     TIniFile schema(TextSchemaFileName(fileName));

@@ -24,13 +24,13 @@ std::shared_ptr<void> Environment() {
   if (std::shared_ptr<void> environment = current.lock()) return environment;
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-    throw EOdbcError(Translate("The ODBC driver manager cannot be initialised"), "");
+    throw EOdbcError(Translate("Le gestionnaire de pilotes ODBC ne peut pas être initialisé"), "");
   std::shared_ptr<void> environment(env,
                                     [](void* handle) { SQLFreeHandle(SQL_HANDLE_ENV, handle); });
   SQLRETURN result =
       SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (!SQL_SUCCEEDED(result))
-    throw EOdbcError(Translate("The ODBC driver manager cannot be initialised"), "");
+    throw EOdbcError(Translate("Le gestionnaire de pilotes ODBC ne peut pas être initialisé"), "");
   current = environment;
   return environment;
 }
@@ -77,8 +77,7 @@ void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const
       if (!line.empty()) message += (message.empty() ? "" : "\n") + line;
     }
   }
-  if (message.empty())
-    message = TranslateFormat("%s failed without a message from the ODBC driver", what);
+  if (message.empty()) message = TranslateFormat("%s a échoué sans message du pilote ODBC", what);
   throw EOdbcError(std::move(message), std::move(firstState));
 }
 
@@ -202,7 +201,7 @@ TLiveStatements<SQLHSTMT>& LiveStatements() {
 
 TOdbcStatement::TOdbcStatement(TOdbcHandlesPtr handles) : handles_(std::move(handles)) {
   if (!handles_ || !handles_->Connected())
-    throw EOdbcError(Translate("The ODBC connection is closed"), "08003");
+    throw EOdbcError(Translate("La connexion ODBC est fermée"), "08003");
   CheckOdbc(SQLAllocHandle(SQL_HANDLE_STMT, handles_->Connection(), &stmt_), SQL_HANDLE_DBC,
             handles_->Connection(), "SQLAllocHandle");
   LiveStatements().Add(stmt_);
@@ -290,8 +289,9 @@ std::vector<TOdbcColumn> OdbcTableColumns(const TOdbcHandlesPtr& handles,
     columns.push_back(std::move(column));
   });
   if (columns.empty())
-    throw EOdbcError(TranslateFormat("The table %s is not in the data source's catalogue", table),
-                     "42S02");
+    throw EOdbcError(
+        TranslateFormat("La table %s n'est pas dans le catalogue de la source de données", table),
+        "42S02");
   return columns;
 }
 

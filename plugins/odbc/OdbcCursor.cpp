@@ -305,7 +305,8 @@ long long TOdbcCursor::CountAllRows() {
   } catch (const EOdbcError&) {
     // a statement that cannot be a subquery: read a copy to its end
   }
-  if (!rerunnable_) throw EMxException(Translate("The rows of this result cannot be counted"));
+  if (!rerunnable_)
+    throw EMxException(Translate("Les lignes de ce résultat ne peuvent pas être comptées"));
   TOdbcStatement statement(handles_);
   statement.Check(
       SQLExecDirect(statement.Handle(), reinterpret_cast<SQLCHAR*>(sql_.data()), SQL_NTS),

@@ -63,8 +63,8 @@ void TMxExcelDestDriver::Edit(TIMxDestProperties* properties, const std::string&
     auto* settings = dynamic_cast<TMxExcelDestProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!Services().EditExcelDestination) {
-      Messages().ShowWarning(
-          Translate("The properties window of the Excel destination needs a program with windows"));
+      Messages().ShowWarning(Translate(
+          "La fenêtre des propriétés de la destination Excel demande un programme avec fenêtres"));
       return;
     }
     TExcelDestChoice choice;
@@ -100,13 +100,13 @@ void TMxExcelDestDriver::Dump(TIMxDestProperties* properties, const std::string&
     TWorkbookWritten written = WriteWorkbook(*settings, *dataset, fileName);
     if (written.CutTexts > 0)
       Messages().ShowWarning(
-          TranslateFormat("%d texts were longer than a cell holds: the workbook %s keeps their "
-                          "first 32767 characters",
+          TranslateFormat("%d textes dépassaient la taille d'une cellule : le classeur %s garde "
+                          "leurs 32767 premiers caractères",
                           written.CutTexts, fileName));
   } catch (const std::exception& error) {
     ReportOfficeFailure("Dump", error);
   } catch (...) {
-    ReportOfficeFailure("Dump", EMxException(Translate("Unknown error")));
+    ReportOfficeFailure("Dump", EMxException(Translate("Erreur inconnue")));
   }
 }
 

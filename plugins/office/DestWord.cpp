@@ -73,11 +73,12 @@ void TMxWordDestDriver::Dump(TIMxDestProperties*, const std::string& fileName,
                                   "et le document fusionné %s d'une exécution précédente a été "
                                   "supprimé",
                                   fileName, merged)
-                : TranslateFormat("The result has no rows: nothing was merged into %s", fileName));
+                : TranslateFormat("Le résultat n'a aucune ligne : rien n'a été fusionné dans %s",
+                                  fileName));
   } catch (const std::exception& error) {
     ReportOfficeFailure("Dump", error);
   } catch (...) {
-    ReportOfficeFailure("Dump", EMxException(Translate("Unknown error")));
+    ReportOfficeFailure("Dump", EMxException(Translate("Erreur inconnue")));
   }
 }
 

@@ -214,9 +214,10 @@ std::string MergedDocumentName(const std::string& templateName) {
 long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
                         const std::string& placeholderFormat) {
   std::string refusal = TranslateFormat(
-      "%s is not a document that rows can be merged into: it is left as it is", templateName);
+      "%s n'est pas un document dans lequel fusionner des lignes : il est laissé tel quel",
+      templateName);
   if (!std::filesystem::is_regular_file(templateName))
-    throw EMxException(TranslateFormat("The template %s cannot be found", templateName));
+    throw EMxException(TranslateFormat("Le modèle %s est introuvable", templateName));
   size_t fieldCount = static_cast<size_t>(std::max(0, dataset.FieldCount()));
   std::vector<TPlaceholder> placeholders = Placeholders(placeholderFormat, fieldCount);
   dataset.First();
@@ -236,7 +237,8 @@ long long MergeDocument(const std::string& templateName, TIMxDataset& dataset,
   std::filesystem::copy_file(templateName, temporary.Name(),
                              std::filesystem::copy_options::overwrite_existing, copyError);
   if (copyError)
-    throw EMxException(TranslateFormat("The file cannot be written: %s", copyError.message()));
+    throw EMxException(
+        TranslateFormat("Le fichier ne peut pas être écrit : %s", copyError.message()));
   TPackage package(temporary.Name(), refusal);
   TXmlPart document;
   Load(package, MainPart(package), document);

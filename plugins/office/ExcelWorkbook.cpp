@@ -25,7 +25,8 @@ namespace {
 // ================================================================ a new workbook
 
 [[noreturn]] void Fail(lxw_error error) {
-  throw EMxException(TranslateFormat("The workbook cannot be written: %s", lxw_strerror(error)));
+  throw EMxException(
+      TranslateFormat("Le classeur ne peut pas être écrit : %s", lxw_strerror(error)));
 }
 
 void Check(lxw_error error) {
@@ -140,7 +141,8 @@ TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDa
   const char* sheetName = settings.DataTab.empty() ? nullptr : settings.DataTab.c_str();
   if (sheetName && workbook_validate_sheet_name(workbook.Workbook(), sheetName) != LXW_NO_ERROR)
     throw EMxException(TranslateFormat(
-        "%s cannot name a sheet: at most 31 characters, none of []:*?/\\", settings.DataTab));
+        "%s ne peut pas nommer une feuille : 31 caractères au plus, aucun de []:*?/\\",
+        settings.DataTab));
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.Workbook(), sheetName);
   if (!sheet) Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -161,9 +163,10 @@ TWorkbookWritten WriteNewWorkbook(const TMxExcelDestProperties& settings, TIMxDa
   // Rows are read one by one to the end: not every engine knows its count before that.
   for (dataset.First(); !dataset.Eof(); dataset.Next()) {
     if (row >= kMaxSheetRows)
-      throw EMxException(TranslateFormat(
-          "The result has more rows than a sheet holds (%d): the workbook %s was not written",
-          kMaxSheetRows, fileName));
+      throw EMxException(
+          TranslateFormat("Le résultat a plus de lignes qu'une feuille n'en contient (%d) : le "
+                          "classeur %s n'a pas été écrit",
+                          kMaxSheetRows, fileName));
     for (size_t i = 0; i < columns.size(); ++i)
       writer.Value(static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(i),
                    ReadCell(columns[i].Kind, dataset.FieldValue(static_cast<int>(i))), formats[i]);

@@ -282,10 +282,11 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
   std::filesystem::copy_file(fileName, temporary.Name(),
                              std::filesystem::copy_options::overwrite_existing, copyError);
   if (copyError)
-    throw EMxException(TranslateFormat("The workbook cannot be written: %s", copyError.message()));
+    throw EMxException(
+        TranslateFormat("Le classeur ne peut pas être écrit : %s", copyError.message()));
   TPackage package(
       temporary.Name(),
-      TranslateFormat("%s is not a workbook that can be written into: it is left as it is",
+      TranslateFormat("%s n'est pas un classeur dans lequel écrire : il est laissé tel quel",
                       fileName));
   TXmlPart bookRelationships;
   TWorkbookParts parts = FindParts(package, settings.DataTab, bookRelationships);
@@ -319,9 +320,10 @@ TWorkbookWritten WriteIntoWorkbook(const TMxExcelDestProperties& settings, TIMxD
   TRowsWritten written;
   for (dataset.First(); !dataset.Eof(); dataset.Next()) {
     if (row >= kMaxSheetRows)
-      throw EMxException(TranslateFormat(
-          "The result has more rows than a sheet holds (%d): the workbook %s was not written",
-          kMaxSheetRows, fileName));
+      throw EMxException(
+          TranslateFormat("Le résultat a plus de lignes qu'une feuille n'en contient (%d) : le "
+                          "classeur %s n'a pas été écrit",
+                          kMaxSheetRows, fileName));
     rows.BeginRow(++row);
     for (size_t i = 0; i < columns.size(); ++i)
       rows.Add(i, ReadCell(columns[i].Kind, dataset.FieldValue(static_cast<int>(i))));

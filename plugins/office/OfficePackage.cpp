@@ -20,7 +20,8 @@ TPackageTemporary::TPackageTemporary() {
   name.push_back('\0');
   int fd = mkstemp(name.data());
   if (fd < 0)
-    throw EMxException(TranslateFormat("The file cannot be written: %s", std::strerror(errno)));
+    throw EMxException(
+        TranslateFormat("Le fichier ne peut pas être écrit : %s", std::strerror(errno)));
   close(fd);
   name_ = name.data();
 }
@@ -32,14 +33,15 @@ TPackageTemporary::~TPackageTemporary() {
 
 void TPackageTemporary::Replace(const std::string& fileName) const {
   std::ifstream in(name_, std::ios::binary);
-  if (!in) throw EMxException(TranslateFormat("The file cannot be written: %s", name_));
+  if (!in) throw EMxException(TranslateFormat("Le fichier ne peut pas être écrit : %s", name_));
   TReplacingFile file(fileName);
   std::vector<char> chunk(1 << 20);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     file.Append(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
   }
-  if (in.bad()) throw EMxException(TranslateFormat("The file cannot be written: %s", name_));
+  if (in.bad())
+    throw EMxException(TranslateFormat("Le fichier ne peut pas être écrit : %s", name_));
   file.Commit();
 }
 

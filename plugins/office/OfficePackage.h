@@ -89,7 +89,8 @@ class TPackage {
 
  private:
   [[noreturn]] void Fail() {
-    throw EMxException(TranslateFormat("The file cannot be written: %s", zip_strerror(zip_)));
+    throw EMxException(
+        TranslateFormat("Le fichier ne peut pas être écrit : %s", zip_strerror(zip_)));
   }
 
   std::string refusal_;

@@ -62,8 +62,9 @@ std::string_view CellText(const std::string& text, bool& cut) {
 std::vector<TSheetColumn> ReadSheetColumns(TIMxDataset& dataset) {
   int count = std::max(0, dataset.FieldCount());
   if (count > kMaxSheetColumns)
-    throw EMxException(TranslateFormat("The result has %d columns, more than a sheet holds (%d)",
-                                       static_cast<long long>(count), kMaxSheetColumns));
+    throw EMxException(
+        TranslateFormat("Le résultat a %d colonnes, plus qu'une feuille n'en contient (%d)",
+                        static_cast<long long>(count), kMaxSheetColumns));
   std::vector<TSheetColumn> columns(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     TSheetColumn& column = columns[static_cast<size_t>(i)];

@@ -50,7 +50,7 @@ void RaisePgResult(const PGresult* result, PGconn* conn) {
   std::string message = Trimmed(result ? PQresultErrorMessage(result) : nullptr);
   if (message.empty()) message = Trimmed(PQerrorMessage(conn));
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  if (message.empty()) message = Translate("The PostgreSQL server gave no answer");
+  if (message.empty()) message = Translate("Le serveur PostgreSQL n'a donné aucune réponse");
   throw EPgError(std::move(message), state ? state : "");
 }
 
@@ -101,7 +101,7 @@ void TPgSession::SendStreaming(const std::string& sql) {
   // without it the whole result would be read into memory before the first row
   if (PQsetSingleRowMode(conn_) == 0) {
     Finish();
-    throw EPgError(Translate("The PostgreSQL server cannot send the rows one at a time"), "");
+    throw EPgError(Translate("Le serveur PostgreSQL ne peut pas envoyer les lignes une à une"), "");
   }
 }
 
@@ -206,7 +206,7 @@ std::string PgDisplayName(const std::string& database) {
   char* error = nullptr;
   PQconninfoOption* options = PQconninfoParse(database.c_str(), &error);
   PQfreemem(error);
-  if (!options) return Translate("(connection string)");
+  if (!options) return Translate("(chaîne de connexion)");
   // as written when it holds no password, else its settings without the password
   bool secret = false;
   std::string shown;
@@ -289,8 +289,9 @@ std::vector<TPgColumn> PgTableColumns(TPgSessions& sessions, const std::string& 
          static_cast<unsigned>(std::strtoul(PQgetvalue(result.get(), row, 1), nullptr, 10)),
          std::atoi(PQgetvalue(result.get(), row, 2))});
   if (columns.empty())
-    throw EPgError(TranslateFormat("The table %s is not in the data source's catalogue", table),
-                   "42P01");
+    throw EPgError(
+        TranslateFormat("La table %s n'est pas dans le catalogue de la source de données", table),
+        "42P01");
   return columns;
 }
 

@@ -293,7 +293,8 @@ long long TPgCursor::CountAllRows() {
   } catch (const EPgError&) {
     // a statement that cannot be a subquery: read a copy to its end
   }
-  if (!rerunnable_) throw EMxException(Translate("The rows of this result cannot be counted"));
+  if (!rerunnable_)
+    throw EMxException(Translate("Les lignes de ce résultat ne peuvent pas être comptées"));
   TPgSessionPtr session = sessions_->Acquire();
   session->SendStreaming(sql_);
   long long count = 0;

@@ -106,9 +106,10 @@ class TAsciiLines {
     for (size_t i = 0; i < columns_.size(); ++i) {
       const std::string& name = columns_[i].Name;
       if (!ToFileBytes(name)) {
-        throw EMxException(TranslateFormat(
-            "The name of the column %s holds a character that code page 1252 cannot store (U+%04X)",
-            name, static_cast<long long>(Offending(name))));
+        throw EMxException(
+            TranslateFormat("Le nom de la colonne %s contient un caractère que la page de code "
+                            "1252 ne peut pas enregistrer (U+%04X)",
+                            name, static_cast<long long>(Offending(name))));
       }
       AddDelimited(*text_, i + 1 == columns_.size());
     }
@@ -120,9 +121,10 @@ class TAsciiLines {
 
   void AddValue(size_t column, const std::string& value, long long row) {
     if (!ToFileBytes(value)) {
-      throw EMxException(TranslateFormat(
-          "The column %s holds a character that code page 1252 cannot store (U+%04X, row %d)",
-          columns_[column].Name, static_cast<long long>(Offending(value)), row));
+      throw EMxException(
+          TranslateFormat("La colonne %s contient un caractère que la page de code 1252 ne peut "
+                          "pas enregistrer (U+%04X, ligne %d)",
+                          columns_[column].Name, static_cast<long long>(Offending(value)), row));
     }
     if (delimited_)
       AddDelimited(*text_, column + 1 == columns_.size());
@@ -141,7 +143,7 @@ class TAsciiLines {
   std::string FileBytes(const std::string& utf8) const {
     if (!cp1252_) return utf8;
     std::string bytes;
-    if (!Utf8ToCp1252(utf8, bytes)) throw EMxException(Translate("Unknown error"));
+    if (!Utf8ToCp1252(utf8, bytes)) throw EMxException(Translate("Erreur inconnue"));
     return bytes;
   }
 
@@ -367,8 +369,8 @@ void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&
     auto* settings = dynamic_cast<TMxAsciiProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!Services().EditTextFile) {
-      Messages().ShowWarning(
-          Translate("The properties window of the Ascii destination needs a program with windows"));
+      Messages().ShowWarning(Translate(
+          "La fenêtre des propriétés de la destination Ascii demande un programme avec fenêtres"));
       return;
     }
     TTextFileChoice choice;
@@ -409,7 +411,7 @@ void TMxAsciiDestDriver::Dump(TIMxDestProperties* properties, const std::string&
   } catch (const std::exception& error) {
     ReportFailure("Dump", error);
   } catch (...) {
-    ReportFailure("Dump", EMxException(Translate("Unknown error")));
+    ReportFailure("Dump", EMxException(Translate("Erreur inconnue")));
   }
 }
 

@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <memory>
 
+#include "controls/QtTranslation.h"
 #include "controls/WindowCommands.h"
 #include "designer/dialogs/DialogServices.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 #include "shell/CommandLineRun.h"
 #include "shell/StartUp.h"
 #include "shell/windows/QtMessages.h"
@@ -54,6 +56,8 @@ bool StartWindows(const TWindowProgram& program) {
   int splashMilliseconds = program.SplashMilliseconds;
   std::string name = program.ApplicationName;
   bool started = InitialiseProgram(name, [splashMilliseconds, name] {
+    // Qt's own buttons and dialogs speak the interface's language from the first window on
+    UseQtTranslation(!Global().EnglishInterface());
     ShowSplash(Translate(Format("%s Module Title", name)), splashMilliseconds);
     QCoreApplication::processEvents();
   });

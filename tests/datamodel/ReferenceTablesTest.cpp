@@ -658,7 +658,9 @@ TEST_F(ReferenceTablesTest, AFailingFileStopsTheLoadAndLeavesTheLaterTablesEmpty
         message = ExceptionMessage(error);
       }
       if (missing) {
-        EXPECT_NE(message.find("Cannot open file \"" + path + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("Impossible d'ouvrir le fichier \"" + path + "\""),
+                  std::string::npos)
+            << message;
       } else {
         EXPECT_FALSE(message.empty());
       }
@@ -676,7 +678,7 @@ TEST_F(ReferenceTablesTest, AFailingCatalogueLeavesTheDialectsEmpty) {
   std::unique_ptr<TMxQueryGlobal> holder = EmbeddedEngineHolder();
   DbEngDatasources().Add()->SetName("LEFT OVER");
   services_->LoadDestinationCatalogue = [](const std::string& path) {
-    throw EFOpenError("Cannot open file \"" + path + "\"");
+    throw EFOpenError("Impossible d'ouvrir le fichier \"" + path + "\"");
   };
   EXPECT_THROW(holder->LoadReferenceTables(), EFOpenError);
   EXPECT_GT(holder->FldTypes->Count(), 0);
@@ -733,7 +735,8 @@ TEST_F(WithoutInstallation, AMissingFileIsNamedWithoutDirectory) {
     ADD_FAILURE() << "the load went through";
   } catch (const std::exception& error) {
     std::string message = ExceptionMessage(error);
-    EXPECT_NE(message.find("Cannot open file \"FILCHECK.MXF\""), std::string::npos) << message;
+    EXPECT_NE(message.find("Impossible d'ouvrir le fichier \"FILCHECK.MXF\""), std::string::npos)
+        << message;
   }
   EXPECT_EQ(messages.warnings.size(), 1u);
 }

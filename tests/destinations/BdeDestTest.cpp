@@ -288,14 +288,15 @@ TEST_F(BdeDestTest, ReportWriterCommandsComeFromTheInstallationSettings) {
   EXPECT_TRUE(messages_.warnings.empty());
   ASSERT_EQ(messages_.errors.size(), 3u);
   EXPECT_EQ(messages_.errors[0],
-            "Erreur : la destination ReportSmith (commande false) a échoué : false ended with "
-            "the status 1");
+            "Erreur : la destination ReportSmith (commande false) a échoué : false s'est terminé "
+            "avec le code 1");
   EXPECT_EQ(messages_.errors[1],
-            "Erreur : la destination ReportSmith a échoué : No report writer command is set (key "
-            "Edit of the section [ReportWriter] of the installation settings)");
+            "Erreur : la destination ReportSmith a échoué : Aucune commande du générateur de "
+            "rapports n'est définie (clé Edit de la section [ReportWriter] des réglages de "
+            "l'installation)");
   EXPECT_EQ(messages_.errors[2], "Erreur : la destination ReportSmith (commande cp %1 \"" +
-                                     printed + "\") a échoué : The report " +
-                                     (root_ / "MISSING.rpt") + " does not exist");
+                                     printed + "\") a échoué : Le rapport " +
+                                     (root_ / "MISSING.rpt") + " n'existe pas");
 }
 
 }  // namespace

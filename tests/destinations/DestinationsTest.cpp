@@ -340,7 +340,7 @@ TEST_F(DestinationsTest, PropertiesThatCannotBeSavedFailTheSaveWithAMessage) {
   EXPECT_EQ(size, 0u);
 
   EXPECT_EQ(MessageOf([&] { StreamBytes(*list_); }),
-            "The properties of the destination Ascii could not be saved");
+            "Les propriétés de la destination Ascii n'ont pas pu être enregistrées");
   std::string path = MakeTempDirectory() + "/steps.MQR";
   EXPECT_THROW(list_->SaveToFile(path), EMxException);
   EXPECT_FALSE(fs::exists(path)) << "no file holds an empty block";

@@ -229,20 +229,22 @@ TEST_F(EngineTest, ConnectionFailureIsShownAndAnswersNone) {
   EXPECT_EQ(Open("BROKEN", "SELECT 1"), nullptr);
   EXPECT_EQ(Open("ODD", "SELECT 1"), nullptr);
   ASSERT_EQ(messages_.errors.size(), 3u);
-  EXPECT_EQ(messages_.errors[0],
-            "Erreur lors de l'éxecution de la requête : Unknown database alias: NOWHERE");
+  EXPECT_EQ(
+      messages_.errors[0],
+      "Erreur lors de l'éxecution de la requête : Alias de base de données inconnu : NOWHERE");
   EXPECT_EQ(messages_.errors[1],
-            "Erreur lors de l'éxecution de la requête : Cannot open the "
-            "database BROKEN (" +
-                root_.Path() + "/missing/none.db): unable to open database file");
+            "Erreur lors de l'éxecution de la requête : Impossible d'ouvrir la base de données "
+            "BROKEN (" +
+                root_.Path() + "/missing/none.db) : unable to open database file");
   EXPECT_EQ(messages_.errors[2],
-            "Erreur lors de l'éxecution de la requête : The alias ODD has the unknown type "
+            "Erreur lors de l'éxecution de la requête : L'alias ODD a le type inconnu "
             "\"PARADOX\"");
   // OpenDatabase reports the same failure as a procedure error.
   EXPECT_FALSE(Driver().OpenDatabase("NOWHERE", {}, {}));
   ASSERT_EQ(messages_.errors.size(), 4u);
-  EXPECT_EQ(messages_.errors[3], ErrorReportText("TMxDataset.OpenDatabase",
-                                                 EMxException("Unknown database alias: NOWHERE")));
+  EXPECT_EQ(messages_.errors[3],
+            ErrorReportText("TMxDataset.OpenDatabase",
+                            EMxException("Alias de base de données inconnu : NOWHERE")));
 }
 
 TEST_F(EngineTest, DistinctValuesFailureIsAProcedureError) {
@@ -263,9 +265,9 @@ TEST_F(EngineTest, DirectoryTablesThatCannotBeReadSayWhy) {
   EXPECT_EQ(Open(root_ / "tables", "SELECT * FROM \"CUSTOMER.DB\""), nullptr);
   EXPECT_EQ(Open("SALES", "SELECT * FROM " + root_.Path() + "/tables/CUSTOMER.DB D1"), nullptr);
   ASSERT_EQ(messages_.errors.size(), 2u);
-  std::string expected = "Erreur lors de l'éxecution de la requête : The table file " +
+  std::string expected = "Erreur lors de l'éxecution de la requête : Le fichier de table " +
                          root_.Path() +
-                         "/tables/CUSTOMER.DB is damaged: it is shorter than its header";
+                         "/tables/CUSTOMER.DB est endommagé : il est plus court que son en-tête";
   EXPECT_EQ(messages_.errors[0], expected);
   EXPECT_EQ(messages_.errors[1], expected);
 }
@@ -298,10 +300,10 @@ TEST_F(EngineTest, DumpTableReportsWhyItCannotWrite) {
   ASSERT_TRUE(dataset);
   dataset->DumpTable(root_ / "missing/RESULT.DB");
   ASSERT_EQ(messages_.errors.size(), 1u);
-  EXPECT_EQ(messages_.errors[0],
-            ErrorReportText("TMxBdeDataset.DumpTable",
-                            EFCreateError("Cannot create file \"" + (root_ / "missing/RESULT.DB") +
-                                          "\". No such file or directory")));
+  EXPECT_EQ(messages_.errors[0], ErrorReportText("TMxBdeDataset.DumpTable",
+                                                 EFCreateError("Impossible de créer le fichier \"" +
+                                                               (root_ / "missing/RESULT.DB") +
+                                                               "\". No such file or directory")));
   EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
 
@@ -411,7 +413,7 @@ TEST_F(EngineTest, TableDescriptionFailureIsAProcedureError) {
   EXPECT_EQ(Driver().GetTable("SALES", "NOPE"), nullptr);
   ASSERT_EQ(messages_.errors.size(), 1u);
   EXPECT_EQ(messages_.errors[0],
-            ErrorReportText("TMxBdeDriver.GetTable", EMxException("Table does not exist: NOPE")));
+            ErrorReportText("TMxBdeDriver.GetTable", EMxException("La table n'existe pas : NOPE")));
   TDatasetHolder empty(Driver(), Driver().GetTable("SALES", ""));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->FieldCount(), 0);
@@ -473,7 +475,7 @@ TEST_F(EngineTest, TableNamesFailureShowsTheMessageAndGivesAnEmptyList) {
   Driver().GetTableNames("NOWHERE", buffer.data(), buffer.size());
   EXPECT_EQ(BufferNames(buffer), std::vector<std::string>{});
   ASSERT_EQ(messages_.errors.size(), 1u);
-  EXPECT_EQ(messages_.errors[0], "Unknown database alias: NOWHERE");
+  EXPECT_EQ(messages_.errors[0], "Alias de base de données inconnu : NOWHERE");
 }
 
 }  // namespace

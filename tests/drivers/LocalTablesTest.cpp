@@ -177,7 +177,7 @@ TEST_F(LocalTablesTest, TextsOutsideCodePageOneThousandTwoHundredFiftyTwoAreRefu
     std::vector<std::string> errors =
         Dump("SELECT char(937) || 'mega' AS GREEK", tables_ + "/" + name);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("The column GREEK holds the character U+03A9"), std::string::npos)
+    EXPECT_NE(errors[0].find("La colonne GREEK contient le caractère U+03A9"), std::string::npos)
         << errors[0];
   }
   // The earlier table is whole, and nothing else was written.
@@ -199,7 +199,7 @@ TEST_F(LocalTablesTest, NumbersAreNeverCut) {
     if (file == "N.DB") {
       // Paradox numbers are doubles: 17 digits would lose the last ones.
       ASSERT_EQ(errors.size(), 1u);
-      EXPECT_NE(errors[0].find("The column BIG holds integers of 17 characters"),
+      EXPECT_NE(errors[0].find("La colonne BIG contient des entiers de 17 caractères"),
                 std::string::npos);
       continue;
     }
@@ -226,8 +226,8 @@ TEST_F(LocalTablesTest, DbaseNumbersRoundFractionDigitsPastTwentyCharacters) {
   // An integer part wider than the field is refused, never cut.
   std::vector<std::string> errors = Dump("SELECT 1e25 AS HUGE", tables_ + "/H.DBF");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("The column HUGE holds numbers of 26 digits before the decimal point; "
-                           "a dBASE number holds at most 20 characters"),
+  EXPECT_NE(errors[0].find("La colonne HUGE contient des nombres de 26 chiffres avant la virgule ; "
+                           "un nombre dBASE contient au plus 20 caractères"),
             std::string::npos)
       << errors[0];
   EXPECT_FALSE(std::filesystem::exists(tables_ + "/H.DBF"));
@@ -266,9 +266,9 @@ TEST_F(LocalTablesTest, DamagedFilesGiveAClearError) {
   WriteBytes(file, bytes.substr(0, bytes.size() - 20));
   EXPECT_EQ(Query(tables_, "SELECT * FROM \"CUT.DBF\""), std::nullopt);
   ASSERT_FALSE(messages_.errors.empty());
-  EXPECT_NE(messages_.errors.back().find("The table file " + file +
-                                         " is damaged: it holds 3 records of the 4 its header "
-                                         "announces"),
+  EXPECT_NE(messages_.errors.back().find("Le fichier de table " + file +
+                                         " est endommagé : il contient 3 enregistrements sur "
+                                         "les 4 qu'annonce son en-tête"),
             std::string::npos)
       << messages_.errors.back();
 
@@ -284,12 +284,13 @@ TEST_F(LocalTablesTest, DamagedFilesGiveAClearError) {
   } catch (const std::exception& error) {
     message = ExceptionMessage(error);
   }
-  EXPECT_EQ(message, "The text table " + tables_ +
-                         "/BAD.TXT is damaged at line 5: a quoted value has no end");
+  EXPECT_EQ(message, "La table texte " + tables_ +
+                         "/BAD.TXT est endommagée à la ligne 5 : une valeur entre guillemets "
+                         "n'a pas de fin");
 
   WriteBytes(tables_ + "/NOT.DB", std::string(100, 'z'));
   EXPECT_EQ(Query(tables_, "SELECT * FROM \"NOT.DB\""), std::nullopt);
-  EXPECT_NE(messages_.errors.back().find("NOT.DB is not a Paradox table"), std::string::npos)
+  EXPECT_NE(messages_.errors.back().find("NOT.DB n'est pas une table Paradox"), std::string::npos)
       << messages_.errors.back();
 }
 

@@ -368,7 +368,7 @@ TEST_F(FormatFixture, InvalidDatesAndTimesRaiseConversionErrors) {
       StrToDate(text);
       ADD_FAILURE() << text << " read as a date";
     } catch (const EConvertError& error) {
-      EXPECT_EQ(error.Message(), Format("'%s' is not a valid date", text));
+      EXPECT_EQ(error.Message(), Format("'%s' n'est pas une date valide", text));
     }
   }
   EXPECT_NO_THROW(StrToDate("29/02/2024"));
@@ -388,7 +388,7 @@ TEST_F(FormatFixture, NumbersUseTheDecimalSeparatorOnly) {
       StrToFloat(text);
       ADD_FAILURE() << text << " read as a number";
     } catch (const EConvertError& error) {
-      EXPECT_EQ(error.Message(), Format("'%s' is not a valid floating point value", text));
+      EXPECT_EQ(error.Message(), Format("'%s' n'est pas un nombre valide", text));
     }
   }
   Use("dd/MM/yyyy", '/', '.');

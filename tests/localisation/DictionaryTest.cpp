@@ -1,8 +1,12 @@
 // The dictionary against the sources: every literal text the code passes to Translate or
 // TranslateFormat, and every marked window text, must be a key; every French and English
-// text must keep its key's placeholders in order. Also the walker's own reading of C++.
+// text must keep its key's placeholders in order, and each language shows its own texts.
+// Also the walker's own reading of C++.
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,6 +59,35 @@ TEST(SourceTextsTest, ReadsLiteralArgumentsOfBothFunctions) {
        {"kept"}},
       {R"(s = "// not a comment"; Translate("after");)", {"after"}},
       {R"(c = '"'; Translate("quote");)", {"quote"}},
+      // each branch of a conditional
+      {R"(Translate(files ? "Bases..." : pairs == 0 ? "Lien" : name);)", {"Bases...", "Lien"}},
+      {R"(Translate(c == ':' ? "jj" : std::string("x")); Translate(a::b ? "mm" : "aaaa");)",
+       {"jj", "mm", "aaaa"}},
+      // a variable: what the function assigns to it before the call, or the list or table
+      // a loop takes it from
+      {R"(void F() { const char* key = "Clé %s"; TranslateFormat(key, x); })", {"Clé %s"}},
+      {R"(void F(bool b) { const char* w = nullptr; if (b) w = "un"; else w = b ? "deux" : "trois";
+           Translate(w); })",
+       {"un", "deux", "trois"}},
+      {R"(void F() { for (const char* line : {"Ligne 1", "Ligne 2"}) Translate(line); })",
+       {"Ligne 1", "Ligne 2"}},
+      {R"(constexpr std::array<const char*, 2> kKeys = {"Un", "Deux"};
+          void F() { for (const char* key : kKeys) Translate(key); }
+          std::string G(int i) { return Translate(kKeys[i]); })",
+       {"Un", "Deux", "Un", "Deux"}},
+      // a function that passes its parameter on: the texts its callers give
+      {R"([[noreturn]] void ReadErrorText(const char* text) { throw E(Translate(text)); }
+          void TReader::Tag() { if (x) ReadErrorText("Flux incorrect"); })",
+       {"Flux incorrect"}},
+      {R"(void T::Fail(int code, const char* why) const { Say(code, why); }
+          void Say(int code, std::string_view text) { Messages(TranslateFormat(text, code)); }
+          void Run() { Fail(2, "Arrêt %d"); })",
+       {"Arrêt %d"}},
+      {R"(auto fail = [&](const std::string& why) { throw E(TranslateFormat(why, file)); };
+          fail("Fichier %s abîmé");)",
+       {"Fichier %s abîmé"}},
+      // nothing the walker cannot name
+      {R"(void F(const std::string& name) { Translate(name); } G(name, "not a text");)", {}},
   };
   for (const Case& test : cases) {
     std::vector<std::string> texts;
@@ -123,6 +156,205 @@ TEST(DictionaryTest, DuplicateKeysTranslateAlike) {
   }
 }
 
+// --- both languages ---
+
+// The text without its printf conversions and without "Name=" labels of debugging texts,
+// in lower case (ASCII letters only; accented letters stay as they are).
+std::string Words(std::string_view text) {
+  std::string words;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {  // a conversion such as %d or %04X is no word
+      std::size_t end = i + 1;
+      while (end < text.size() &&
+             std::string_view("-+ #0123456789.").find(text[end]) != std::string_view::npos)
+        ++end;
+      i = end;
+      words += ' ';
+      continue;
+    }
+    char c = text[i];
+    if (c == '&') continue;  // the accelerator is inside a word
+    words += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string cleaned;
+  std::istringstream split(words);
+  for (std::string word; split >> word;)
+    if (word.find('=') == std::string::npos) cleaned += word + ' ';
+  return cleaned;
+}
+
+// Whether `word` (lower case) stands on its own in `text`, between non-letters.
+bool HasWord(const std::string& text, std::string_view word) {
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80 || c == '\'';
+  };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    bool before = at == 0 || !letter(text[at - 1]);
+    bool after = at + word.size() == text.size() || !letter(text[at + word.size()]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
+// Words found in texts that only English uses: a French text that holds one is English
+// left in the French column, or a key in English.
+std::vector<std::string> EnglishWords(std::string_view text) {
+  static const char* const kEnglish[] = {
+      "the",    "of",      "is",       "are",     "was",      "were",   "been",     "cannot",
+      "can",    "could",   "not",      "found",   "with",     "this",   "these",    "your",
+      "you",    "must",    "please",   "which",   "from",     "does",   "its",      "too",
+      "holds",  "have",    "has",      "and",     "to",       "by",     "at",       "it",
+      "for",    "than",    "into",     "where",   "when",     "while",  "should",   "will",
+      "would",  "missing", "error",    "invalid", "unknown",  "wrong",  "empty",    "failed",
+      "column", "row",     "header",   "footer",  "width",    "height", "left",     "right",
+      "bottom", "other",   "size",     "color",   "frame",    "bands",  "title",    "summary",
+      "cancel", "browse",  "download", "manual",  "contents", "home",   "settings", "language",
+      "layout", "preview", "apply",    "paper",   "margins",  "units",  "select",   "load",
+      "read",   "write",   "open",     "save",    "create"};
+  std::string words = Words(text);
+  std::vector<std::string> found;
+  for (const char* word : kEnglish)
+    if (HasWord(words, word)) found.emplace_back(word);
+  return found;
+}
+
+// Signs of French in a text meant to be English: its accented letters, its articles and
+// elisions ("l'", "d'", "n'").
+std::vector<std::string> FrenchSigns(std::string_view text) {
+  static const char* const kFrench[] = {"le",  "la",  "les",  "des",   "du",   "est",
+                                        "une", "pas", "avec", "pour",  "dans", "sur",
+                                        "aux", "qui", "que",  "cette", "ces",  "sont"};
+  std::string words = Words(text);
+  std::vector<std::string> found;
+  for (const char* word : kFrench)
+    if (HasWord(words, word)) found.emplace_back(word);
+  for (std::string_view letter : {"é", "è", "ê", "à", "â", "ç", "ô", "û", "î", "ù", "ë", "ï"})
+    if (words.find(letter) != std::string::npos) found.emplace_back(letter);
+  for (std::string_view elision : {"l'", "d'", "n'", "qu'"})
+    for (std::size_t at = words.find(elision); at != std::string::npos;
+         at = words.find(elision, at + 1))
+      if ((at == 0 || words[at - 1] == ' ') && at + elision.size() < words.size() &&
+          words[at + elision.size()] != ' ') {
+        found.emplace_back(elision);
+        break;
+      }
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : ", ") + word;
+  return joined;
+}
+
+// The texts that are the same in both languages, compared without their accelerator "&",
+// their ellipsis and their conversions, in lower case.
+bool SameInBothLanguages(std::string_view text) {
+  static const std::set<std::string> kSame = {
+      // symbols, type letters and the date form's letters
+      "-", "|", "@", "a", "l", "n", "t", "d", "mm",
+      // names and codes
+      "sorbelin", "utf-8", "windows 1252 (ansi)",
+      // the prompt's control kinds, named alike in both interfaces
+      "combo", "radio", "param.", "calc.",
+      // words spelt alike in French and English
+      "ok", "date", "option", "options", "configuration", "type", "extension", "table", "tables",
+      "table ", "confirmation", "description", "minimum", "maximum", "image", "index",
+      "administration ", "standard", "zoom", "formats", "destination", "destination ",
+      "destinations", "page ", "expression", "rectangle", "centre", "auto"};
+  std::string plain;
+  for (char c : Words(text))
+    if (c != '&') plain += c;
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  if (plain.ends_with("...")) plain.erase(plain.size() - 3);
+  if (text.find('%') != std::string_view::npos) plain += ' ';  // "Table %s" reads "table "
+  return kSame.count(plain) > 0;
+}
+
+TEST(DictionaryTest, FrenchAndEnglishTextsDiffer) {
+  std::vector<std::string> same;
+  for (const TDictionaryRow& row : Dictionary())
+    if (row.French == row.English && !SameInBothLanguages(row.French))
+      same.push_back(std::to_string(row.Number) + " \"" + row.French + "\"");
+  EXPECT_TRUE(same.empty()) << same.size() << " keys show the same text in French and English:\n"
+                            << Joined(same);
+}
+
+TEST(DictionaryTest, FrenchTextsAreFrench) {
+  for (const TDictionaryRow& row : Dictionary()) {
+    std::vector<std::string> english = EnglishWords(row.French);
+    EXPECT_TRUE(english.empty()) << row.Number << ": the French text \"" << row.French
+                                 << "\" holds English words: " << Joined(english);
+    // a symbolic key ("ExtractYearHint", "QR_Preview") is not a text to show
+    const std::string& text = row.French;
+    bool code = std::ranges::all_of(text, [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+             c == '_' || c == ' ';
+    });
+    bool camel = false;
+    for (std::size_t i = 1; i < text.size(); ++i)
+      camel =
+          camel || (text[i - 1] >= 'a' && text[i - 1] <= 'z' && text[i] >= 'A' && text[i] <= 'Z');
+    bool symbolic = code && (camel || text.find('_') != std::string::npos);
+    EXPECT_FALSE(symbolic && row.French == row.Key)
+        << row.Number << ": the French text is the symbolic key \"" << row.Key << "\"";
+  }
+}
+
+TEST(DictionaryTest, EnglishTextsAreEnglish) {
+  for (const TDictionaryRow& row : Dictionary()) {
+    std::vector<std::string> french = FrenchSigns(row.English);
+    EXPECT_TRUE(french.empty()) << row.Number << ": the English text \"" << row.English
+                                << "\" holds French: " << Joined(french);
+  }
+}
+
+// The keys are French, as the code writes its texts; those kept in English are the
+// messages documented word for word in English (the object stream reader's errors, the
+// library loader's, the formula checks', the directory chooser's question), which a
+// headless run shows as they are. The keys numbered below 839 are the original
+// dictionary's and keep their spelling.
+TEST(DictionaryTest, KeysAreFrench) {
+  static const std::set<std::string> kEnglishKeys = {
+      "Cannot assign NIL to %s",
+      "No hooks defined for %s",
+      "TMxList can not assign to ",
+      "' not found.",
+      "Invalid stream format",
+      "Invalid property value",
+      "Not implemented : Can not read NIL item",
+      "Class %s not found",
+      "Error reading %s.%s: %s",
+      "Can not assign a MxDataModel to ",
+      "A field must belong to a table",
+      "Function not initialized : %s",
+      "Can not load library %s\rExit code=%d",
+      "Proc %s not found in module %s",
+      "Try to load more than one database driver",
+      "Drop view error = ",
+      "Error : ",
+      "Param not found Id=%d Dom=%d",
+      "Field not found tbl=%d, name=%s, step=%d",
+      "Formula mode not valid",
+      "(%s) GetVarSystemValue not yet implemented",
+      "The specified directory does not exist. Create it?",
+      "Property does not exist",
+      "Invalid property path",
+      "Property is read-only"};
+  std::set<std::string> used;
+  for (const TDictionaryRow& row : Dictionary()) {
+    if (row.Number < 839) continue;
+    std::vector<std::string> english = EnglishWords(row.Key);
+    if (english.empty()) continue;
+    EXPECT_TRUE(kEnglishKeys.count(row.Key))
+        << row.Number << ": the key \"" << row.Key
+        << "\" is English; the code passes French texts (" << Joined(english) << ")";
+    used.insert(row.Key);
+  }
+  for (const std::string& key : kEnglishKeys)
+    EXPECT_TRUE(used.count(key)) << "\"" << key << "\" is no English key of the dictionary";
+}
+
 // Every literal text the sources translate is a key, compared exactly.
 TEST(DictionaryTest, HoldsEveryTextTheSourcesTranslate) {
   int seen = 0;
@@ -158,6 +390,23 @@ TEST(DictionaryTest, HoldsEveryTextTheSourcesTranslate) {
   }
   // the sources translate many texts today: finding none means the walker is broken
   EXPECT_GT(seen, 100);
+}
+
+// The operator palette of the installation names its word operators in French ("commence
+// par", "et"); the editor shows them translated, so each is a key (signs are shown as
+// they are).
+TEST(DictionaryTest, HoldsTheOperatorWordsOfTheInstallation) {
+  std::istringstream lines(ReadFile(fs::path(SORBELIN_SOURCE_DIR) / "installation/OPER.mxt"));
+  int words = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = line.find("Name = '");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 8, line.rfind('\'') - at - 8);
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
+    ++words;
+    EXPECT_TRUE(Keys().count(name)) << "the operator \"" << name << "\" is not in the dictionary";
+  }
+  EXPECT_GT(words, 3);  // the palette has its word operators
 }
 
 TEST(DictionaryTest, KeysAreComparedExactly) {

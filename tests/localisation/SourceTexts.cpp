@@ -1,7 +1,9 @@
 #include "tests/localisation/SourceTexts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -156,28 +158,363 @@ std::string WithoutComments(std::string_view source) {
   return out;
 }
 
-std::vector<TSourceText> TranslatedTexts(std::string_view original) {
-  std::string source = WithoutComments(original);
-  std::string_view s = source;
-  std::vector<TSourceText> texts;
-  for (std::string_view name : {"TranslateFormat", "Translate"}) {
+namespace {
+
+// --- the arguments of calls, and what they say about the texts they carry ---
+
+bool IsIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Past the bracket that closes the one at `open` ("(", "[" or "{"), literals skipped;
+// npos when it does not close.
+std::size_t PastClosing(std::string_view s, std::size_t open) {
+  int depth = 0;
+  for (std::size_t p = open; p < s.size();) {
+    char c = s[p];
+    if (c == '"' || (c == 'R' && p + 1 < s.size() && s[p + 1] == '"')) {
+      std::string ignored;
+      std::size_t q = p;
+      if (ReadLiteral(s, q, ignored)) {
+        p = q;
+        continue;
+      }
+    } else if (c == '\'' && (p == 0 || !std::isxdigit(static_cast<unsigned char>(s[p - 1])))) {
+      p = SkipCharLiteral(s, p);
+      continue;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) return p + 1;
+    }
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
+struct TArgument {
+  std::string_view Text;
+  std::size_t At = 0;  // in the source
+};
+
+// The arguments of the call whose "(" is at `open`, split at the commas outside brackets.
+std::vector<TArgument> Arguments(std::string_view s, std::size_t open) {
+  std::vector<TArgument> arguments;
+  std::size_t close = PastClosing(s, open);
+  if (close == std::string_view::npos) return arguments;
+  std::size_t start = open + 1;
+  for (std::size_t p = start; p < close;) {
+    char c = s[p];
+    if (c == '"' || c == '\'' || c == 'R') {
+      std::size_t q = p;
+      std::string ignored;
+      if (c == '\'' ? (q = SkipCharLiteral(s, p), true) : ReadLiteral(s, q, ignored)) {
+        p = q;
+        continue;
+      }
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      p = PastClosing(s, p);
+      if (p == std::string_view::npos) return {};
+      continue;
+    }
+    if (c == ',' || p + 1 == close) {
+      std::size_t from = start;
+      while (from < p && std::isspace(static_cast<unsigned char>(s[from]))) ++from;
+      std::size_t to = p;
+      while (to > from && std::isspace(static_cast<unsigned char>(s[to - 1]))) --to;
+      arguments.push_back({s.substr(from, to - from), from});
+      start = p + 1;
+    }
+    ++p;
+  }
+  return arguments;
+}
+
+// The position of the first `wanted` character of `s` outside brackets and literals.
+std::size_t FindOutside(std::string_view s, char wanted, std::size_t from = 0) {
+  for (std::size_t p = from; p < s.size();) {
+    char c = s[p];
+    if (c == wanted) return p;
+    if (c == '"' || c == 'R') {
+      std::size_t q = p;
+      std::string ignored;
+      if (ReadLiteral(s, q, ignored)) {
+        p = q;
+        continue;
+      }
+    } else if (c == '\'') {
+      p = SkipCharLiteral(s, p);
+      continue;
+    } else if (c == '(' || c == '[' || c == '{') {
+      p = PastClosing(s, p);
+      if (p == std::string_view::npos) return p;
+      continue;
+    }
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
+// The texts an argument stands for: its literals (adjacent ones joined), or those of each
+// branch of a conditional ("files ? "Bases..." : "Standard...""); none for anything else.
+void ArgumentTexts(std::string_view s, std::size_t from, std::size_t to,
+                   std::vector<TSourceText>& texts) {
+  std::string_view argument = s.substr(0, to);
+  std::size_t p = from;
+  std::string text;
+  SkipSpaces(argument, p);
+  std::size_t start = p;
+  if (ReadLiterals(argument, p, text)) {
+    SkipSpaces(argument, p);
+    if (p >= to) texts.push_back({text, LineAt(s, start)});
+    return;
+  }
+  std::size_t question = FindOutside(argument, '?', from);
+  if (question == std::string_view::npos) return;
+  // the ":" that closes this "?": nested conditionals open further ones
+  int open = 1;
+  for (std::size_t q = question + 1; q < to;) {
+    std::size_t next = std::min(FindOutside(argument, '?', q), FindOutside(argument, ':', q));
+    if (next == std::string_view::npos || next >= to) return;
+    if (argument[next] == ':' && next + 1 < to && argument[next + 1] == ':') {
+      q = next + 2;  // a qualified name
+      continue;
+    }
+    if (argument[next] == '?') {
+      ++open;
+    } else if (--open == 0) {
+      ArgumentTexts(s, question + 1, next, texts);
+      ArgumentTexts(s, next + 1, to, texts);
+      return;
+    }
+    q = next + 1;
+  }
+}
+
+bool IsKeyword(std::string_view word) {
+  for (std::string_view keyword : {"if", "for", "while", "switch", "catch", "return", "sizeof"})
+    if (word == keyword) return true;
+  return false;
+}
+
+// The identifier that ends just before `end` (spaces skipped), and where it starts.
+std::string_view IdentifierBefore(std::string_view s, std::size_t end,
+                                  std::size_t* start = nullptr) {
+  while (end > 0 && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+  std::size_t begin = end;
+  while (begin > 0 && IsIdentifierChar(s[begin - 1])) --begin;
+  if (start) *start = begin;
+  if (begin == end || !IsIdentifierStart(s[begin])) return {};
+  return s.substr(begin, end - begin);
+}
+
+// The function whose body holds `position`: its name (a lambda's is the variable it is
+// given to), the names of its parameters, and where its body starts.
+struct TEnclosing {
+  std::string Name;
+  std::vector<std::string> Parameters;
+  std::size_t Body = 0;
+};
+
+std::optional<TEnclosing> EnclosingFunction(std::string_view s, std::size_t position) {
+  std::vector<std::size_t> blocks;  // the "{" open at `position`, outermost first
+  for (std::size_t p = 0; p < position;) {
+    char c = s[p];
+    if (c == '"' || c == 'R') {
+      std::size_t q = p;
+      std::string ignored;
+      if (ReadLiteral(s, q, ignored)) {
+        p = q;
+        continue;
+      }
+    } else if (c == '\'' && (p == 0 || !std::isxdigit(static_cast<unsigned char>(s[p - 1])))) {
+      p = SkipCharLiteral(s, p);
+      continue;
+    } else if (c == '{') {
+      blocks.push_back(p);
+    } else if (c == '}' && !blocks.empty()) {
+      blocks.pop_back();
+    }
+    ++p;
+  }
+  for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+    std::size_t end = *block;
+    // qualifiers between the parameters and the body
+    for (;;) {
+      std::size_t begin;
+      std::string_view word = IdentifierBefore(s, end, &begin);
+      if (word != "const" && word != "override" && word != "noexcept" && word != "mutable" &&
+          word != "final")
+        break;
+      end = begin;
+    }
+    while (end > 0 && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
+    if (end == 0 || s[end - 1] != ')') {
+      std::string_view word = IdentifierBefore(s, end);
+      if (word == "else" || word == "do" || word == "try") continue;
+      return std::nullopt;  // a class, a namespace, an initializer
+    }
+    // the "(" of these parameters
+    int depth = 0;
+    std::size_t open = end - 1;
+    for (;; --open) {
+      if (s[open] == ')') ++depth;
+      if (s[open] == '(' && --depth == 0) break;
+      if (open == 0) return std::nullopt;
+    }
+    std::size_t before = open;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(s[before - 1]))) --before;
+    std::string name;
+    if (before > 0 && s[before - 1] == ']') {  // a lambda: the variable it is given to
+      std::size_t bracket = before - 1;
+      while (bracket > 0 && s[bracket] != '[') --bracket;
+      std::size_t equals = bracket;
+      while (equals > 0 && std::isspace(static_cast<unsigned char>(s[equals - 1]))) --equals;
+      if (equals == 0 || s[equals - 1] != '=') continue;
+      name = IdentifierBefore(s, equals - 1);
+    } else {
+      name = IdentifierBefore(s, before);
+    }
+    if (name.empty()) return std::nullopt;
+    if (IsKeyword(name)) continue;
+    TEnclosing enclosing{name, {}, *block};
+    for (const TArgument& parameter : Arguments(s, open)) {
+      std::string_view declared = parameter.Text.substr(0, FindOutside(parameter.Text, '='));
+      std::size_t last = declared.size();
+      enclosing.Parameters.emplace_back(IdentifierBefore(declared, last));
+    }
+    return enclosing;
+  }
+  return std::nullopt;
+}
+
+// The literals of the initializer of the array or list `name` of the source
+// ("constexpr std::array<const char*, 5> kTypeKeys = {"a", "b"}").
+void ArrayTexts(std::string_view s, std::string_view name, std::vector<TSourceText>& texts) {
+  for (std::size_t at = s.find(name); at != std::string_view::npos; at = s.find(name, at + 1)) {
+    if ((at > 0 && IsIdentifierChar(s[at - 1])) ||
+        (at + name.size() < s.size() && IsIdentifierChar(s[at + name.size()])))
+      continue;
+    std::size_t p = at + name.size();
+    SkipSpaces(s, p);
+    if (p < s.size() && s[p] == '[') p = PastClosing(s, p);
+    if (p == std::string_view::npos) continue;
+    SkipSpaces(s, p);
+    if (p < s.size() && s[p] == '=') ++p;
+    SkipSpaces(s, p);
+    if (p >= s.size() || s[p] != '{') continue;
+    for (const TArgument& element : Arguments(s, p))
+      ArgumentTexts(s, element.At, element.At + element.Text.size(), texts);
+  }
+}
+
+// What the variable `name` may hold where a call passes it, from the function's body
+// before the call: the values assigned to it ("const char* key = "..."", "word = a ? "x" :
+// "y""), and the list or array a range-for takes it from.
+void VariableTexts(std::string_view s, std::string_view name, std::size_t body, std::size_t call,
+                   std::vector<TSourceText>& texts) {
+  std::string_view scope = s.substr(0, call);
+  for (std::size_t at = scope.find(name, body); at != std::string_view::npos;
+       at = scope.find(name, at + 1)) {
+    if ((at > 0 && IsIdentifierChar(s[at - 1])) || IsIdentifierChar(s[at + name.size()])) continue;
+    std::size_t p = at + name.size();
+    SkipSpaces(s, p);
+    if (s[p] == '=' && s[p + 1] != '=') {
+      std::size_t end = FindOutside(s, ';', p + 1);
+      if (end != std::string_view::npos) ArgumentTexts(s, p + 1, end, texts);
+    } else if (s[p] == ':' && s[p + 1] != ':') {  // for (const char* name : range)
+      std::size_t from = p + 1;
+      SkipSpaces(s, from);
+      if (s[from] == '{') {
+        for (const TArgument& element : Arguments(s, from))
+          ArgumentTexts(s, element.At, element.At + element.Text.size(), texts);
+      } else if (std::size_t to = from; IsIdentifierStart(s[from])) {
+        while (IsIdentifierChar(s[to])) ++to;
+        ArrayTexts(s, s.substr(from, to - from), texts);
+      }
+    }
+  }
+}
+
+struct TTranslating {
+  std::string Name;
+  std::size_t Argument = 0;
+};
+
+// Each call of a translating function: the function, where its "(" is.
+template <typename Visit>
+void ForEachCall(std::string_view s, const std::vector<TTranslating>& functions, Visit&& visit) {
+  for (const TTranslating& function : functions) {
+    std::string_view name = function.Name;
     for (std::size_t at = s.find(name); at != std::string_view::npos; at = s.find(name, at + 1)) {
       if (at > 0 && IsIdentifierChar(s[at - 1])) continue;
       std::size_t p = at + name.size();
-      if (p < s.size() && IsIdentifierChar(s[p]))
-        continue;  // TranslateFormat when looking for Translate
+      if (p < s.size() && IsIdentifierChar(s[p])) continue;
       SkipSpaces(s, p);
       if (p >= s.size() || s[p] != '(') continue;
-      ++p;
-      std::string text;
-      std::size_t start = p;
-      if (!ReadLiterals(s, p, text)) continue;
-      SkipSpaces(s, p);
-      if (p >= s.size() || (s[p] != ',' && s[p] != ')')) continue;  // "a" + b: no single key
-      SkipSpaces(s, start);
-      texts.push_back({text, LineAt(s, start)});
+      // a declaration or definition of a helper is no call
+      std::string_view before = IdentifierBefore(s, at);
+      if (!before.empty() && before != "return" && before != "throw" && before != "else") continue;
+      visit(function, p);
     }
   }
+}
+
+// The plain variable an argument names ("key", "kTypeKeys[i]" names kTypeKeys).
+std::string_view NamedVariable(std::string_view argument) {
+  std::size_t end = 0;
+  while (end < argument.size() && IsIdentifierChar(argument[end])) ++end;
+  if (end == 0 || !IsIdentifierStart(argument[0])) return {};
+  std::string_view rest = argument.substr(end);
+  if (!rest.empty() && !(rest.front() == '[' && rest.back() == ']')) return {};
+  return argument.substr(0, end);
+}
+
+}  // namespace
+
+std::vector<TSourceText> TranslatedTexts(std::string_view original) {
+  std::string source = WithoutComments(original);
+  std::string_view s = source;
+  // Translate and TranslateFormat, then the functions of this source that pass one of
+  // their parameters on to them (ReadErrorText(text), Fail(format, error)), to the end
+  std::vector<TTranslating> functions = {{"TranslateFormat", 0}, {"Translate", 0}};
+  for (bool found = true; found;) {
+    found = false;
+    std::vector<TTranslating> more;
+    ForEachCall(s, functions, [&](const TTranslating& function, std::size_t open) {
+      std::vector<TArgument> arguments = Arguments(s, open);
+      if (function.Argument >= arguments.size()) return;
+      std::string_view variable = NamedVariable(arguments[function.Argument].Text);
+      if (variable.empty()) return;
+      std::optional<TEnclosing> enclosing = EnclosingFunction(s, open);
+      if (!enclosing) return;
+      for (std::size_t i = 0; i < enclosing->Parameters.size(); ++i)
+        if (enclosing->Parameters[i] == variable) more.push_back({enclosing->Name, i});
+    });
+    for (const TTranslating& candidate : more)
+      if (std::ranges::none_of(
+              functions, [&](const TTranslating& known) { return known.Name == candidate.Name; })) {
+        functions.push_back(candidate);
+        found = true;
+      }
+  }
+  std::vector<TSourceText> texts;
+  ForEachCall(s, functions, [&](const TTranslating& function, std::size_t open) {
+    std::vector<TArgument> arguments = Arguments(s, open);
+    if (function.Argument >= arguments.size()) return;
+    const TArgument& argument = arguments[function.Argument];
+    ArgumentTexts(s, argument.At, argument.At + argument.Text.size(), texts);
+    std::string_view variable = NamedVariable(argument.Text);
+    if (variable.empty()) return;
+    std::optional<TEnclosing> enclosing = EnclosingFunction(s, open);
+    if (!enclosing) {
+      ArrayTexts(s, variable, texts);  // a table of the file's
+      return;
+    }
+    if (std::ranges::find(enclosing->Parameters, variable) != enclosing->Parameters.end())
+      return;  // the callers' texts count, this function is a translating one
+    VariableTexts(s, variable, enclosing->Body, open, texts);
+    if (argument.Text.size() > variable.size()) ArrayTexts(s, variable, texts);
+  });
   return texts;
 }
 

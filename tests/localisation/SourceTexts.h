@@ -18,9 +18,14 @@ struct TSourceText {
 // The source with comments replaced by spaces (line breaks kept, so lines still count).
 std::string WithoutComments(std::string_view source);
 
-// Literal first arguments of Translate(...) and TranslateFormat(...). A call whose first
-// argument is not made of string literals only (a variable, a concatenation) is skipped.
+// The texts the source passes to Translate(...) and TranslateFormat(...): their literal
+// first arguments, each literal branch of a conditional argument, the literals a variable
+// argument is assigned in the function before the call (or the list or table a range-for
+// takes it from), and the literal arguments given to the source's own functions that pass
+// one of their parameters on to them (ReadErrorText(text), Fail(format, error)). Anything
+// else (a concatenation, a value computed elsewhere) is skipped.
 std::vector<TSourceText> TranslatedTexts(std::string_view source);
+
 
 // Window texts of a C++ source: every literal (adjacent ones joined) that begins with the
 // marker "|" and holds more than the marker; the key is the text after the marker.

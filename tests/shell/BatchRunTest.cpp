@@ -597,12 +597,12 @@ TEST_F(BatchRunTest, AReportWriterThatFailsFailsTheRun) {
   };
   const std::vector<Case> cases = {
       {"/bin/false", true, 1,
-       "Erreur : la destination ReportSmith (commande /bin/false) a échoué : /bin/false ended "
-       "with the status 1"},
+       "Erreur : la destination ReportSmith (commande /bin/false) a échoué : /bin/false s'est "
+       "terminé avec le code 1"},
       {"/no/such/writer --print", true, 1,
        "Erreur : la destination ReportSmith (commande /no/such/writer --print) a échoué : "
-       "Cannot start /no/such/writer"},
-      {"cp %1 " + printed, false, 1, "ETAT.RPT does not exist"},
+       "Impossible de lancer /no/such/writer"},
+      {"cp %1 " + printed, false, 1, "ETAT.RPT n'existe pas"},
       {"cp %1 " + printed, true, 0, ""},
   };
   for (const Case& test : cases) {

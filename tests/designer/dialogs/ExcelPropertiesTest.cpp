@@ -148,7 +148,8 @@ TEST_F(ExcelPropertiesTest, WithoutWindowsEditSaysSoAndChangesNothing) {
   ASSERT_EQ(messages_.warnings.size(), 1u);
   EXPECT_EQ(
       messages_.warnings[0],
-      Translate("The properties window of the Excel destination needs a program with windows"));
+      Translate(
+          "La fenêtre des propriétés de la destination Excel demande un programme avec fenêtres"));
   EXPECT_EQ(DataTab(), "Feuil1");
 }
 

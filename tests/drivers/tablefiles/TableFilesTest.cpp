@@ -186,7 +186,8 @@ TEST(TableFilesTest, PlanDumpRefusesTextsOutsideCodePage1252) {
     message = error.Message();
   }
   EXPECT_EQ(message,
-            "The column GREEK holds the character U+03A9, which code page 1252 cannot hold");
+            "La colonne GREEK contient le caractère U+03A9, que la page de code 1252 ne peut pas "
+            "contenir");
 }
 
 TEST(TableFilesTest, SpooledRowsReadTheirSourceOnce) {
@@ -226,8 +227,8 @@ TEST(TableFilesTest, SpooledRowsThatCannotBeWrittenSaySo) {
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(message,
-            std::string("Cannot write the temporary file of the rows: ") + std::strerror(EFBIG));
+  EXPECT_EQ(message, std::string("Impossible d'écrire le fichier temporaire des lignes : ") +
+                         std::strerror(EFBIG));
 }
 
 TEST(TableFilesTest, FileNamesChooseTheFormat) {
@@ -274,7 +275,7 @@ TEST(TableFilesTest, TablePathFindsTheFileWithoutRegardToCase) {
   } catch (const EMxException& error) {
     message = error.Message();
   }
-  EXPECT_EQ(message, "The table NOPE.DB does not exist in the directory " + directory.Path());
+  EXPECT_EQ(message, "La table NOPE.DB n'existe pas dans le répertoire " + directory.Path());
 }
 
 TEST(TableFilesTest, TheStampOfATableChangesWhenItIsReplaced) {

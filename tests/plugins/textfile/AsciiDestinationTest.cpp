@@ -369,7 +369,7 @@ TEST_F(AsciiDestinationTest, AValueOutsideCodePage1252RefusesTheDump) {
   const std::string& message = messages_.errors[0];
   EXPECT_NE(message.find("NAME"), std::string::npos) << message;
   EXPECT_NE(message.find("U+6F22"), std::string::npos) << message;
-  EXPECT_NE(message.find("row 2"), std::string::npos) << message;
+  EXPECT_NE(message.find("ligne 2"), std::string::npos) << message;
   EXPECT_NE(message.find("Dump"), std::string::npos) << message;
 }
 
@@ -411,7 +411,8 @@ TEST_F(AsciiDestinationTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_FALSE(fs::exists(Path("missing")));
   EXPECT_TRUE(DirectoryEntries().empty());
   ASSERT_EQ(messages_.errors.size(), 1u);
-  EXPECT_NE(messages_.errors[0].find("Cannot create file \"" + fileName + "\""), std::string::npos)
+  EXPECT_NE(messages_.errors[0].find("Impossible de créer le fichier \"" + fileName + "\""),
+            std::string::npos)
       << messages_.errors[0];
 }
 
@@ -432,7 +433,7 @@ TEST_F(AsciiDestinationTest, AFailedDumpLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(ReadFile(Path("out.TXT")), previous);
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"out.TXT"});
     ASSERT_EQ(messages_.errors.size(), 1u);
-    const char* cause = badText ? "code page 1252" : "The engine lost the connection";
+    const char* cause = badText ? "page de code 1252" : "The engine lost the connection";
     EXPECT_NE(messages_.errors[0].find(cause), std::string::npos) << messages_.errors[0];
   }
 }
@@ -457,7 +458,7 @@ TEST_F(AsciiDestinationTest, AWriteFailureLeavesTheExistingFileAsItWas) {
   EXPECT_EQ(ReadFile(Path("out.TXT")), previous);
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"out.TXT"});
   ASSERT_EQ(messages_.errors.size(), 1u);
-  EXPECT_NE(messages_.errors[0].find("Cannot write file"), std::string::npos)
+  EXPECT_NE(messages_.errors[0].find("Impossible d'écrire le fichier"), std::string::npos)
       << messages_.errors[0];
 }
 
@@ -506,7 +507,7 @@ TEST_F(AsciiDestinationTest, EditWithoutWindowsSaysSo) {
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_NE(messages_.warnings[0].find("needs a program with windows"), std::string::npos);
+  EXPECT_NE(messages_.warnings[0].find("demande un programme avec fenêtres"), std::string::npos);
   EXPECT_TRUE(messages_.errors.empty());
 
   driver_->Edit(nullptr, Path("out.TXT"), dataset.get());

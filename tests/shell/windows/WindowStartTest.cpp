@@ -3,6 +3,7 @@
 // the message loop that lasts as long as a working window, and the end.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -260,6 +261,27 @@ TEST_F(WindowStartTest, TheStartMakesTheHiddenMainWindowAndTheEndTakesItAway) {
   EXPECT_EQ(Services().MessageHandler, nullptr);
   EXPECT_NE(ReadBytes(UserSettingsFile()).find(Install() + "/DEMO.MQR"), std::string::npos)
       << "the recent-file lists are saved at the end";
+}
+
+// Qt's own texts, such as the standard buttons of the programs' questions, follow the
+// user's language from the start on.
+TEST_F(WindowStartTest, QtsOwnButtonsSpeakTheInterfacesLanguage) {
+  struct Case {
+    const char* language;
+    const char* yes;
+    const char* no;
+  };
+  for (const Case& test : {Case{"Français", "&Oui", "&Non"}, Case{"English", "&Yes", "&No"},
+                           Case{"Francais", "&Oui", "&Non"}}) {
+    std::filesystem::create_directories(temp_ / "config/sorbelin");
+    WriteBytes(UserSettingsFile(), std::string("[Options]\r\nLang=") + test.language + "\r\n");
+    ASSERT_TRUE(Start()) << test.language;
+    QMessageBox question(QMessageBox::Question, "Sorbelin", "?",
+                         QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.button(QMessageBox::Yes)->text(), test.yes) << test.language;
+    EXPECT_EQ(question.button(QMessageBox::No)->text(), test.no) << test.language;
+    FinishWindows();
+  }
 }
 
 TEST_F(WindowStartTest, AnUnreadableInstallationIsShownAndStopsTheStart) {
