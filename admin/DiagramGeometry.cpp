@@ -182,4 +182,87 @@ int NextInReadingOrder(const std::vector<QRect>& rects, int from, bool forward) 
   return it == order.begin() ? -1 : *--it;
 }
 
+std::vector<QPoint> ArrangeBoxes(const std::vector<QSize>& sizes,
+                                 const std::vector<std::pair<int, int>>& links, int maxWidth) {
+  const int count = static_cast<int>(sizes.size());
+  std::vector<std::vector<int>> details(sizes.size()), masters(sizes.size());
+  for (const auto& [master, detail] : links) {
+    if (master < 0 || detail < 0 || master >= count || detail >= count || master == detail)
+      continue;
+    details[static_cast<size_t>(master)].push_back(detail);
+    masters[static_cast<size_t>(detail)].push_back(master);
+  }
+  // --- layers: longest way down from the boxes without master (Kahn's order) ---
+  std::vector<int> layer(sizes.size(), 0), waiting(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) waiting[i] = static_cast<int>(masters[i].size());
+  std::vector<bool> placed(sizes.size(), false);
+  std::vector<int> order, ready;
+  order.reserve(sizes.size());
+  for (int i = count - 1; i >= 0; --i)
+    if (waiting[static_cast<size_t>(i)] == 0) ready.push_back(i);
+  int nextUnplaced = 0;
+  while (static_cast<int>(order.size()) < count) {
+    if (ready.empty()) {
+      // a cycle: the first box not placed yet goes below the masters placed so far
+      while (placed[static_cast<size_t>(nextUnplaced)]) ++nextUnplaced;
+      ready.push_back(nextUnplaced);
+    }
+    const int box = ready.back();
+    ready.pop_back();
+    if (placed[static_cast<size_t>(box)]) continue;
+    placed[static_cast<size_t>(box)] = true;
+    order.push_back(box);
+    for (int detail : details[static_cast<size_t>(box)]) {
+      if (placed[static_cast<size_t>(detail)]) continue;  // a link closing a cycle
+      int& below = layer[static_cast<size_t>(detail)];
+      below = std::max(below, layer[static_cast<size_t>(box)] + 1);
+      if (--waiting[static_cast<size_t>(detail)] == 0) ready.push_back(detail);
+    }
+  }
+  // --- each layer in the order of its masters' places (their mean), boxes alone first ---
+  int layers = 0;
+  for (int value : layer) layers = std::max(layers, value + 1);
+  std::vector<std::vector<int>> rows(static_cast<size_t>(layers));
+  std::vector<double> place(sizes.size(), 0);
+  for (int i = 0; i < count; ++i)
+    rows[static_cast<size_t>(layer[static_cast<size_t>(i)])].push_back(i);
+  for (auto& row : rows) {
+    for (int box : row) {
+      const auto& above = masters[static_cast<size_t>(box)];
+      double sum = 0;
+      int known = 0;
+      for (int master : above)
+        if (layer[static_cast<size_t>(master)] < layer[static_cast<size_t>(box)]) {
+          sum += place[static_cast<size_t>(master)];
+          ++known;
+        }
+      place[static_cast<size_t>(box)] = known ? sum / known : -1;
+    }
+    std::stable_sort(row.begin(), row.end(), [&place](int a, int b) {
+      return place[static_cast<size_t>(a)] < place[static_cast<size_t>(b)];
+    });
+    for (size_t i = 0; i < row.size(); ++i)
+      place[static_cast<size_t>(row[i])] = static_cast<double>(i);
+  }
+  // --- positions: rows of boxes side by side, folded at the width ---
+  std::vector<QPoint> corners(sizes.size());
+  int y = kArrangeMargin;
+  for (const auto& row : rows) {
+    int x = kArrangeMargin, rowHeight = 0;
+    for (int box : row) {
+      const QSize& size = sizes[static_cast<size_t>(box)];
+      if (x > kArrangeMargin && x + size.width() > maxWidth) {
+        x = kArrangeMargin;
+        y += rowHeight + kArrangeGapY;
+        rowHeight = 0;
+      }
+      corners[static_cast<size_t>(box)] = QPoint(x, y);
+      x += size.width() + kArrangeGapX;
+      rowHeight = std::max(rowHeight, size.height());
+    }
+    if (!row.empty()) y += rowHeight + kArrangeGapY;
+  }
+  return corners;
+}
+
 }  // namespace sorbelin

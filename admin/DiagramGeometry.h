@@ -7,8 +7,10 @@
 #include <QLine>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace sorbelin {
@@ -76,5 +78,18 @@ int NearestInDirection(const std::vector<QRect>& rects, int from, TDirection dir
 // The next rectangle in reading order (top to bottom, then left to right) after
 // rects[from] (the first for -1), backwards when not `forward`; -1 past the end.
 int NextInReadingOrder(const std::vector<QRect>& rects, int from, bool forward);
+
+// --- arrangement ---
+inline constexpr int kArrangeGapX = 40;  // between boxes side by side
+inline constexpr int kArrangeGapY = 60;  // between rows: room for a link's texts and chevrons
+inline constexpr int kArrangeMargin = 20;
+
+// Top-left corners for boxes of the given sizes so that none covers another, in layers by
+// their links (`links`: master index, detail index): a box without master in the top
+// layer, a box one layer below its lowest master (links forming a cycle broken at the box
+// met first), each layer's boxes side by side in the order of their masters' places, a
+// layer wider than `maxWidth` folded onto more rows.
+std::vector<QPoint> ArrangeBoxes(const std::vector<QSize>& sizes,
+                                 const std::vector<std::pair<int, int>>& links, int maxWidth);
 
 }  // namespace sorbelin

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "admin/U_DicObj.h"
 #include "controls/RecentFileMenus.h"
@@ -204,6 +206,10 @@ void TfmDataModel::BuildMenus() {
   QMenu* miModel = menu("miModel", "|&Modèle");
   miAddTables_ = action(miModel, "miAddTables", "|Ajouter des tables...", [this] { AddTables(); });
   miFindTable_ = action(miModel, "miFindTable", "|Chercher table...", [this] { FindTable(); });
+  miArrange_ = action(miModel, "miArrange", "|&Disposer", [this] {
+    graph_->Arrange();
+    UpdateCommands();
+  });
   miModel->addSeparator();
   miUnlinkAll_ = action(miModel, "miUnlinkAll", "|Tout délier", [this] { UnlinkAll(); });
   miAutoLink_ = action(miModel, "miAutoLink", "|Reverse Engeneering", [this] { AutoLink(true); });
@@ -302,6 +308,7 @@ void TfmDataModel::UpdateCommands() {
   miAddTables_->setEnabled(o && doors.SelectTables);
   miUnlinkAll_->setEnabled(t);
   miFindTable_->setEnabled(t);
+  miArrange_->setEnabled(t);
   miAutoLink_->setEnabled(t);
   for (QAction* action : {fbTables_, miTables_, pmProperties_})
     action->setEnabled(t && doors.EditTableProperties);
@@ -463,6 +470,27 @@ bool TfmDataModel::CheckBeforeSaving() {
     if (doors.EditUsersAndGroups && doors.EditUsersAndGroups(*this, model)) MarkModified();
     return false;
   }
+  // a login without password lets anybody open the model, as an administrator perhaps
+  if (std::vector<std::string> open = model.UsersWithoutPassword(); !open.empty()) {
+    std::string names;
+    for (const std::string& name : open) names += (names.empty() ? "" : ", ") + name;
+    switch (AskQuestion(this, QMessageBox::Warning, "mbNoPassword",
+                        TranslateFormat("Ces utilisateurs n'ont pas de mot de passe : %s", names) +
+                            "\n" + Translate("N'importe qui peut ouvrir le modèle sous leur nom.") +
+                            "\n" + Translate("Voulez-vous leur donner un mot de passe ?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+      case QMessageBox::Yes:
+        if (doors.EditUsersAndGroups && doors.EditUsersAndGroups(*this, model)) MarkModified();
+        return false;
+      case QMessageBox::No:
+        // saved as it is, and the report keeps it in view
+        model.Report.Add(TranslateFormat(
+            "Modèle enregistré avec des utilisateurs sans mot de passe : %s", names));
+        break;
+      default:
+        return false;
+    }
+  }
   for (TMxDatabaseItem* database : *model.Databases) {
     TDbEngDatasource* datasource = database->Datasource();
     if (!datasource) {
@@ -511,8 +539,8 @@ bool TfmDataModel::SaveModel() {
   TMxDataModel* model = Model();
   if (!model || !CheckBeforeSaving()) return false;
   if (model->FileName().empty()) {
-    checksPassed_ = SaveModelAs();
-    return checksPassed_;
+    TValueScope<bool> checked(checksPassed_, true);  // the questions were asked above
+    return SaveModelAs();
   }
   if (!WriteModel(model->FileName())) return false;
   Messages().ShowStatus(TranslateFormat("Modèle enregistré : %s", model->FileName()));

@@ -125,6 +125,7 @@ class TfmDataModel : public QMainWindow {
   QAction *miSave_ = nullptr, *miSaveAs_ = nullptr, *miClose_ = nullptr;
   QAction *miPrint_ = nullptr, *miPreview_ = nullptr, *miPrinterSetup_ = nullptr;
   QAction *miAddTables_ = nullptr, *miFindTable_ = nullptr, *miUnlinkAll_ = nullptr;
+  QAction* miArrange_ = nullptr;
   QAction *miAutoLink_ = nullptr, *miAnalyse_ = nullptr, *miLastReport_ = nullptr;
   QAction *miTables_ = nullptr, *miEntities_ = nullptr, *miDatabases_ = nullptr;
   QAction *miRights_ = nullptr, *miSets_ = nullptr, *miConfiguration_ = nullptr;

@@ -1,5 +1,6 @@
 #include "admin/U_DicObj.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGraphicsItem>
@@ -79,7 +80,7 @@ struct TGraph::TPrivate {
   bool boxByIdValid = false;
 
   TBox* selected = nullptr;
-  TBox* highlightedMaster = nullptr;
+  std::vector<TBox*> highlightedMasters;
   TLink* selectedLink = nullptr;
   qreal topZ = 0;
 
@@ -98,6 +99,11 @@ struct TGraph::TPrivate {
   // while every box is placed again the surface is fitted once at the end: each change of
   // the scene's rectangle re-indexes its items
   bool placingAll = false;
+  // where the next box without a recorded place goes: a row of new boxes below the others
+  struct TNewRow {
+    int Left = 0, Top = 0, Height = 0;
+    bool Open = false;
+  } newRow;
 
   // --- model ---
   void DropModel();
@@ -114,6 +120,8 @@ struct TGraph::TPrivate {
 
   // --- view ---
   void Select(TBox* box);
+  void PlaceNewBox(TBox& box);
+  int ArrangeWidth() const;
   TBox* BoxAt(QPoint point) const;
   void CycleMode(TBox& box);
   void FinishLinkDrag(QPoint point);
@@ -142,9 +150,12 @@ class TGraph::TPrivate::TBox final : public QGraphicsItem, public TGraphTable {
   };
 
   TBox(TPrivate& graph, TMxTable* table) : graph_(graph), table_(table) {
-    int position = graph.model->Tables->IndexOf(table);
-    if (table->DesignX == 0) table->DesignX = 40 * position + 20;
-    if (table->DesignY == 0) table->DesignY = 40 * position + 20;
+    // a table without a recorded place gets one at its first refresh, when its height is
+    // known, so that it covers no other box
+    unplaced_ = table->DesignX == 0 && table->DesignY == 0;
+    // a place recorded on one axis only keeps it, at the margin on the other
+    if (!unplaced_ && table->DesignX == 0) table->DesignX = kArrangeMargin;
+    if (!unplaced_ && table->DesignY == 0) table->DesignY = kArrangeMargin;
     mode_ = table->DesignMode;
     setVisible(false);  // until its first refresh
     setPos(table->DesignX, table->DesignY);
@@ -164,7 +175,7 @@ class TGraph::TPrivate::TBox final : public QGraphicsItem, public TGraphTable {
     for (const TLine& line : lines_) texts.push_back(line.Text);
     return texts;
   }
-  TGraphLink* IncomingLink() const override;
+  const std::vector<TGraphLink*>& IncomingLinks() const override { return incoming_; }
   const std::vector<TGraphLink*>& OutgoingLinks() const override { return outgoing_; }
 
   // --- QGraphicsItem ---
@@ -185,8 +196,9 @@ class TGraph::TPrivate::TBox final : public QGraphicsItem, public TGraphTable {
   const std::vector<TLine>& LineEntries() const { return lines_; }
   void RecomputeLinks();
 
-  TLink* incoming = nullptr;
+  std::vector<TGraphLink*> incoming_;
   std::vector<TGraphLink*> outgoing_;
+  bool unplaced_ = false;
 
  private:
   void BuildLines();
@@ -223,7 +235,7 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
 
   // --- QGraphicsItem ---
   int type() const override { return Type; }
-  QRectF boundingRect() const override { return QRectF(placement_.Rect); }
+  QRectF boundingRect() const override { return QRectF(drawn_); }
   void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
     graph_.DrawLink(*painter, *this, nullptr);
   }
@@ -238,7 +250,7 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
     master = graph_.FindBoxById(link_->Master);
     detail = graph_.FindBoxById(link_->Detail);
     if (master) master->outgoing_.push_back(this);
-    if (detail) detail->incoming = this;
+    if (detail) detail->incoming_.push_back(this);
     // the other links of both boxes move to make room
     if (master) master->RecomputeLinks();
     if (detail) detail->RecomputeLinks();
@@ -248,7 +260,7 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
     TBox* oldMaster = master;
     TBox* oldDetail = detail;
     if (master) std::erase(master->outgoing_, static_cast<TGraphLink*>(this));
-    if (detail && detail->incoming == this) detail->incoming = nullptr;
+    if (detail) std::erase(detail->incoming_, static_cast<TGraphLink*>(this));
     master = detail = nullptr;
     if (oldMaster) oldMaster->RecomputeLinks();
     if (oldDetail && oldDetail != oldMaster) oldDetail->RecomputeLinks();
@@ -261,7 +273,7 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
       master = nullptr;
     }
     if (detail == box) {
-      if (detail->incoming == this) detail->incoming = nullptr;
+      std::erase(detail->incoming_, static_cast<TGraphLink*>(this));
       detail = nullptr;
     }
     if (master) master->RecomputeLinks();
@@ -278,22 +290,30 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
   }
   void Recompute() {
     prepareGeometryChange();
-    if (!master || !detail)
+    if (!master || !detail) {
       placement_ = {};
-    else
+      drawn_ = {};
+    } else {
       placement_ = PlaceLink(Ends());
+      drawn_ = DrawnRect();
+    }
     update();
   }
+  // What the link draws on the screen: its lines and the cardinality texts beside its
+  // ends, which stand out of the lines' rectangle on a vertical or horizontal link.
+  QRect Drawn() const { return drawn_; }
 
   TBox* master = nullptr;
   TBox* detail = nullptr;
 
  private:
   void SlotOn(const TBox& box, int& slot, int& count) const {
-    int incoming = box.incoming ? 1 : 0;
+    // the links from its masters first, then those to its details
+    const int incoming = int(box.incoming_.size());
     count = int(box.outgoing_.size()) + incoming;
-    if (box.incoming == this) {
-      slot = 0;
+    auto in = std::find(box.incoming_.begin(), box.incoming_.end(), this);
+    if (in != box.incoming_.end()) {
+      slot = int(in - box.incoming_.begin());
       return;
     }
     auto it = std::find(box.outgoing_.begin(), box.outgoing_.end(), this);
@@ -303,16 +323,28 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
   TPrivate& graph_;
   TMxLink* link_;
   TItemWatch watch_;
+  QRect DrawnRect() const {
+    QFontMetrics metrics(LinkFont(kLinkFontHeight));
+    TLinkDrawing drawing = DrawingOfLink(
+        Ends(), placement_, link_->LinkType == ltOneToMany, [](QPoint point) { return point; },
+        kChevron, metrics.height(),
+        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    QRect rect = placement_.Rect;
+    for (const TLinkText& text : drawing.Texts)
+      rect |=
+          QRect(text.TopLeft, QSize(metrics.horizontalAdvance(text.Text) + 1, metrics.height()));
+    return rect;
+  }
+
   TLinkPlacement placement_;
+  QRect drawn_;
   bool selected_ = false;
 };
 
 // ---------------------------------------------------------------------------- box work
 
-TGraphLink* TGraph::TPrivate::TBox::IncomingLink() const { return incoming; }
-
 void TGraph::TPrivate::TBox::RecomputeLinks() {
-  if (incoming) incoming->Recompute();
+  for (TGraphLink* link : incoming_) static_cast<TLink*>(link)->Recompute();
   for (TGraphLink* link : outgoing_) static_cast<TLink*>(link)->Recompute();
 }
 
@@ -339,6 +371,11 @@ void TGraph::TPrivate::TBox::BuildLines() {
 
 void TGraph::TPrivate::TBox::Refresh() {
   BuildLines();
+  if (unplaced_) {
+    unplaced_ = false;
+    height_ = BoxHeight(int(lines_.size()));
+    graph_.PlaceNewBox(*this);
+  }
   QPoint at = pos().toPoint();
   Place(at.x(), at.y());
   setVisible(true);
@@ -511,7 +548,7 @@ void TGraph::TPrivate::LinkChanged(TMxItem* sender) {
   it->second->Detach();
   it->second->Attach();
   // the selection shows the selected table's incoming link, whichever it now is
-  if (wasSelected || (selected && selected->incoming == it->second)) {
+  if (wasSelected || (selected && std::ranges::count(selected->incoming_, it->second))) {
     TBox* box = selected;
     Select(nullptr);
     Select(box);
@@ -520,8 +557,8 @@ void TGraph::TPrivate::LinkChanged(TMxItem* sender) {
 
 void TGraph::TPrivate::RemoveBox(TBox* box) {
   if (box == dragBox) EndDrag();
-  if (box == selected || box == highlightedMaster) Select(nullptr);
-  if (box->incoming) box->incoming->DetachFrom(box);
+  if (box == selected || std::ranges::count(highlightedMasters, box)) Select(nullptr);
+  while (!box->incoming_.empty()) static_cast<TLink*>(box->incoming_.back())->DetachFrom(box);
   while (!box->outgoing_.empty()) static_cast<TLink*>(box->outgoing_.back())->DetachFrom(box);
   // boxes go last to first when a model leaves: search from the end
   auto it = std::find(boxes.rbegin(), boxes.rend(), box);
@@ -555,9 +592,9 @@ TGraph::TPrivate::TBox* TGraph::TPrivate::FindBoxById(int id) {
 void TGraph::TPrivate::Select(TBox* box) {
   if (box && box == selected) return;
   if (selected) selected->SetHighlighted(false);
-  if (highlightedMaster) highlightedMaster->SetHighlighted(false);
+  for (TBox* master : highlightedMasters) master->SetHighlighted(false);
   if (selectedLink) selectedLink->SetSelected(false);
-  highlightedMaster = nullptr;
+  highlightedMasters.clear();
   selectedLink = nullptr;
   selected = box;
   if (!box) {
@@ -566,11 +603,16 @@ void TGraph::TPrivate::Select(TBox* box) {
   }
   box->SetHighlighted(true);
   box->setZValue(++topZ);
-  if (box->incoming && box->incoming->master) {
-    highlightedMaster = box->incoming->master;
-    highlightedMaster->SetHighlighted(true);
-    selectedLink = box->incoming;
-    selectedLink->SetSelected(true);
+  // every master is shown; the link from the first is the one selected
+  for (TGraphLink* link : box->incoming_) {
+    TBox* master = static_cast<TLink*>(link)->master;
+    if (!master) continue;
+    highlightedMasters.push_back(master);
+    master->SetHighlighted(true);
+    if (!selectedLink) {
+      selectedLink = static_cast<TLink*>(link);
+      selectedLink->SetSelected(true);
+    }
   }
 }
 
@@ -601,12 +643,26 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
       break;
     }
   }
-  if (!target || target == source || !model) return;
+  if (!target || !model) return;
+  if (target == source) {
+    // a press on the lines that barely moved is a click, not a link
+    if ((point - dragStart).manhattanLength() < 2 * QApplication::startDragDistance()) return;
+  }
   TMxLink* created = nullptr;
   try {
+    if (target == source)
+      throw Exception(
+          Translate("Une table ne peut pas être liée à elle-même : les liens "
+                    "d'une table à elle-même ne sont pas pris en charge"));
+    // one link between two tables, whichever way; a table may have several masters
     for (TGraphLink* link : target->outgoing_)
-      if (link->DetailBox() == source) throw Exception(Translate("Le lien existe déjà"));
-    if (target->incoming) throw Exception(Translate("Le lien existe déjà"));
+      if (link->DetailBox() == source)
+        throw Exception(
+            TranslateFormat("%s est déjà le maître de %s : deux tables ne se lient "
+                            "que dans un sens",
+                            target->Table()->FullName, source->Table()->FullName));
+    for (TGraphLink* link : source->outgoing_)
+      if (link->DetailBox() == target) throw Exception(Translate("Le lien existe déjà"));
     created = new TMxLink(model->TLinks.get());  // appended; its control comes with the notice
     created->Master = source->Table()->Id();
     created->Detail = target->Table()->Id();
@@ -629,6 +685,35 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
                            "\r" + error.what());
     view.Rebuild();
   }
+}
+
+int TGraph::TPrivate::ArrangeWidth() const {
+  // the visible width, and never fewer than three boxes side by side
+  return std::max(view.viewport()->width(), 3 * (kBoxWidth + kArrangeGapX) + kArrangeMargin);
+}
+
+void TGraph::TPrivate::PlaceNewBox(TBox& box) {
+  const QSize size(kBoxWidth, box.Rect().height());
+  QRect wanted(QPoint(newRow.Left, newRow.Top), size);
+  auto covers = [this, &box](const QRect& rect) {
+    for (const TBox* other : boxes)
+      if (other != &box && !other->unplaced_ && other->Rect().intersects(rect)) return true;
+    return false;
+  };
+  if (!newRow.Open || wanted.right() > ArrangeWidth() || covers(wanted)) {
+    // a new row below every box placed
+    int bottom = 0;
+    for (const TBox* other : boxes)
+      if (other != &box && !other->unplaced_)
+        bottom = std::max(bottom, other->Rect().top() + other->Rect().height());
+    newRow = {kArrangeMargin, bottom ? bottom + kArrangeGapY : kArrangeMargin, 0, true};
+    wanted.moveTopLeft(QPoint(newRow.Left, newRow.Top));
+  }
+  box.Table()->DesignX = wanted.left();
+  box.Table()->DesignY = wanted.top();
+  box.setPos(wanted.topLeft());
+  newRow.Left += kBoxWidth + kArrangeGapX;
+  newRow.Height = std::max(newRow.Height, size.height());
 }
 
 void TGraph::TPrivate::EndDrag() {
@@ -687,7 +772,7 @@ void TGraph::TPrivate::DrawLink(QPainter& painter, const TLink& link,
                     link.Link()->LinkType == ltOneToMany, convert, chevron, metrics.height(),
                     [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
   painter.save();
-  if (!layout) painter.setClipRect(link.Rect());
+  if (!layout) painter.setClipRect(link.Drawn());
   painter.setPen(QPen(layout || link.Selected() ? QColor(Qt::black) : kLinkGrey, 0));
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setFont(font);
@@ -778,10 +863,14 @@ void TGraph::Rebuild() {
   if (d_->model && d_->tablesWatch.Item() != d_->model->Tables.get()) d_->WatchModel();
   {
     TValueScope<bool> placingAll(d_->placingAll, true);
-    for (auto* box : d_->boxes) {
-      box->Place(0, 0);
-      box->Refresh();
-    }
+    // the boxes with a place first, so that those without one go below them
+    d_->newRow.Open = false;
+    for (bool unplaced : {false, true})
+      for (auto* box : d_->boxes)
+        if (box->unplaced_ == unplaced) {
+          box->Place(0, 0);
+          box->Refresh();
+        }
   }
   d_->FitSurface();
 }
@@ -795,6 +884,36 @@ void TGraph::Resync() {
   }
   d_->FitSurface();
   if (OnResync) OnResync();
+}
+
+void TGraph::Arrange() {
+  if (!d_->model || d_->boxes.empty()) return;
+  std::vector<QSize> sizes;
+  sizes.reserve(d_->boxes.size());
+  std::unordered_map<const TPrivate::TBox*, int> indexOf;
+  for (const TPrivate::TBox* box : d_->boxes) {
+    indexOf.emplace(box, int(sizes.size()));
+    sizes.push_back(box->Rect().size());
+  }
+  std::vector<std::pair<int, int>> pairs;
+  pairs.reserve(d_->links.size());
+  for (const TPrivate::TLink* link : d_->links)
+    if (link->master && link->detail)
+      pairs.emplace_back(indexOf[link->master], indexOf[link->detail]);
+  std::vector<QPoint> corners = ArrangeBoxes(sizes, pairs, d_->ArrangeWidth());
+  bool moved = false;
+  {
+    TValueScope<bool> placingAll(d_->placingAll, true);
+    for (size_t i = 0; i < corners.size(); ++i) {
+      TPrivate::TBox* box = d_->boxes[i];
+      moved = moved || box->pos().toPoint() != corners[i];
+      box->Place(corners[i].x(), corners[i].y());
+    }
+  }
+  d_->newRow.Open = false;
+  d_->FitSurface();
+  if (moved) d_->model->SetModified(true);
+  ScrollToOrigin();
 }
 
 TGraphTable* TGraph::SelectedTable() const { return d_->selected; }

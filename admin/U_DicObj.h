@@ -36,7 +36,12 @@ class TGraphTable {
   // The texts of the title and of the lines as the box shows them.
   virtual std::string Title() const = 0;
   virtual std::vector<std::string> Lines() const = 0;
-  virtual TGraphLink* IncomingLink() const = 0;
+  // The links from the table's masters, in the order the model lists them; a table may
+  // have several masters. IncomingLink is the first of them (nullptr without master).
+  virtual const std::vector<TGraphLink*>& IncomingLinks() const = 0;
+  TGraphLink* IncomingLink() const {
+    return IncomingLinks().empty() ? nullptr : IncomingLinks().front();
+  }
   virtual const std::vector<TGraphLink*>& OutgoingLinks() const = 0;
 };
 
@@ -94,6 +99,9 @@ class TGraph : public QGraphicsView {
   TGraphTable* TableBoxOf(const TMxTable* table) const;
   int LinkCount() const;
   TGraphLink* LinkControl(int index) const;
+  // Places every box again so that none covers another, masters above their details
+  // (the "Disposer" command); the model is modified when a box moved.
+  void Arrange();
   // Scrolls so that the box is in view, and to the origin.
   void ScrollIntoView(const TGraphTable* box);
   void ScrollToOrigin();

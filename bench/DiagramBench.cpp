@@ -6,6 +6,8 @@
 //   view drawn again (BM_DiagramMoveBox/1000; /100 on a model of 100 tables and links).
 //   Only the moved box's lines are recomputed, so the step does not grow with the model.
 //   Goal 5 ms.
+// - BM_DiagramArrange: the "Disposer" command on the 1,000-table model shown, every box
+//   placed again in layers by its links and the view drawn. Goal 1 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,6 +43,20 @@ void BM_DiagramSetModel(benchmark::State& state) {
   if (graph.BoxCount() != 1000) state.SkipWithError("not every table has its box");
 }
 BENCHMARK(BM_DiagramSetModel)->Unit(benchmark::kMillisecond);
+
+void BM_DiagramArrange(benchmark::State& state) {
+  TGraph graph;
+  graph.resize(1200, 800);
+  graph.show();
+  graph.SetModel(bench::GenerateModel(bench::ModelShape{}));
+  Draw(graph);
+  for (auto _ : state) {
+    graph.Arrange();
+    Draw(graph);
+  }
+  if (graph.BoxCount() != 1000) state.SkipWithError("not every table has its box");
+}
+BENCHMARK(BM_DiagramArrange)->Unit(benchmark::kMillisecond);
 
 void BM_DiagramMoveBox(benchmark::State& state) {
   TGraph graph;

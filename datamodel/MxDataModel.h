@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "datamodel/MxDomains.h"
 #include "datamodel/MxEntities.h"
@@ -68,6 +69,9 @@ class TMxDataModel : public TMxFile {
   void SetCurrentSet(TMxDomain* set);
   void SetCurrentSetById(int id);
   void CheckUsersInGroups() const;
+  // The login names of the users without password (anybody may open the model under
+  // them), administrators first, each list in the model's order.
+  std::vector<std::string> UsersWithoutPassword() const;
   void CreateMissingDatabases();
 
   // --- tables (administration) ---

@@ -68,6 +68,14 @@ void TMxDataModel::SetCurrentSet(TMxDomain* set) {
   all->WFields->Sort();
 }
 
+std::vector<std::string> TMxDataModel::UsersWithoutPassword() const {
+  std::vector<std::string> names;
+  for (int level : {0, 1})
+    for (TMxUser* user : *Users)
+      if (user->Level() == level && user->Password().empty()) names.push_back(user->StoredName());
+  return names;
+}
+
 void TMxDataModel::CheckUsersInGroups() const {
   std::unordered_set<std::string> members;
   for (TMxUserGroup* group : *Groups)

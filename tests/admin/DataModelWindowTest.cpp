@@ -447,6 +447,61 @@ TEST_F(DataModelWindowTest, SavingAModelWithoutUsersAsksFirst) {
   EXPECT_EQ(window_->windowTitle(), Caption("ALONE"));
 }
 
+// A login without password is pointed out before saving: Yes opens the users to give it
+// one, Cancel saves nothing, No saves and the report says so.
+TEST_F(DataModelWindowTest, SavingWithAUserWithoutPasswordWarnsFirst) {
+  WhenModal("fmSelectTable", [](QWidget& window) {
+    QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(window_->NewModel());
+  TMxDataModel& model = *window_->Model();
+  TMxUser* guest = model.Users->Add();
+  guest->SetName("Invité");
+  model.Groups->Items(0)->Users->Add()->SetName("Invité");
+  saveAs_ = InstallDir() + "/OPEN.mdd";
+  {
+    QString text;
+    ModalWatch watch("mbNoPassword", [&text](QWidget& box) {
+      text = static_cast<QMessageBox&>(box).text();
+      ClickMessageButton(box, QMessageBox::Cancel);
+    });
+    EXPECT_FALSE(window_->SaveModelAs());
+    EXPECT_EQ(text.section(QLatin1Char(10), 0, 0).toStdString(),
+              "Ces utilisateurs n'ont pas de mot de passe : Admin, Invité")
+        << "the administrator first";
+  }
+  EXPECT_FALSE(fs::exists(saveAs_));
+  // Yes: the users' window, where both get a password; the next save asks nothing
+  int edited = 0;
+  TfmDataModel::EntryPoints().EditUsersAndGroups = [&edited](QWidget&, TMxDataModel& shown) {
+    ++edited;
+    for (TMxUser* user : *shown.Users) user->SetPassword("secret");
+    return true;
+  };
+  {
+    ModalWatch watch("mbNoPassword",
+                     [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
+    EXPECT_FALSE(window_->SaveModelAs());
+  }
+  EXPECT_EQ(edited, 1);
+  EXPECT_FALSE(fs::exists(saveAs_));
+  {
+    ModalWatch none = ModalWatch::NoneExpected();
+    EXPECT_TRUE(window_->SaveModelAs());
+  }
+  EXPECT_TRUE(fs::exists(saveAs_));
+  EXPECT_TRUE(model.UsersWithoutPassword().empty());
+  // No: saved as it is, and the report keeps it
+  model.Users->Add()->SetName("Stagiaire");
+  model.Groups->Items(0)->Users->Add()->SetName("Stagiaire");
+  model.SetModified(true);
+  Answer("mbNoPassword", QMessageBox::No);
+  EXPECT_TRUE(window_->SaveModel());
+  ASSERT_GT(model.Report.Count(), 0);
+  EXPECT_EQ(model.Report[model.Report.Count() - 1],
+            "Modèle enregistré avec des utilisateurs sans mot de passe : Stagiaire");
+}
+
 TEST_F(DataModelWindowTest, ANewModelWhoseTableSelectionIsCancelledStaysEmptyAndUnmodified) {
   WhenModal("fmSelectTable", [](QWidget& window) {
     QTest::mouseClick(&Control<QPushButton>(window, "btCancel"), Qt::LeftButton);
@@ -511,8 +566,10 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
   EXPECT_EQ(model.TLinks->Items(0)->Detail, Table("ORDERS")->Id());
   EXPECT_EQ(Graph().LinkCount(), 1);
 
-  // saved as: a new model has its administrator, without password
+  // saved as: a new model has its administrator, without password, which the save
+  // points out before writing it as it is
   saveAs_ = InstallDir() + "/VENTES";
+  Answer("mbNoPassword", QMessageBox::No);
   ASSERT_TRUE(window_->SaveModel());
   EXPECT_TRUE(fs::exists(InstallDir() + "/VENTES.mdd"));
   EXPECT_EQ(window_->windowTitle(), Caption("VENTES"));
@@ -755,6 +812,7 @@ TEST_F(DataModelWindowTest, AWholeModelBuiltThroughTheWindowsRunsWithItsUsersLog
   ASSERT_NE(model.Domains->FindByName("Ventes"), nullptr);
 
   saveAs_ = InstallDir() + "/VENTES";
+  Answer("mbNoPassword", QMessageBox::No);  // the new model's administrator has none
   ASSERT_TRUE(window_->SaveModel());
 
   // ana's query in her set: each customer's name and city with the amounts of the orders

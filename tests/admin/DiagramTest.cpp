@@ -152,6 +152,94 @@ TEST(DiagramGeometryTest, LayoutFitsTheExtentOnThePages) {
   EXPECT_EQ(DiagramExtent({}), QSize(10, 10));
 }
 
+// Every pair of boxes apart; "where" names the case in a failure.
+void ExpectApart(const std::vector<QSize>& sizes, const std::vector<QPoint>& corners,
+                 const std::string& where) {
+  ASSERT_EQ(corners.size(), sizes.size()) << where;
+  for (size_t i = 0; i < sizes.size(); ++i)
+    for (size_t j = i + 1; j < sizes.size(); ++j)
+      ASSERT_FALSE(QRect(corners[i], sizes[i]).intersects(QRect(corners[j], sizes[j])))
+          << where << ": boxes " << i << " and " << j << " overlap";
+}
+
+TEST(DiagramGeometryTest, ArrangedBoxesStandInLayersMastersAboveTheirDetails) {
+  using TLinks = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* what;
+    std::vector<int> heights;  // one box per height, 200 wide
+    TLinks links;              // master, detail
+    int maxWidth;
+    std::vector<int> rowOf;  // the expected order of the rows from the top (0, 1, ...)
+  } cases[] = {
+      // 0 is master of 1 and 2, 2 of 3; 4 is a second master of 3
+      {"two masters",
+       {50, 80, 40, 60, 30},
+       {{0, 1}, {0, 2}, {2, 3}, {4, 3}},
+       2000,
+       {0, 1, 1, 2, 0}},
+      {"no links: one row", {50, 50, 50}, {}, 2000, {0, 0, 0}},
+      {"no links, folded at the width", {50, 70, 50}, {}, 500, {0, 0, 1}},
+      // 0 <-> 1 loop; 2 below 1; a link to itself is no layer
+      {"a cycle and a self-link",
+       {40, 40, 40, 40},
+       {{0, 1}, {1, 0}, {1, 2}, {3, 3}},
+       2000,
+       {0, 1, 2, 0}},
+      {"links out of range are ignored", {40, 40}, {{0, 7}, {-1, 1}}, 2000, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<QSize> sizes;
+    for (int height : c.heights) sizes.emplace_back(kBoxWidth, height);
+    std::vector<QPoint> corners = ArrangeBoxes(sizes, c.links, c.maxWidth);
+    ExpectApart(sizes, corners, c.what);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      EXPECT_GE(corners[i].x(), kArrangeMargin) << c.what << ", box " << i;
+      EXPECT_LE(corners[i].x() + kBoxWidth, std::max(c.maxWidth, kArrangeMargin + kBoxWidth))
+          << c.what << ", box " << i;
+      for (size_t j = 0; j < sizes.size(); ++j) {
+        if (c.rowOf[i] < c.rowOf[j]) {
+          EXPECT_LE(corners[i].y() + sizes[i].height() + kArrangeGapY, corners[j].y())
+              << c.what << ": box " << i << " above box " << j;
+        }
+        if (c.rowOf[i] == c.rowOf[j]) {
+          EXPECT_EQ(corners[i].y(), corners[j].y()) << c.what;
+        }
+      }
+    }
+  }
+}
+
+TEST(DiagramGeometryTest, ADetailStandsUnderItsMastersSide) {
+  // masters 0 and 1 side by side; 3 is 0's detail, 2 is 1's: 3 comes first in its layer
+  std::vector<QSize> sizes(4, QSize(kBoxWidth, 40));
+  std::vector<QPoint> corners = ArrangeBoxes(sizes, {{1, 2}, {0, 3}}, 2000);
+  EXPECT_LT(corners[0].x(), corners[1].x());
+  EXPECT_LT(corners[3].x(), corners[2].x());
+}
+
+TEST(DiagramGeometryTest, AThousandBoxesAreArrangedApart) {
+  // shaped like a big site's model: each table the detail of one to three earlier ones
+  const int count = 1000;
+  std::vector<QSize> sizes;
+  std::vector<std::pair<int, int>> links;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  for (int i = 0; i < count; ++i) {
+    sizes.emplace_back(kBoxWidth, BoxHeight(static_cast<int>(next(21))));
+    if (i == 0) continue;
+    for (unsigned m = next(3) + 1; m > 0; --m)
+      links.emplace_back(static_cast<int>(next(static_cast<unsigned>(i))), i);
+  }
+  std::vector<QPoint> corners = ArrangeBoxes(sizes, links, 1920);
+  ExpectApart(sizes, corners, "1000 boxes");
+  for (const auto& [master, detail] : links)
+    ASSERT_LT(corners[static_cast<size_t>(master)].y(), corners[static_cast<size_t>(detail)].y())
+        << master << " above " << detail;
+}
+
 TEST(DiagramGeometryTest, KeysMoveToTheNearestBoxThatWay) {
   //   0 (20,20)      1 (400,20)
   //   2 (20,200)               3 (700,260)
@@ -259,23 +347,57 @@ class DiagramTest : public ::testing::Test {
   TGraph graph;
 };
 
-TEST_F(DiagramTest, BoxesWithoutPositionTakeOneOnTheDiagonal) {
+TEST_F(DiagramTest, BoxesWithoutPositionGoInARowBelowTheOthers) {
   auto model = std::make_unique<TMxDataModel>();
   AddTestTable(*model, 1, "FIRST", "DB", {{"A"}});
-  Position(*AddTestTable(*model, 2, "SECOND", "DB", {{"B"}}), 500, 60, 1);
+  // many lines: the new row goes below its real height
+  Position(*AddTestTable(*model, 2, "SECOND", "DB", {{"B1"}, {"B2"}, {"B3"}, {"B4"}, {"B5"}}), 500,
+           60, 1);
   AddTestTable(*model, 3, "THIRD", "DB", {{"C"}});
   // a box without position only on one axis keeps the other
   Position(*AddTestTable(*model, 4, "FOURTH", "DB", {{"D"}}), 700, 0, 1);
   graph.SetModel(std::move(model));
+  const QRect second = BoxOf(2).Rect();
+  const int row = second.top() + second.height() + kArrangeGapY;
   struct Case {
     int id;
     QPoint at;
-  } cases[] = {{1, {20, 20}}, {2, {500, 60}}, {3, {100, 100}}, {4, {700, 140}}};
+  } cases[] = {{1, {kArrangeMargin, row}},
+               {2, {500, 60}},
+               {3, {kArrangeMargin + kBoxWidth + kArrangeGapX, row}},
+               {4, {700, kArrangeMargin}}};
   for (const Case& c : cases) {
     EXPECT_EQ(BoxOf(c.id).Rect().topLeft(), c.at) << "table " << c.id;
     const TMxTable& table = *BoxOf(c.id).Table();
     EXPECT_EQ(QPoint(table.DesignX, table.DesignY), c.at) << "recorded for table " << c.id;
   }
+}
+
+TEST_F(DiagramTest, ArrangingPutsMastersAboveDetailsWithoutOverlap) {
+  graph.SetModel(SmallModel());
+  // D on top of A, a detail of both B and C
+  AddShownTable(4, "D", 30, 30, 1, {"K1", "K2"});
+  AddTestLink(*graph.Model(), 2, 4, "G1", "K1")->Changed();  // made, then announced
+  AddTestLink(*graph.Model(), 3, 4, "H1", "K2")->Changed();
+  graph.Model()->SetModified(false);
+  graph.Arrange();
+  std::vector<QRect> rects;
+  for (int id = 1; id <= 4; ++id) rects.push_back(BoxOf(id).Rect());
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j)
+      EXPECT_FALSE(rects[i].intersects(rects[j])) << "tables " << i + 1 << " and " << j + 1;
+  auto bottom = [](const QRect& rect) { return rect.top() + rect.height(); };
+  EXPECT_LT(bottom(rects[0]), rects[1].top()) << "A above B";
+  EXPECT_LT(bottom(rects[0]), rects[2].top()) << "A above C";
+  EXPECT_LT(bottom(rects[1]), rects[3].top()) << "B above D";
+  EXPECT_LT(bottom(rects[2]), rects[3].top()) << "C above D";
+  EXPECT_EQ(BoxOf(4).IncomingLinks().size(), 2u);
+  EXPECT_EQ(QPoint(BoxOf(4).Table()->DesignX, BoxOf(4).Table()->DesignY), rects[3].topLeft());
+  EXPECT_TRUE(graph.Model()->Modified());
+  // arranged already: nothing moves, nothing to save
+  graph.Model()->SetModified(false);
+  graph.Arrange();
+  EXPECT_FALSE(graph.Model()->Modified());
 }
 
 TEST_F(DiagramTest, ModesShowTitleAndLinesAndSizeTheBox) {
@@ -484,7 +606,38 @@ TEST_F(DiagramTest, DraggingFromOneBoxToAnotherMakesALinkTheEditorKeeps) {
   }
 }
 
-TEST_F(DiagramTest, ALinkToATableThatHasAMasterIsRefused) {
+TEST_F(DiagramTest, ASecondMasterIsDrawnAndShownWithTheFirst) {
+  graph.SetModel(SmallModel());
+  LinkEditorScope editor(true);
+  TRecordingMessages messages;
+  TGraphTable& a = BoxOf(1);
+  TGraphTable& b = BoxOf(2);
+  TGraphTable& c = BoxOf(3);
+  Drag(LinesOf(c), TitleOf(b));  // B, the detail of A, becomes a detail of C too
+  EXPECT_TRUE(messages.warnings.empty());
+  ASSERT_EQ(graph.Model()->TLinks->Count(), 3);
+  TMxLink* link = graph.Model()->TLinks->Last();
+  EXPECT_EQ(link->Master, 3);
+  EXPECT_EQ(link->Detail, 2);
+  ASSERT_EQ(b.IncomingLinks().size(), 2u);
+  EXPECT_EQ(b.IncomingLinks()[0]->MasterBox(), &a);
+  EXPECT_EQ(b.IncomingLinks()[1]->MasterBox(), &c);
+  EXPECT_EQ(b.IncomingLinks()[1]->Link(), link);
+  // both lines reach B at anchors of their own
+  EXPECT_FALSE(b.IncomingLinks()[1]->Rect().isEmpty());
+  EXPECT_NE(b.IncomingLinks()[0]->Rect(), b.IncomingLinks()[1]->Rect());
+  // the selection shows both masters; the link from the first is selected
+  Click(TitleOf(b));
+  EXPECT_TRUE(a.Selected());
+  EXPECT_TRUE(c.Selected());
+  EXPECT_EQ(graph.SelectedLink(), b.IncomingLinks()[0]);
+  // the model forgets one: the other stays
+  graph.Model()->TLinks->Items(0)->Free();
+  ASSERT_EQ(b.IncomingLinks().size(), 1u);
+  EXPECT_EQ(b.IncomingLink()->MasterBox(), &c);
+}
+
+TEST_F(DiagramTest, ALinkBetweenLinkedTablesOrToItselfIsRefusedWithItsReason) {
   graph.SetModel(SmallModel());
   LinkEditorScope editor(true);
   struct Case {
@@ -492,8 +645,13 @@ TEST_F(DiagramTest, ALinkToATableThatHasAMasterIsRefused) {
     int from, to;
     const char* message;
   } cases[] = {
-      {"B already has a master", 3, 2, "Ne peut lier C à Table B:\rLe lien existe déjà"},
-      {"B's master is A already", 2, 1, "Ne peut lier Table B à Table A:\rLe lien existe déjà"},
+      {"B's master is A already", 2, 1,
+       "Ne peut lier Table B à Table A:\rTable A est déjà le maître de Table B : deux tables "
+       "ne se lient que dans un sens"},
+      {"A is B's master already", 1, 2, "Ne peut lier Table A à Table B:\rLe lien existe déjà"},
+      {"A to itself", 1, 1,
+       "Ne peut lier Table A à Table A:\rUne table ne peut pas être liée à elle-même : les "
+       "liens d'une table à elle-même ne sont pas pris en charge"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -520,12 +678,12 @@ TEST_F(DiagramTest, AnEditorsErrorIsShownAndTheLinkGoes) {
   EXPECT_EQ(BoxOf(4).IncomingLink(), nullptr);
 }
 
-TEST_F(DiagramTest, DroppingOnNothingOrOnTheSourceDoesNothing) {
+TEST_F(DiagramTest, DroppingOnNothingOrBarelyMovingDoesNothing) {
   graph.SetModel(SmallModel());
   LinkEditorScope editor(true);
   TRecordingMessages messages;
   TGraphTable& a = BoxOf(1);
-  QPoint cases[] = {{800, 550}, LinesOf(a) + QPoint(0, 20), TitleOf(a)};
+  QPoint cases[] = {{800, 550}, LinesOf(a) + QPoint(2, 3)};
   for (QPoint drop : cases) {
     Drag(LinesOf(a), drop);
     EXPECT_EQ(graph.Model()->TLinks->Count(), 2);
@@ -569,8 +727,7 @@ TEST_F(DiagramTest, FollowsTheModelsChanges) {
   ASSERT_EQ(graph.BoxCount(), 3);
   ASSERT_EQ(graph.LinkCount(), 2);
 
-  // a table added gets a box, without position on the diagonal, that its first change
-  // fills
+  // a table added gets a box that its first change fills and places, below the others
   auto* d = new TMxTable(model.Tables.get());
   d->SetId(4);
   d->SetName("D");
@@ -578,10 +735,14 @@ TEST_F(DiagramTest, FollowsTheModelsChanges) {
   d->DesignMode = 0;
   model.Tables->NotifyAdd(d);
   ASSERT_EQ(graph.BoxCount(), 4);
-  EXPECT_EQ(graph.Box(3)->Rect().topLeft(), QPoint(140, 140));
   EXPECT_EQ(graph.Box(3)->Title(), "");
   d->Changed();
   EXPECT_EQ(graph.Box(3)->Title(), "Table D");
+  int lowest = 0;
+  for (int id = 1; id <= 3; ++id)
+    lowest = std::max(lowest, BoxOf(id).Rect().top() + BoxOf(id).Rect().height());
+  EXPECT_EQ(graph.Box(3)->Rect().topLeft(), QPoint(kArrangeMargin, lowest + kArrangeGapY));
+  EXPECT_EQ(QPoint(d->DesignX, d->DesignY), graph.Box(3)->Rect().topLeft());
   EXPECT_EQ(graph.TableBoxOf(d), graph.Box(3));
 
   // a link to it attaches at once; the selection of C goes when C goes
