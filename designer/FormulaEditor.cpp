@@ -331,7 +331,6 @@ void TfmFormula::RefreshChoiceLists() {
   for (const std::string& name : editing_->OfferedSystemVariables()) {
     auto* row = new QListWidgetItem(ToQString(SystemVariableDisplay(name)), plbParams_);
     row->setData(kSystemVariableRole, ToQString(name));  // the stored name
-
   }
   if (plbParams_->count() > 0) plbParams_->setCurrentRow(0);
   plbParams_->setEnabled(plbParams_->count() > 0);

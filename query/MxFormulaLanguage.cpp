@@ -416,7 +416,6 @@ std::string DateTimeToText(TDateTime value) {
 std::string SystemVariableDisplay(std::string_view name) { return Translate(name); }
 
 std::string SystemVariableValue(std::string_view name) {
-
   if (name == "AUJOURD'HUI") return DateToText(std::floor(CurrentDateTime()));
   if (name == "MAINTENANT") return DateTimeToText(std::floor(CurrentDateTime()));
   Messages().ShowWarning(TranslateFormat("(%s) GetVarSystemValue not yet implemented", name));

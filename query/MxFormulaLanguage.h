@@ -116,7 +116,6 @@ TFormulaCheckResult CheckFormulaOfKind(TFormulaType kind, TMxFormulaList& items,
 // MAINTENANT), which is a dictionary key and is shown translated.
 std::string SystemVariableDisplay(std::string_view name);
 
-
 // The value of a system variable: AUJOURD'HUI is today's date in the short date format,
 // MAINTENANT today at 00:00 as a date and time text. Any other name shows a message and
 // gives an empty text.

@@ -26,7 +26,6 @@ std::string WithoutComments(std::string_view source);
 // else (a concatenation, a value computed elsewhere) is skipped.
 std::vector<TSourceText> TranslatedTexts(std::string_view source);
 
-
 // Window texts of a C++ source: every literal (adjacent ones joined) that begins with the
 // marker "|" and holds more than the marker; the key is the text after the marker.
 std::vector<TSourceText> MarkedTextsOfCode(std::string_view source);
