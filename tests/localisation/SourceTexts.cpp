@@ -652,4 +652,80 @@ std::vector<TDictionaryRow> ReadDictionary(const std::string& fileName) {
   return rows;
 }
 
+std::string Words(std::string_view text) {
+  std::string words;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {  // a conversion such as %d or %04X is no word
+      std::size_t end = i + 1;
+      while (end < text.size() &&
+             std::string_view("-+ #0123456789.").find(text[end]) != std::string_view::npos)
+        ++end;
+      i = end;
+      words += ' ';
+      continue;
+    }
+    char c = text[i];
+    if (c == '&') continue;  // the accelerator is inside a word
+    words += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string cleaned;
+  std::istringstream split(words);
+  for (std::string word; split >> word;)
+    if (word.find('=') == std::string::npos) cleaned += word + ' ';
+  return cleaned;
+}
+
+bool HasWord(const std::string& text, std::string_view word) {
+  auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80 || c == '\'';
+  };
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    bool before = at == 0 || !letter(text[at - 1]);
+    bool after = at + word.size() == text.size() || !letter(text[at + word.size()]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> EnglishWords(std::string_view text) {
+  static const char* const kEnglish[] = {
+      "the",    "of",      "is",       "are",     "was",      "were",   "been",     "cannot",
+      "can",    "could",   "not",      "found",   "with",     "this",   "these",    "your",
+      "you",    "must",    "please",   "which",   "from",     "does",   "its",      "too",
+      "holds",  "have",    "has",      "and",     "to",       "by",     "at",       "it",
+      "for",    "than",    "into",     "where",   "when",     "while",  "should",   "will",
+      "would",  "missing", "error",    "invalid", "unknown",  "wrong",  "empty",    "failed",
+      "column", "row",     "header",   "footer",  "width",    "height", "left",     "right",
+      "bottom", "other",   "size",     "color",   "frame",    "bands",  "title",    "summary",
+      "cancel", "browse",  "download", "manual",  "contents", "home",   "settings", "language",
+      "layout", "preview", "apply",    "paper",   "margins",  "units",  "select",   "load",
+      "read",   "write",   "open",     "save",    "create"};
+  std::string words = Words(text);
+  std::vector<std::string> found;
+  for (const char* word : kEnglish)
+    if (HasWord(words, word)) found.emplace_back(word);
+  return found;
+}
+
+std::vector<std::string> FrenchSigns(std::string_view text) {
+  static const char* const kFrench[] = {"le",  "la",  "les",  "des",   "du",   "est",
+                                        "une", "pas", "avec", "pour",  "dans", "sur",
+                                        "aux", "qui", "que",  "cette", "ces",  "sont"};
+  std::string words = Words(text);
+  std::vector<std::string> found;
+  for (const char* word : kFrench)
+    if (HasWord(words, word)) found.emplace_back(word);
+  for (std::string_view letter : {"é", "è", "ê", "à", "â", "ç", "ô", "û", "î", "ù", "ë", "ï"})
+    if (words.find(letter) != std::string::npos) found.emplace_back(letter);
+  for (std::string_view elision : {"l'", "d'", "n'", "qu'"})
+    for (std::size_t at = words.find(elision); at != std::string::npos;
+         at = words.find(elision, at + 1))
+      if ((at == 0 || words[at - 1] == ' ') && at + elision.size() < words.size() &&
+          words[at + elision.size()] != ' ') {
+        found.emplace_back(elision);
+        break;
+      }
+  return found;
+}
+
 }  // namespace sorbelin::testing

@@ -44,4 +44,16 @@ struct TDictionaryRow {
 // The rows of dictionary.tsv (escapes resolved); raises std::runtime_error on a bad row.
 std::vector<TDictionaryRow> ReadDictionary(const std::string& fileName);
 
+// --- which language a text is in ---
+// The text without its printf conversions and without "Name=" labels of debugging texts,
+// in lower case (ASCII letters only; accented letters stay as they are).
+std::string Words(std::string_view text);
+// Whether `word` (lower case) stands on its own in `text`, between non-letters.
+bool HasWord(const std::string& text, std::string_view word);
+// Words of the text that only English uses: in a French text, English left untranslated.
+std::vector<std::string> EnglishWords(std::string_view text);
+// Signs of French in a text meant to be English: its accented letters, its articles and
+// elisions ("l'", "d'", "n'").
+std::vector<std::string> FrenchSigns(std::string_view text);
+
 }  // namespace sorbelin::testing
