@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "admin/ReadableNames.h"
 #include "admin/TableTexts.h"
 #include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
@@ -60,7 +61,7 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   sgFields_->setColumnWidth(gcName, 136);
   sgFields_->setColumnWidth(
       gcType,
-      std::max(33, sgFields_->fontMetrics().horizontalAdvance(QStringLiteral("A255*")) + 8));
+      std::max(33, sgFields_->fontMetrics().horizontalAdvance(QStringLiteral("N10,2*")) + 8));
   sgFields_->setColumnWidth(gcFullName, 182);
   sgFields_->verticalHeader()->setDefaultSectionSize(
       std::max(kRowHeight, sgFields_->fontMetrics().height() + 4));
@@ -116,6 +117,15 @@ TfmTableProperties::TfmTableProperties(const TMxTableList& tables, const TMxTabl
   tableLayout->addWidget(edFullName_, 1, 1, 1, 3);
 
   TOkCancelButtons footer = AddOkCancelButtons(*this);
+  QPushButton* btReadable =
+      footer.Box->addButton(QStringLiteral("|Noms &lisibles..."), QDialogButtonBox::ActionRole);
+  btReadable->setObjectName(QStringLiteral("btReadableNames"));
+  btReadable->setAutoDefault(false);
+  connect(btReadable, &QPushButton::clicked, this, [this] {
+    FinishEditing();
+    StoreGrid();
+    if (shown_ >= 0 && ProposeReadableNames(*copy_, this)) ShowTable(shown_);
+  });
   QPushButton* btHelp = footer.Box->addButton(QStringLiteral("|Aide"), QDialogButtonBox::HelpRole);
   btHelp->setObjectName(QStringLiteral("btHelp"));
 

@@ -9,6 +9,8 @@ std::string FieldTypeText(const TDmField& field) {
   std::string text;
   if (field.ShortType != '\0') text += field.ShortType;
   if (field.Size != 0) text += std::to_string(field.Size);
+  // the scale, as the database declares it: NUMERIC(10,2) reads N10,2
+  if (field.Decimals > 0) text += ',' + std::to_string(field.Decimals);
   if (field.Idx > 0) text += '*';
   return text;
 }

@@ -31,6 +31,7 @@
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTranslate.h"
+#include "tests/datamodel/ModelBuilding.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
 namespace sorbelin::testing {
@@ -38,18 +39,20 @@ namespace {
 
 // ---------------------------------------------------------------- texts
 
-TEST(TableTextsTest, AFieldTypeReadsLetterSizeAndKeyMark) {
+TEST(TableTextsTest, AFieldTypeReadsLetterSizeScaleAndKeyMark) {
   struct Case {
     char Letter;
-    int Size, Idx;
+    int Size, Idx, Decimals;
     const char* Expected;
   };
-  for (const Case& c : {Case{'A', 20, 1, "A20*"}, Case{'A', 255, 0, "A255"}, Case{'N', 0, 2, "N*"},
-                        Case{'D', 0, 0, "D"}}) {
+  for (const Case& c :
+       {Case{'A', 20, 1, 0, "A20*"}, Case{'A', 255, 0, 0, "A255"}, Case{'N', 0, 2, 0, "N*"},
+        Case{'D', 0, 0, 0, "D"}, Case{'N', 10, 0, 2, "N10,2"}, Case{'N', 0, 1, 4, "N,4*"}}) {
     TDmField field(nullptr);
     field.ShortType = c.Letter;
     field.Size = c.Size;
     field.Idx = c.Idx;
+    field.Decimals = c.Decimals;
     EXPECT_EQ(FieldTypeText(field), c.Expected) << c.Letter << c.Size << " " << c.Idx;
   }
 }
@@ -358,6 +361,72 @@ TEST_F(TableEditorsTest, ADuplicateDisplayNameIsMarkedAndRefusedThenTheNamesAreW
     EXPECT_EQ(std::count(offered.begin(), offered.end(), "Nom du client"), 1) << set->GetName();
   }
   EXPECT_NO_THROW(Model().CheckSetFields());
+}
+
+// "Noms lisibles" proposes words for every field, the entity in front where two fields
+// would read alike; the administrator edits one proposal, asks for entity names in their
+// table's mixed case, and OK writes the names into the table properties, then the model.
+TEST_F(TableEditorsTest, ReadableNamesAreProposedEditedAndWritten) {
+  TMxTable* orderLine =
+      AddTestTable(Model(), 50, "OrderLine", "DEMO", {{"OrderId"}, {"UnitPrice"}, {"city"}});
+  AddTestEntity(*orderLine, 1, "Orderline", {"OrderId"});  // as the analysis names it
+  TMxTable* supplier = AddTestTable(Model(), 51, "supplier", "DEMO", {{"supplier_id"}, {"city"}});
+  AddTestEntity(*supplier, 1, "Supplier", {"city"});
+  const std::string customerCity = Table("CUSTOMER").Fields->FindByName("CITY")->FullName();
+  ASSERT_NE(customerCity, "CITY") << "a name the administrator gave";
+  SelectBox("OrderLine");
+  WhenModal("fmTableProperties", [&](QWidget& window) {
+    WhenModal("fmReadableNames", [&](QWidget& names) {
+      auto& grid = Control<QTableWidget>(names, "sgNames");
+      auto rowOf = [&grid](const QString& table, const QString& field) {
+        for (int row = 0; row < grid.rowCount(); ++row)
+          if (grid.item(row, 0)->text() == table && grid.item(row, 1)->text() == field) return row;
+        return -1;
+      };
+      struct Case {
+        const char *table, *field, *proposed;
+      } cases[] = {
+          {"OrderLine", "OrderId", "Order id"},       {"OrderLine", "UnitPrice", "Unit price"},
+          {"OrderLine", "city", "Orderline city"},  // another field reads "City"
+          {"supplier", "supplier_id", "Supplier id"}, {"supplier", "city", "Supplier city"},
+      };
+      for (const Case& c : cases) {
+        const int row = rowOf(c.table, c.field);
+        ASSERT_GE(row, 0) << c.table << "." << c.field;
+        EXPECT_EQ(grid.item(row, 3)->text().toStdString(), c.proposed) << c.table << "." << c.field;
+        EXPECT_EQ(grid.item(row, 2)->text().toStdString(), c.field) << "the current name";
+        EXPECT_FALSE(grid.item(row, 1)->flags() & Qt::ItemIsEditable);
+        EXPECT_EQ(grid.item(row, 3)->checkState(), Qt::Checked) << "the analysis' name";
+      }
+      // the customers' city has the name the administrator gave: proposed, not ticked
+      const int city = rowOf("CUSTOMER", "CITY");
+      ASSERT_GE(city, 0);
+      EXPECT_EQ(grid.item(city, 3)->checkState(), Qt::Unchecked);
+      const int price = rowOf("OrderLine", "UnitPrice");
+      DoubleClickCell(grid, price, 3);
+      auto* editor = CellEditor(grid);
+      ASSERT_NE(editor, nullptr) << "the proposal is edited in place";
+      Retype(*editor, QStringLiteral("Prix de la ligne"));
+      Control<QCheckBox>(names, "cbMixedCase").setChecked(true);
+      SaveScreenshot(names, "TfmReadableNames");
+      Click(names, "btOk");
+    });
+    Click(window, "btReadableNames");
+    auto& fields = Control<QTableWidget>(window, "sgFields");
+    ASSERT_EQ(fields.rowCount(), 3) << "OrderLine is shown";
+    EXPECT_EQ(fields.item(0, 2)->text(), "Order id");
+    EXPECT_EQ(fields.item(1, 2)->text(), "Prix de la ligne");
+    Click(window, "btOk");
+  });
+  Action("fbTables").trigger();
+  EXPECT_TRUE(messages_.errors.empty()) << (messages_.errors.empty() ? "" : messages_.errors[0]);
+  EXPECT_EQ(orderLine->Fields->FindByName("UnitPrice")->FullName(), "Prix de la ligne");
+  EXPECT_EQ(orderLine->Fields->FindByName("city")->FullName(), "Orderline city");
+  EXPECT_EQ(supplier->Fields->FindByName("supplier_id")->FullName(), "Supplier id");
+  EXPECT_EQ(orderLine->Entities->Items(0)->GetName(), "OrderLine") << "the table's case";
+  EXPECT_EQ(supplier->Entities->Items(0)->GetName(), "Supplier");
+  EXPECT_EQ(Table("CUSTOMER").Fields->FindByName("CITY")->FullName(), customerCity);
+  EXPECT_NO_THROW(Model().Tables->CheckAllFullNames());
 }
 
 // Ctrl+Down and Ctrl+Up go through the tables (and stop at the ends), the table's edits
