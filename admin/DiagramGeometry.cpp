@@ -219,31 +219,56 @@ std::vector<QPoint> ArrangeBoxes(const std::vector<QSize>& sizes,
       if (--waiting[static_cast<size_t>(detail)] == 0) ready.push_back(detail);
     }
   }
-  // --- each layer in the order of its masters' places (their mean), boxes alone first ---
+  // --- a box goes down to just above its highest detail, so that its links span one
+  // layer and pass under no box of a layer between (details first: reverse order) ---
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const auto box = static_cast<size_t>(*it);
+    int highest = -1;
+    for (int detail : details[box]) {
+      const int below = layer[static_cast<size_t>(detail)];
+      if (below > layer[box] && (highest < 0 || below < highest)) highest = below;
+    }
+    if (highest > 0) layer[box] = std::max(layer[box], highest - 1);
+  }
+  // --- each layer ordered by the places of its neighbours (their mean): down by the
+  // masters, up by the details, down again; a box without such neighbours keeps its place
   int layers = 0;
   for (int value : layer) layers = std::max(layers, value + 1);
   std::vector<std::vector<int>> rows(static_cast<size_t>(layers));
   std::vector<double> place(sizes.size(), 0);
   for (int i = 0; i < count; ++i)
     rows[static_cast<size_t>(layer[static_cast<size_t>(i)])].push_back(i);
-  for (auto& row : rows) {
-    for (int box : row) {
-      const auto& above = masters[static_cast<size_t>(box)];
+  for (auto& row : rows)
+    for (size_t i = 0; i < row.size(); ++i) place[static_cast<size_t>(row[i])] = double(i);
+  auto sortRow = [&](std::vector<int>& row, const std::vector<std::vector<int>>& neighbours,
+                     bool above) {
+    std::vector<double> key(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+      const auto box = static_cast<size_t>(row[i]);
       double sum = 0;
       int known = 0;
-      for (int master : above)
-        if (layer[static_cast<size_t>(master)] < layer[static_cast<size_t>(box)]) {
-          sum += place[static_cast<size_t>(master)];
+      for (int other : neighbours[box]) {
+        const int otherLayer = layer[static_cast<size_t>(other)];
+        if (above ? otherLayer < layer[box] : otherLayer > layer[box]) {
+          sum += place[static_cast<size_t>(other)];
           ++known;
         }
-      place[static_cast<size_t>(box)] = known ? sum / known : -1;
+      }
+      key[i] = known ? sum / known : place[box];
     }
-    std::stable_sort(row.begin(), row.end(), [&place](int a, int b) {
-      return place[static_cast<size_t>(a)] < place[static_cast<size_t>(b)];
-    });
-    for (size_t i = 0; i < row.size(); ++i)
-      place[static_cast<size_t>(row[i])] = static_cast<double>(i);
-  }
+    std::vector<size_t> index(row.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+    std::stable_sort(index.begin(), index.end(),
+                     [&key](size_t a, size_t b) { return key[a] < key[b]; });
+    std::vector<int> sorted;
+    sorted.reserve(row.size());
+    for (size_t i : index) sorted.push_back(row[i]);
+    row = std::move(sorted);
+    for (size_t i = 0; i < row.size(); ++i) place[static_cast<size_t>(row[i])] = double(i);
+  };
+  for (size_t r = 1; r < rows.size(); ++r) sortRow(rows[r], masters, true);
+  for (size_t r = rows.size(); r-- > 1;) sortRow(rows[r - 1], details, false);
+  for (size_t r = 1; r < rows.size(); ++r) sortRow(rows[r], masters, true);
   // --- positions: rows of boxes side by side, folded at the width ---
   std::vector<QPoint> corners(sizes.size());
   int y = kArrangeMargin;

@@ -171,12 +171,18 @@ TEST(DiagramGeometryTest, ArrangedBoxesStandInLayersMastersAboveTheirDetails) {
     int maxWidth;
     std::vector<int> rowOf;  // the expected order of the rows from the top (0, 1, ...)
   } cases[] = {
-      // 0 is master of 1 and 2, 2 of 3; 4 is a second master of 3
+      // 0 is master of 1 and 2, 2 of 3; 4 is a second master of 3, just above it
       {"two masters",
        {50, 80, 40, 60, 30},
        {{0, 1}, {0, 2}, {2, 3}, {4, 3}},
        2000,
-       {0, 1, 1, 2, 0}},
+       {0, 1, 1, 2, 1}},
+      // 5 is a master of 0 and of 3: it stays above 0
+      {"a master above its highest detail",
+       {40, 40, 40, 40, 40, 40},
+       {{0, 1}, {1, 2}, {2, 3}, {5, 0}, {5, 3}, {4, 3}},
+       2000,
+       {1, 2, 3, 4, 3, 0}},
       {"no links: one row", {50, 50, 50}, {}, 2000, {0, 0, 0}},
       {"no links, folded at the width", {50, 70, 50}, {}, 500, {0, 0, 1}},
       // 0 <-> 1 loop; 2 below 1; a link to itself is no layer

@@ -2,6 +2,8 @@
 // an administrator uses them from the data model window: the link editor on a new and on
 // an existing link, the table properties with a duplicate display name refused, and the
 // entities window with its field selection and a criterion.
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "admin/Entities.h"
 #include "admin/F_Dic.h"
@@ -592,6 +595,85 @@ TEST_F(TableEditorsTest, AnEntityRemovedInTheWindowStaysInTheModelOnCancel) {
   ASSERT_EQ(Table("ORDERS").Entities->Count(), 1);
   EXPECT_EQ(Table("ORDERS").Entities->Items(0)->GetName(), "Commandes");
   EXPECT_EQ(Table("ORDERS").Entities->Items(0)->WFields->Count(), 6);
+}
+
+// ---------------------------------------------------------------- declared keys
+
+// A database that declares its foreign keys (a detail of two masters, a master of two
+// details on the same key, a staff table referring to itself), chosen whole in the table
+// selection of a new model: the link analysis proposes exactly the declared links, says
+// so in its report with the self-reference refused, keeps the amounts' scale, and the
+// new boxes cover one another nowhere.
+TEST_F(TableEditorsTest, DeclaredForeignKeysBecomeTheLinksOfANewModel) {
+  const std::string file = InstallDir() + "/data/SHOP.DB";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, R"(
+      CREATE TABLE Customer (CustomerId INTEGER PRIMARY KEY, Name TEXT);
+      CREATE TABLE Supplier (SupplierId INTEGER PRIMARY KEY, City TEXT);
+      CREATE TABLE Product (ProductId INTEGER PRIMARY KEY,
+                            SupplierId INTEGER REFERENCES Supplier (SupplierId),
+                            Price NUMERIC(10,2));
+      CREATE TABLE OrderLine (OrderId INTEGER, LineNo INTEGER,
+                              CustomerId INTEGER REFERENCES Customer (CustomerId),
+                              ProductId INTEGER REFERENCES Product (ProductId),
+                              Amount NUMERIC(10,2), PRIMARY KEY (OrderId, LineNo));
+      CREATE TABLE Stock (ProductId INTEGER REFERENCES Product (ProductId), Quantity INTEGER);
+      CREATE TABLE Staff (StaffId INTEGER PRIMARY KEY,
+                          ManagerId INTEGER REFERENCES Staff (StaffId), Name TEXT);)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  WriteBytes(InstallDir() + "/ALIASES.INI", ReadBytes(InstallDir() + "/ALIASES.INI") +
+                                                "\n[SHOP]\nType=SQLITE\nPath=data/SHOP.DB\n");
+  TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
+                                                TMxDatabaseItem& database) {
+    return SelectTables(references, database, &parent);
+  };
+  WhenModal("fmSelectTable", [&](QWidget& window) {
+    ChooseText(Control<QComboBox>(window, "cbDatabases"), "SHOP");
+    auto& tables = Control<QListWidget>(window, "lbTables");
+    ASSERT_EQ(tables.count(), 6);
+    ClickLine(tables, 0);
+    for (int row = 1; row < tables.count(); ++row) ClickLine(tables, row, Qt::ControlModifier);
+    Click(window, "btOk");
+  });
+  WhenModal("mbAutoLink", [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
+  Action("fbNew").trigger();
+  TMxDataModel& model = Model();
+  ASSERT_EQ(model.Tables->Count(), 6) << (messages_.errors.empty() ? "" : messages_.errors.back());
+
+  std::set<std::string> links;
+  for (const TMxLink* link : *model.TLinks) {
+    std::string text = model.Tables->FindById(link->Master)->GetName() + " -> " +
+                       model.Tables->FindById(link->Detail)->GetName();
+    for (const TMxFLink* pair : *link->FLinks)
+      text += " " + pair->FieldsLink->MasterName + "=" + pair->FieldsLink->DetailName;
+    links.insert(text);
+  }
+  EXPECT_EQ(links, (std::set<std::string>{"Customer -> OrderLine CustomerId=CustomerId",
+                                          "Product -> OrderLine ProductId=ProductId",
+                                          "Product -> Stock ProductId=ProductId",
+                                          "Supplier -> Product SupplierId=SupplierId"}));
+  const std::string report = model.Report.Text();
+  EXPECT_NE(report.find(Translate("-SUCCES (clé étrangère déclarée)")), std::string::npos)
+      << report;
+  EXPECT_NE(report.find(TranslateFormat("-Echec: La table %s se désigne elle-même : un lien "
+                                        "d'une table à elle-même n'est pas possible",
+                                        "Staff")),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(Table("Product").Fields->FindByName("Price")->Decimals, 2);
+  EXPECT_EQ(Table("OrderLine").Fields->FindByName("Amount")->Decimals, 2);
+  std::vector<QRect> boxes;
+  for (int i = 0; i < window_->Graph().BoxCount(); ++i)
+    boxes.push_back(window_->Graph().Box(i)->Rect());
+  ASSERT_EQ(boxes.size(), 6u);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "boxes " << i << " and " << j;
+  window_->Graph().Arrange();
+  SaveScreenshot(*window_, "TfmDataModel_DeclaredKeys");
 }
 
 // ---------------------------------------------------------------- table files
