@@ -385,7 +385,6 @@ void TfmDataModel::ShowModel(std::unique_ptr<TMxDataModel> model) {
 
 bool TfmDataModel::OpenModel(const std::string& fileName) {
   if (fileName.empty() || !MayAbandon()) return false;
-  Global().History(kRecentDataModels).Add(fileName);
   auto model = std::make_unique<TMxDataModel>();
   try {
     Messages().ShowStatus(TranslateFormat("Chargement de %s...", fileName));
@@ -402,6 +401,8 @@ bool TfmDataModel::OpenModel(const std::string& fileName) {
                            "\n" + ExceptionMessage(error));
     return false;
   }
+  // the favourites list only what opened as a model
+  Global().History(kRecentDataModels).Add(fileName);
   model->SetModified(false);
   ShowModel(std::move(model));
   return true;
@@ -579,6 +580,7 @@ void TfmDataModel::AddTables() {
     graph_->Rebuild();
     UpdateCommands();
   };
+  model->StartReport();  // the tables' analyses have a report of their own
   if (!select(*this, references, database)) {
     finish();
     return;
@@ -640,6 +642,7 @@ void TfmDataModel::AnalyseSelectedTable() {
   {
     TBusyCursor busy;
     model->SetModified(true);
+    model->StartReport();  // each analysis has a report of its own
     model->AnalyseTable(*box->Table());
   }
   UpdateCommands();
@@ -650,7 +653,10 @@ void TfmDataModel::ShowReport(const std::string& title) {
   TMxDataModel* model = Model();
   const auto& view = EntryPoints().ViewReport;
   if (!model || !view) return;
-  if (view(*this, title, model->Report)) model->Report.Clear();
+  if (view(*this, title, model->Report, model->EarlierReports)) {
+    model->Report.Clear();
+    model->EarlierReports.clear();
+  }
 }
 
 void TfmDataModel::UnlinkAll() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -23,6 +24,7 @@ class TMxDatabaseItem;
 class TMxTable;
 class TRecentFileMenu;
 class TStatusLine;
+class TStringList;
 class TStrings;
 
 // The question asked before a table is removed: its display name, then the links that go
@@ -48,8 +50,10 @@ class TfmDataModel : public QMainWindow {
     // entry they come from; true on OK.
     std::function<bool(QWidget& parent, TStrings& references, TMxDatabaseItem& database)>
         SelectTables;
-    // The report viewer: true when the user asked to clear the report.
-    std::function<bool(QWidget& parent, const std::string& title, const TStrings& lines)>
+    // The report viewer, with the reports of the earlier analyses (the latest last): true
+    // when the user asked to clear them.
+    std::function<bool(QWidget& parent, const std::string& title, const TStrings& lines,
+                       const std::vector<TStringList>& earlier)>
         ViewReport;
     // The diagram's printout: 0 preview, 1 print, 2 printer set-up.
     std::function<void(QWidget& parent, TGraph& graph, int mode)> PrintDiagram;

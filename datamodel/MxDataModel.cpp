@@ -130,6 +130,7 @@ void TMxDataModel::ResetToNewModel() {
   Assign(&fresh);
   Version.clear();
   Report.Clear();
+  EarlierReports.clear();
   WindowState = 0;
 }
 

@@ -112,7 +112,14 @@ class TMxDataModel : public TMxFile {
 
   // --- stored ---
   std::string Version;
-  TStringList Report;  // the log of the last table analysis
+  TStringList Report;  // the log of the last analysis, and of the saves since
+  // The logs of the analyses before it in this session, the latest last, at most
+  // kEarlierReports of them; not stored.
+  std::vector<TStringList> EarlierReports;
+  static constexpr size_t kEarlierReports = 9;
+  // Begins the log of a new analysis: the current one, when it holds lines, becomes the
+  // latest of the earlier ones.
+  void StartReport();
   int DesignW = 0, DesignH = 0;
   int WindowState = 0;
   std::unique_ptr<TMxDomainList> Domains;

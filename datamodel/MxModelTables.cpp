@@ -562,7 +562,15 @@ bool TMxDataModel::TryLink(int masterPos, int detailPos) {
   return guesser.Try(masterPos, detailPos);
 }
 
+void TMxDataModel::StartReport() {
+  if (Report.Count() == 0) return;
+  EarlierReports.push_back(Report);
+  if (EarlierReports.size() > kEarlierReports) EarlierReports.erase(EarlierReports.begin());
+  Report.Clear();
+}
+
 void TMxDataModel::AutoLink() {
+  StartReport();
   Report.Add(Translate("Début d'analyse des liens."));
   Report.Add("");
   TLinkGuesser guesser(*this);
@@ -700,6 +708,7 @@ void TMxDataModel::AnalyseTable(TMxTable& table) {
 }
 
 void TMxDataModel::AnalyseTables() {
+  StartReport();
   Report.Add("");
   Report.Add(Translate("Début analyse des tables."));
   TScopeExit finish([this] {

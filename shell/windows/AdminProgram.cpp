@@ -41,8 +41,9 @@ void InstallDataModelEntryPoints() {
   entryPoints.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
     PrintDiagram(parent, graph, mode);
   };
-  entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines) {
-    return ViewReport(title, lines, &parent);
+  entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines,
+                              const std::vector<TStringList>& earlier) {
+    return ViewReport(title, lines, &parent, earlier);
   };
   entryPoints.EditDatabaseParams = [](QWidget& parent, TMxDataModel& model) {
     return EditDatabaseParams(model, &parent);

@@ -42,6 +42,8 @@
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/MxProcess.h"
 #include "framework/MxTranslate.h"
+#include "framework/Tricks.h"
+#include "framework/U_Global.h"
 #include "query/MxQuery.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/shell/ProcessTestSupport.h"
@@ -77,8 +79,9 @@ class DataModelWindowTest : public DemoTest {
     };
     // the windows the program gives it (a test that opens them answers them)
     TfmDataModel::EntryPoints().ViewReport = [](QWidget& parent, const std::string& title,
-                                                const TStrings& lines) {
-      return ViewReport(title, lines, &parent);
+                                                const TStrings& lines,
+                                                const std::vector<TStringList>& earlier) {
+      return ViewReport(title, lines, &parent, earlier);
     };
     TfmDataModel::EntryPoints().PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
       PrintDiagram(parent, graph, mode);
@@ -249,9 +252,16 @@ TEST_F(DataModelWindowTest, AUserWhoIsNoAdministratorCannotOpenTheModel) {
   EXPECT_NE(messages_.errors[0].find(Translate("Vous n'avez pas de droit d'administrateur.")),
             std::string::npos);
   EXPECT_EQ(window_->Model(), shown) << "the window keeps its model";
-  // a missing file likewise
+  // a missing file likewise, and a file that is no model
   EXPECT_FALSE(window_->OpenModel(InstallDir() + "/NONE.MDD"));
   EXPECT_EQ(window_->Model(), shown);
+  WriteBytes(InstallDir() + "/NOTES.MDD", "pas un modèle");
+  EXPECT_FALSE(window_->OpenModel(InstallDir() + "/NOTES.MDD"));
+  // the favourites hold only what opened as a model
+  const TMRU& favourites = Global().History(kRecentDataModels);
+  EXPECT_EQ(favourites.IndexOf(InstallDir() + "/DEMO.MDD"), 0);
+  EXPECT_EQ(favourites.IndexOf(InstallDir() + "/NONE.MDD"), -1);
+  EXPECT_EQ(favourites.IndexOf(InstallDir() + "/NOTES.MDD"), -1);
 }
 
 TEST_F(DataModelWindowTest, CancelInTheSaveQuestionKeepsTheModifiedModel) {
@@ -334,18 +344,44 @@ TEST_F(DataModelWindowTest, TheTableAnalysisShowsItsReportWhichTheViewerMayClear
   ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
   std::string title;
   std::vector<std::string> shown;
+  size_t earlierCount = 0;
+  std::string earlierFirst;
+  bool clear = false;
   TfmDataModel::EntryPoints().ViewReport = [&](QWidget&, const std::string& caption,
-                                               const TStrings& lines) {
+                                               const TStrings& lines,
+                                               const std::vector<TStringList>& earlier) {
     title = caption;
+    shown.clear();
     for (int i = 0; i < lines.Count(); ++i) shown.push_back(lines[i]);
-    return true;  // "Vider"
+    earlierCount = earlier.size();
+    earlierFirst.clear();
+    for (int i = 0; !earlier.empty() && i < earlier.back().Count(); ++i)
+      if (!earlier.back()[i].empty()) {
+        earlierFirst = earlier.back()[i];
+        break;
+      }
+    return clear;  // true: "Vider"
   };
   window_->UpdateCommands();
   Action("fbVerify").trigger();
   EXPECT_EQ(title, Translate("Compte rendu de l'analyse des tables"));
-  EXPECT_FALSE(shown.empty());
-  EXPECT_EQ(window_->Model()->Report.Count(), 0) << "cleared";
+  ASSERT_GT(shown.size(), 1u);
+  EXPECT_EQ(shown[1], Translate("Début analyse des tables."));
+  EXPECT_EQ(earlierCount, 0u);
   EXPECT_TRUE(window_->Model()->Modified());
+  // the link analysis starts a report of its own; the table analysis' stays reachable
+  Action("miAutoLink").trigger();
+  EXPECT_EQ(title, Translate("Compte rendu de l'analyse des liens"));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], Translate("Début d'analyse des liens."));
+  EXPECT_EQ(earlierCount, 1u);
+  EXPECT_EQ(earlierFirst, Translate("Début analyse des tables."));
+  // "Vider" empties them all
+  clear = true;
+  Action("fbVerify").trigger();
+  EXPECT_EQ(earlierCount, 2u);
+  EXPECT_EQ(window_->Model()->Report.Count(), 0) << "cleared";
+  EXPECT_TRUE(window_->Model()->EarlierReports.empty());
 }
 
 // The report viewer itself: the lines, saved to a file, and "Vider".
@@ -368,6 +404,20 @@ TEST_F(DataModelWindowTest, TheReportViewerSavesAndClears) {
     QTest::mouseClick(&Control<QPushButton>(window, "btClose"), Qt::LeftButton);
   });
   EXPECT_FALSE(ViewReport("Rapport", lines));
+  // the earlier reports, latest first, in a list above the lines
+  std::vector<TStringList> earlier{TStringList{"Analyse 1"}, TStringList{"Analyse 2"}};
+  TfmViewStrings several("Rapport", lines, nullptr, earlier);
+  auto& reports = Control<QComboBox>(several, "cbReports");
+  ASSERT_EQ(reports.count(), 3);
+  EXPECT_EQ(reports.itemText(0).toStdString(), Translate("Dernier rapport"));
+  reports.setCurrentIndex(1);
+  EXPECT_EQ(Control<QPlainTextEdit>(several, "moLines").toPlainText(), "Analyse 2");
+  reports.setCurrentIndex(2);
+  EXPECT_EQ(Control<QPlainTextEdit>(several, "moLines").toPlainText(), "Analyse 1");
+  reports.setCurrentIndex(0);
+  EXPECT_EQ(Control<QPlainTextEdit>(several, "moLines").toPlainText(),
+            "Analyse de la table CUSTOMER\n  3 champs");
+  EXPECT_EQ(viewer.findChild<QComboBox*>("cbReports"), nullptr) << "no list without earlier ones";
 }
 
 // ---------------------------------------------------------------- the printout
