@@ -603,6 +603,10 @@ void TfmDataModel::AddTables() {
     }
     model->RebuildAllFields();
   }
+  // the table selection's option: readable display names, proposed before the links
+  if (const auto& propose = EntryPoints().ProposeReadableNames;
+      propose && Global().IniFile().ReadBool(kOptionsSection, "ReadableNames", false))
+    propose(*this, *model);
   if (AskQuestion(this, QMessageBox::Question, "mbAutoLink",
                   Translate("Analyse des structures de tables terminée.") + "\n" +
                       Translate("Voulez-vous faire une analyse automatique des liens ?"),

@@ -55,6 +55,8 @@ class TfmDataModel : public QMainWindow {
     std::function<bool(QWidget& parent, const std::string& title, const TStrings& lines,
                        const std::vector<TStringList>& earlier)>
         ViewReport;
+    // The readable names proposed for the model's fields; true when confirmed.
+    std::function<bool(QWidget& parent, TMxDataModel& model)> ProposeReadableNames;
     // The diagram's printout: 0 preview, 1 print, 2 printer set-up.
     std::function<void(QWidget& parent, TGraph& graph, int mode)> PrintDiagram;
     // The editors of other windows; each answers true when confirmed.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/TableProperties.h"
 #include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
@@ -132,6 +133,15 @@ void TfmReadableNames::accept() {
 bool ProposeReadableNames(TMxTableList& tables, QWidget* parent) {
   TfmReadableNames window(tables, parent);
   return window.exec() == QDialog::Accepted;
+}
+
+bool ProposeReadableNames(TMxDataModel& model, QWidget* parent) {
+  if (model.Tables->Count() == 0) return false;
+  TMxTableList copy(nullptr);
+  copy.Assign(model.Tables.get());
+  if (!ProposeReadableNames(copy, parent)) return false;
+  AssignTablesInPlace(model, copy);
+  return true;
 }
 
 }  // namespace sorbelin

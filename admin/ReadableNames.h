@@ -13,6 +13,7 @@ class QTableWidget;
 
 namespace sorbelin {
 
+class TMxDataModel;
 class TMxTableList;
 
 class TfmReadableNames : public QDialog {
@@ -32,5 +33,8 @@ class TfmReadableNames : public QDialog {
 
 // The readable names window on `tables`; true when OK changed them.
 bool ProposeReadableNames(TMxTableList& tables, QWidget* parent = nullptr);
+// The same on a copy of the model's tables, put in their place on OK (the sets follow the
+// renamed fields).
+bool ProposeReadableNames(TMxDataModel& model, QWidget* parent = nullptr);
 
 }  // namespace sorbelin

@@ -1,5 +1,6 @@
 #include "admin/SelectTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,9 +22,11 @@
 #include "datamodel/MxDataModel.h"
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
+#include "framework/MxIniFile.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTranslate.h"
 #include "framework/MxTypes.h"
+#include "framework/U_Global.h"
 
 namespace sorbelin {
 
@@ -174,11 +177,17 @@ TfmSelectTable::TfmSelectTable(TStrings& references, TMxDatabaseItem& database, 
   btPage_->setAutoDefault(false);
   connect(btPage_, &QPushButton::clicked, this, [this] { SwitchPage(); });
 
+  // remembered: an administrator who wants readable names wants them every time
+  cbReadableNames_ = new QCheckBox(QStringLiteral("|Proposer des noms &lisibles"), this);
+  cbReadableNames_->setObjectName(QStringLiteral("cbReadableNames"));
+  cbReadableNames_->setChecked(
+      Global().IniFile().ReadBool(kOptionsSection, "ReadableNames", false));
   TOkCancelButtons footer = AddOkCancelButtons(*this);
   btOk_ = footer.Ok;
   footer.Box->addButton(btPage_, QDialogButtonBox::ActionRole);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_, 1);
+  layout->addWidget(cbReadableNames_);
   layout->addWidget(footer.Box);
   resize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 26);
   TranslateWidgetTexts(*this);
@@ -250,6 +259,7 @@ void TfmSelectTable::accept() {
     references_.Add(":" + alias + ":" + ToStdString(item->text()));
   database_.SetName(alias);
   database_.FillFromEngine();
+  Global().IniFile().WriteBool(kOptionsSection, "ReadableNames", cbReadableNames_->isChecked());
   QDialog::accept();
 }
 
@@ -281,6 +291,7 @@ void TfmSelectTable::AcceptFiles() {
   for (const QString& name : names) references_.Add(prefix + ToStdString(name));
   database_.SetName(directory);
   database_.FillFromEngine();
+  Global().IniFile().WriteBool(kOptionsSection, "ReadableNames", cbReadableNames_->isChecked());
   QDialog::accept();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
@@ -50,6 +51,7 @@ class TfmSelectTable : public QDialog {
   QStackedWidget* pages_;
   QPushButton* btPage_;
   QPushButton* btOk_ = nullptr;
+  QCheckBox* cbReadableNames_ = nullptr;
   // the databases page
   QComboBox* cbDatabases_;
   QListWidget* lbTables_;

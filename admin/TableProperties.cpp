@@ -272,13 +272,18 @@ bool EditTableProperties(TMxDataModel& model, TMxTable* table, QWidget* parent) 
   TfmTableProperties window(*model.Tables, table, parent);
   if (window.exec() != QDialog::Accepted) return false;
   window.StoreGrid();
+  AssignTablesInPlace(model, window.Copy());
+  return true;
+}
+
+void AssignTablesInPlace(TMxDataModel& model, const TMxTableList& copy) {
   // the sets name their fields by display names: they follow the renames
   const std::vector<TMxDataModel::TFieldRename> renames =
-      TMxDataModel::FieldRenames(*model.Tables, window.Copy());
+      TMxDataModel::FieldRenames(*model.Tables, copy);
   {
     // in place: every table and field object stays the one the diagram's boxes show
     TSwitchScope inPlace(ListAssignReplaces, false);
-    model.Tables->Assign(&window.Copy());
+    model.Tables->Assign(&copy);
   }
   model.FollowFieldRenames(renames);
   for (TMxTable* changed : *model.Tables) changed->Changed();
@@ -289,7 +294,6 @@ bool EditTableProperties(TMxDataModel& model, TMxTable* table, QWidget* parent) 
   model.SetCurrentSet(nullptr);
   model.RebuildAllFields();
   if (currentSetId >= 0) model.SetCurrentSetById(currentSetId);
-  return true;
 }
 
 }  // namespace sorbelin

@@ -55,4 +55,9 @@ class TfmTableProperties : public QDialog {
 // copy is assigned to the model's tables in place.
 bool EditTableProperties(TMxDataModel& model, TMxTable* table, QWidget* parent = nullptr);
 
+// Puts an edited copy of the model's tables in their place: the table and field objects
+// stay (the diagram's boxes show them), the sets follow the renamed fields, and the main
+// set and the list of all fields are rebuilt.
+void AssignTablesInPlace(TMxDataModel& model, const TMxTableList& copy);
+
 }  // namespace sorbelin

@@ -8,6 +8,7 @@
 #include "admin/F_Dic.h"
 #include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
+#include "admin/ReadableNames.h"
 #include "admin/SelectTable.h"
 #include "admin/Sets.h"
 #include "admin/TableProperties.h"
@@ -40,6 +41,9 @@ void InstallDataModelEntryPoints() {
   };
   entryPoints.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
     PrintDiagram(parent, graph, mode);
+  };
+  entryPoints.ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
+    return ProposeReadableNames(model, &parent);
   };
   entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines,
                               const std::vector<TStringList>& earlier) {

@@ -25,6 +25,7 @@
 #include "admin/Entities.h"
 #include "admin/F_Dic.h"
 #include "admin/LinkEditor.h"
+#include "admin/ReadableNames.h"
 #include "admin/SelectTable.h"
 #include "admin/TableProperties.h"
 #include "admin/TableTexts.h"
@@ -32,8 +33,10 @@
 #include "datamodel/MxDm.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"
+#include "framework/MxIniFile.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 #include "tests/datamodel/ModelBuilding.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 
@@ -603,7 +606,8 @@ TEST_F(TableEditorsTest, AnEntityRemovedInTheWindowStaysInTheModelOnCancel) {
 // details on the same key, a staff table referring to itself), chosen whole in the table
 // selection of a new model: the link analysis proposes exactly the declared links, says
 // so in its report with the self-reference refused, keeps the amounts' scale, and the
-// new boxes cover one another nowhere.
+// new boxes cover one another nowhere. The selection's "noms lisibles" option proposes
+// readable display names before the links.
 TEST_F(TableEditorsTest, DeclaredForeignKeysBecomeTheLinksOfANewModel) {
   const std::string file = InstallDir() + "/data/SHOP.DB";
   sqlite3* db = nullptr;
@@ -630,18 +634,33 @@ TEST_F(TableEditorsTest, DeclaredForeignKeysBecomeTheLinksOfANewModel) {
                                                 TMxDatabaseItem& database) {
     return SelectTables(references, database, &parent);
   };
+  TfmDataModel::EntryPoints().ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
+    return ProposeReadableNames(model, &parent);
+  };
   WhenModal("fmSelectTable", [&](QWidget& window) {
     ChooseText(Control<QComboBox>(window, "cbDatabases"), "SHOP");
+    Control<QCheckBox>(window, "cbReadableNames").setChecked(true);
     auto& tables = Control<QListWidget>(window, "lbTables");
     ASSERT_EQ(tables.count(), 6);
     ClickLine(tables, 0);
     for (int row = 1; row < tables.count(); ++row) ClickLine(tables, row, Qt::ControlModifier);
     Click(window, "btOk");
   });
+  WhenModal("fmReadableNames", [](QWidget& window) { Click(window, "btOk"); });
   WhenModal("mbAutoLink", [](QWidget& box) { ClickMessageButton(box, QMessageBox::Yes); });
   Action("fbNew").trigger();
   TMxDataModel& model = Model();
   ASSERT_EQ(model.Tables->Count(), 6) << (messages_.errors.empty() ? "" : messages_.errors.back());
+  struct Named {
+    const char *table, *field, *name;
+  } named[] = {{"OrderLine", "LineNo", "Line no"},
+               {"Staff", "ManagerId", "Manager id"},
+               {"Customer", "Name", "Customer name"},
+               {"Staff", "Name", "Staff name"}};
+  for (const Named& n : named)
+    EXPECT_EQ(Table(n.table).Fields->FindByName(n.field)->FullName(), n.name) << n.field;
+  EXPECT_TRUE(Global().IniFile().ReadBool(kOptionsSection, "ReadableNames", false))
+      << "the option is remembered";
 
   std::set<std::string> links;
   for (const TMxLink* link : *model.TLinks) {
