@@ -1,6 +1,7 @@
-// Both main windows read in one language show no text of the other: their captions,
-// menus, commands with their hints, labels and buttons all go through the dictionary,
-// which holds every text in both languages.
+// The windows read in one language show no text of the other: both main windows and the
+// dialogs that open on the demo model; their captions, menus, commands with their hints,
+// labels, buttons and tabs all go through the dictionary, which holds every text in both
+// languages.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,8 +18,20 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/Config.h"
+#include "admin/DatabaseParams.h"
+#include "admin/Entities.h"
 #include "admin/F_Dic.h"
+#include "admin/ReadableNames.h"
+#include "admin/SelectTable.h"
+#include "admin/Sets.h"
+#include "admin/TableProperties.h"
+#include "admin/Users.h"
+#include "admin/ViewStrings.h"
+#include "datamodel/MxDm.h"
 #include "designer/QueryDesigner.h"
+#include "designer/dialogs/About.h"
+#include "designer/dialogs/Options.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/ScopeGuard.h"
 #include "localisation/MxLang.h"
@@ -56,15 +69,15 @@ struct TShownText {
 
 // Every text a user reads on the window without opening anything: its caption, its menus
 // and commands (with their hints), its labels, buttons, group boxes and tabs.
-std::vector<TShownText> ShownTexts(QMainWindow& window) {
+std::vector<TShownText> ShownTexts(QWidget& window) {
   std::vector<TShownText> texts;
+  // the program's name (a caption of its own, the About window's title) is no text to
+  // translate
   auto add = [&texts](const QObject& owner, const char* what, const QString& text) {
-    if (!text.trimmed().isEmpty())
+    if (!text.trimmed().isEmpty() && text != QCoreApplication::applicationName())
       texts.push_back({owner.objectName().toStdString() + " " + what, text.toStdString()});
   };
-  // a window without caption of its own shows the program's name
-  if (window.windowTitle() != QCoreApplication::applicationName())
-    add(window, "caption", window.windowTitle());
+  add(window, "caption", window.windowTitle());
   for (const QAction* action : window.findChildren<QAction*>()) {
     add(*action, "text", action->text());
     add(*action, "hint", action->toolTip());
@@ -101,9 +114,9 @@ class WindowLanguageTest : public DemoTest {
     DemoTest::TearDown();
   }
 
-  // The texts of both main windows built under the dictionary's language, which answers
-  // the window texts and the program's own, as at the programs' start.
-  std::vector<TShownText> MainWindowTexts(bool english) {
+  // The texts of the windows built under the dictionary's language, which answers the
+  // window texts and the program's own, as at the programs' start.
+  std::vector<TShownText> WindowTexts(bool english) {
     TDictionaryLang lang(english);
     EXPECT_EQ(TCustomLang::ModuleInstance(), &lang);
     services_->Translator = [&lang](std::string_view key) { return lang.TranslateText(key); };
@@ -119,19 +132,74 @@ class WindowLanguageTest : public DemoTest {
       for (TShownText& text : ShownTexts(model))
         texts.push_back({"data model window: " + text.Where, text.Text});
     }
+    TMxDataModel model;
+    model.LoadFromFileAs(InstallDir() + "/DEMO.MDD", "Admin", "admin");
+    auto read = [&texts](QWidget& window) {
+      for (TShownText& text : ShownTexts(window))
+        texts.push_back({window.objectName().toStdString() + ": " + text.Where, text.Text});
+    };
+    TStringList references;
+    TMxDatabaseItem database(nullptr);
+    TMxTableList tables(nullptr);
+    tables.Assign(model.Tables.get());
+    TStringList report{"Analyse"};
+    {
+      TfmSelectTable window(references, database);
+      read(window);
+    }
+    {
+      TfmTableProperties window(*model.Tables, nullptr);
+      read(window);
+    }
+    {
+      TfmReadableNames window(tables);
+      read(window);
+    }
+    {
+      TfmEntities window(model, model.Tables->Items(0));
+      read(window);
+    }
+    {
+      TfmSets window(*model.Domains, model);
+      read(window);
+    }
+    {
+      TfmUserList window(*model.Users, *model.Groups);
+      read(window);
+    }
+    {
+      TfmViewStrings window("Rapport", report, nullptr, {report});
+      read(window);
+    }
+    {
+      TfmConfig window;
+      read(window);
+    }
+    {
+      TfmDBParams window;
+      read(window);
+    }
+    {
+      TfmOptions window;
+      read(window);
+    }
+    {
+      TfmAbout window;
+      read(window);
+    }
     return texts;
   }
 };
 
-TEST_F(WindowLanguageTest, InEnglishTheMainWindowsShowNoFrench) {
-  std::vector<TShownText> texts = MainWindowTexts(true);
+TEST_F(WindowLanguageTest, InEnglishTheWindowsShowNoFrench) {
+  std::vector<TShownText> texts = WindowTexts(true);
   ASSERT_GT(texts.size(), 100u) << "the windows' texts were read";
   for (const TShownText& text : texts)
     EXPECT_EQ(Joined(FrenchSigns(text.Text)), "") << text.Where << ": \"" << text.Text << "\"";
 }
 
-TEST_F(WindowLanguageTest, InFrenchTheMainWindowsShowNoEnglish) {
-  std::vector<TShownText> texts = MainWindowTexts(false);
+TEST_F(WindowLanguageTest, InFrenchTheWindowsShowNoEnglish) {
+  std::vector<TShownText> texts = WindowTexts(false);
   ASSERT_GT(texts.size(), 100u) << "the windows' texts were read";
   for (const TShownText& text : texts)
     EXPECT_EQ(Joined(EnglishWords(text.Text)), "") << text.Where << ": \"" << text.Text << "\"";
