@@ -120,6 +120,19 @@ struct TGraph::TPrivate {
 
   // --- view ---
   void Select(TBox* box);
+  // The room the links' cardinality texts may take beside an end, measured once on the
+  // screen: every link's extent needs it.
+  QSize LinkTextRoom() {
+    if (linkTextRoom.isEmpty()) {
+      const QFontMetrics metrics(LinkFont(kLinkFontHeight));
+      linkTextRoom = QSize(std::max(metrics.horizontalAdvance(QStringLiteral("0,1")),
+                                    metrics.horizontalAdvance(QStringLiteral("0,N"))) +
+                               3,
+                           metrics.height() + 3);
+    }
+    return linkTextRoom;
+  }
+  QSize linkTextRoom;
   void PlaceNewBox(TBox& box);
   int ArrangeWidth() const;
   TBox* BoxAt(QPoint point) const;
@@ -324,16 +337,10 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
   TMxLink* link_;
   TItemWatch watch_;
   QRect DrawnRect() const {
-    QFontMetrics metrics(LinkFont(kLinkFontHeight));
-    TLinkDrawing drawing = DrawingOfLink(
-        Ends(), placement_, link_->LinkType == ltOneToMany, [](QPoint point) { return point; },
-        kChevron, metrics.height(),
-        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
-    QRect rect = placement_.Rect;
-    for (const TLinkText& text : drawing.Texts)
-      rect |=
-          QRect(text.TopLeft, QSize(metrics.horizontalAdvance(text.Text) + 1, metrics.height()));
-    return rect;
+    // the cardinalities stand beside the ends (anchored inside the lines' rectangle), at
+    // most their width across and their height up or down
+    const QSize room = graph_.LinkTextRoom();
+    return placement_.Rect.adjusted(-room.width(), -room.height(), room.width(), room.height());
   }
 
   TLinkPlacement placement_;
@@ -700,12 +707,19 @@ void TGraph::TPrivate::PlaceNewBox(TBox& box) {
       if (other != &box && !other->unplaced_ && other->Rect().intersects(rect)) return true;
     return false;
   };
-  if (!newRow.Open || wanted.right() > ArrangeWidth() || covers(wanted)) {
+  // while every box is placed again, nothing moves between two new boxes: the row, once
+  // below every other box, stays clear (and a thousand new boxes cost no square of scans)
+  const bool othersMayMove = !placingAll;
+  if (!newRow.Open || wanted.right() > ArrangeWidth() || (othersMayMove && covers(wanted))) {
     // a new row below every box placed
     int bottom = 0;
-    for (const TBox* other : boxes)
-      if (other != &box && !other->unplaced_)
-        bottom = std::max(bottom, other->Rect().top() + other->Rect().height());
+    if (newRow.Open && !othersMayMove) {
+      bottom = newRow.Top + newRow.Height;
+    } else {
+      for (const TBox* other : boxes)
+        if (other != &box && !other->unplaced_)
+          bottom = std::max(bottom, other->Rect().top() + other->Rect().height());
+    }
     newRow = {kArrangeMargin, bottom ? bottom + kArrangeGapY : kArrangeMargin, 0, true};
     wanted.moveTopLeft(QPoint(newRow.Left, newRow.Top));
   }
