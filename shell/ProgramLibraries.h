@@ -31,8 +31,7 @@ void* ProgramLibraryEntry(const std::string& library, const std::string& entry);
 
 // Runs a program entry of a library with the command line; when the library cannot be
 // loaded, says why on standard error and answers bsStartFailed.
-int RunProgramLibrary(const std::string& library, const std::string& entry, int& argc,
-                      char** argv);
+int RunProgramLibrary(const std::string& library, const std::string& entry, int& argc, char** argv);
 
 // While it lives, the services' PrintReport prints a step's report through the windows
 // library, which is loaded at the first report only: a run whose steps have no report

@@ -4,6 +4,6 @@
 #include "shell/dbus/QueryBusServer.h"
 
 extern "C" __attribute__((visibility("default"))) int SorbelinQueryBusServer(int* argc,
-                                                                              char** argv) {
+                                                                             char** argv) {
   return sorbelin::RunQueryBusServer(*argc, argv);
 }
