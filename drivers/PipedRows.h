@@ -26,9 +26,10 @@ inline constexpr size_t kBlockBytes = 256 << 10;
 // Blocks waiting for the writer, at most.
 inline constexpr size_t kPipeDepth = 4;
 
-// The values of some rows, row after row.
+// The values of some rows, row after row, as the engine gave them (their texts are made
+// on the writing thread), or as texts when the dataset cannot give them so (kShown).
 struct TRowBlock {
-  std::vector<std::string> Values;
+  std::vector<TEngineValue> Values;
   size_t Rows = 0;
 };
 
@@ -39,7 +40,7 @@ class TPipedDataset : public TIMxDataset {
  public:
   // What describes the fields is read through the source's interface (not only its
   // Fields, which a dataset may leave empty), before the rows.
-  explicit TPipedDataset(TIMxDataset& source) {
+  explicit TPipedDataset(TIMxDataset& source) : source_(source) {
     Fields = source.Fields;
     KeyFields.Assign(&source.KeyFields);
     for (int i = 0; i < source.FieldCount(); ++i)
@@ -55,7 +56,8 @@ class TPipedDataset : public TIMxDataset {
   std::string FieldValue(int index) override {
     Start();
     if (eof_ || !InRange(index)) return {};
-    return block_.Values[row_ * columns_.size() + static_cast<size_t>(index)];
+    const TEngineValue& value = block_.Values[row_ * columns_.size() + static_cast<size_t>(index)];
+    return value.Kind == TEngineValue::kShown ? value.Text : source_.RawValueText(index, value);
   }
   std::string FieldValueByName(const std::string& name) override {
     for (size_t i = 0; i < columns_.size(); ++i)
@@ -133,6 +135,7 @@ class TPipedDataset : public TIMxDataset {
   };
   const TColumn& Column(int index) const { return columns_[static_cast<size_t>(index)]; }
 
+  const TIMxDataset& source_;  // makes the texts; read on the other thread, never moved
   TRowPipe* pipe_ = nullptr;
   std::vector<TColumn> columns_;
   std::vector<std::string> keys_;
@@ -173,9 +176,14 @@ inline void PipeRows(TIMxDataset& source, const std::function<void(TIMxDataset& 
       size_t first = block.Rows * columns;
       if (block.Values.size() < first + columns) block.Values.resize(first + columns);
       for (size_t i = 0; i < columns; ++i) {
-        std::string& value = block.Values[first + i];
-        value = source.FieldValue(static_cast<int>(i));
-        bytes += value.size();
+        TEngineValue& value = block.Values[first + i];
+        auto column = static_cast<int>(i);
+        if (!source.FieldRawValue(column, value)) {
+          value.Kind = TEngineValue::kShown;
+          value.Text = source.FieldValue(column);
+        }
+        if (value.Kind == TEngineValue::kText || value.Kind == TEngineValue::kShown)
+          bytes += value.Text.size();
       }
       if (++block.Rows == kBlockRows || bytes >= kBlockBytes) {
         wanted = pipe.Put(std::move(block));
