@@ -287,6 +287,17 @@ std::string TStreamingCursor::FieldText(int index) {
   return window_[(windowHead_ + static_cast<size_t>(pos_ - windowFirst_)) % windowSize_][index];
 }
 
+bool TStreamingCursor::RawValue(int index, TEngineValue& value) {
+  // only the statement's own row: a row kept in the window is kept as text
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size() || pos_ < 0) return false;
+  return statementHasRow_ && statementRow_ == pos_ && RowRaw(index, value);
+}
+
+std::string TStreamingCursor::RawText(int index, const TEngineValue& value) const {
+  if (index < 0 || static_cast<size_t>(index) >= defs_.size()) return {};
+  return RawDisplayText(value, defs_[static_cast<size_t>(index)].DataType);
+}
+
 int TStreamingCursor::FieldDisplayWidth(int index) {
   if (index < 0 || static_cast<size_t>(index) >= defs_.size()) return 0;
   return DisplayWidthOf(defs_[index]);

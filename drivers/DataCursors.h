@@ -29,6 +29,8 @@ class TStreamingCursor : public TDataCursor {
  public:
   const std::vector<FieldDef>& FieldDefs() const override { return defs_; }
   std::string FieldText(int index) override;
+  bool RawValue(int index, TEngineValue& value) override;
+  std::string RawText(int index, const TEngineValue& value) const override;
   int FieldDisplayWidth(int index) override;
   int RecordCount() override;
   void First() override;
@@ -47,6 +49,9 @@ class TStreamingCursor : public TDataCursor {
   virtual bool FetchRow() = 0;
   // Display text of a column of the row read last.
   virtual std::string RowText(int index) const = 0;
+  // The same value as the engine gave it (RawDisplayText makes RowText's text of it);
+  // false when the engine cannot say.
+  virtual bool RowRaw(int /*index*/, TEngineValue& /*value*/) const { return false; }
   // Runs the statement again from its start (only when it is rerunnable).
   virtual void RunAgain() = 0;
   // The number of rows of the result, without moving this cursor.

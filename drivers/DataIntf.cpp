@@ -43,13 +43,27 @@ TDataCursor& CursorOf(const std::unique_ptr<TDataCursor>& dataset) {
 
 int TMxDataset::FieldCount() const { return static_cast<int>(Fields.size()); }
 
+namespace {
+// Every reader of values (grid, destinations, reports, automation) comes here: a column
+// with declared decimals shows them, whatever binary noise a sum carries.
+std::string AtDecimals(std::string text, int decimals) {
+  return decimals > 0 ? ScaledNumberText(text, decimals) : text;
+}
+}  // namespace
+
 std::string TMxDataset::FieldValue(int index) {
   return Quietly(std::string(), [&] {
-    std::string text = CursorOf(dataset_).FieldText(index);
-    // Every reader of values (grid, destinations, reports, automation) comes here: a
-    // column with declared decimals shows them, whatever binary noise a sum carries.
-    int decimals = FieldDecimals(index);
-    return decimals > 0 ? ScaledNumberText(text, decimals) : text;
+    return AtDecimals(CursorOf(dataset_).FieldText(index), FieldDecimals(index));
+  });
+}
+
+bool TMxDataset::FieldRawValue(int index, TEngineValue& value) {
+  return Quietly(false, [&] { return CursorOf(dataset_).RawValue(index, value); });
+}
+
+std::string TMxDataset::RawValueText(int index, const TEngineValue& value) const {
+  return Quietly(std::string(), [&] {
+    return AtDecimals(CursorOf(dataset_).RawText(index, value), FieldDecimals(index));
   });
 }
 

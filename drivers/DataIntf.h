@@ -38,6 +38,10 @@ class TDataCursor {
   // Display text of a column of the current row; NULL is empty text. The dataset puts
   // numbers at their field's decimals.
   virtual std::string FieldText(int index) = 0;
+  // The current row's value as the engine gave it (TIMxDataset::FieldRawValue); false
+  // when the cursor cannot say. RawText: the text FieldText gives for such a value.
+  virtual bool RawValue(int /*index*/, TEngineValue& /*value*/) { return false; }
+  virtual std::string RawText(int /*index*/, const TEngineValue& value) const { return value.Text; }
   virtual int FieldDisplayWidth(int index) = 0;
   // Counting may have to read the whole result: only when asked.
   virtual int RecordCount() = 0;
@@ -72,6 +76,8 @@ class TMxDataset : public TIMxDataset {
   int RecordCount() override;
   bool Active() override;
   std::string FieldTypeName(int index) const override;
+  bool FieldRawValue(int index, TEngineValue& value) override;
+  std::string RawValueText(int index, const TEngineValue& value) const override;
   void First() override;
   void Last() override;
   void Next() override;

@@ -329,4 +329,26 @@ void ExactNumberText(const char* text, size_t length, std::string& out) {
   if (out == "-0") out = "0";
 }
 
+std::string RawDisplayText(TEngineValue::TKind kind, long long integer, double real,
+                           std::string_view text, int dataType) {
+  switch (kind) {
+    case TEngineValue::kInteger: {
+      char digits[24];
+      auto [end, error] = std::to_chars(digits, digits + sizeof digits, integer);
+      (void)error;
+      return std::string(digits, end);
+    }
+    case TEngineValue::kReal:
+      return RealText(real);
+    case TEngineValue::kText:
+      if (IsDateTimeType(dataType)) return DateTimeText(dataType, text.data(), text.size());
+      return std::string(text);
+    case TEngineValue::kShown:
+      return std::string(text);
+    case TEngineValue::kNull:
+      break;
+  }
+  return {};
+}
+
 }  // namespace sorbelin

@@ -48,6 +48,15 @@ void ExactNumberText(const char* text, size_t length, std::string& out);
 // code; any other text comes back as it is.
 std::string DateTimeText(int dataType, const char* text, size_t length);
 
+// Display text of a value as an engine gave it, for a column of type code `dataType`:
+// nothing for NULL, an integer in digits, a real by RealText, the text of a date or time
+// column by DateTimeText, any other text (and a text already shown, kShown) as it is.
+std::string RawDisplayText(TEngineValue::TKind kind, long long integer, double real,
+                           std::string_view text, int dataType);
+inline std::string RawDisplayText(const TEngineValue& value, int dataType) {
+  return RawDisplayText(value.Kind, value.Integer, value.Real, value.Text, dataType);
+}
+
 // Display width of a column of that type and declared size.
 int DisplayWidthOf(const TDataCursor::FieldDef& def);
 

@@ -73,6 +73,16 @@ struct TIMxForeignKey {
   std::vector<std::string> DetailColumns;  // of the table described, in the same order
 };
 
+// A value of the current row as the engine gave it, before it is made the text FieldValue
+// shows (TIMxDataset::FieldRawValue, RawValueText).
+struct TEngineValue {
+  enum TKind { kNull, kInteger, kReal, kText, kShown };  // kShown: Text is shown as it is
+  TKind Kind = kNull;
+  long long Integer = 0;
+  double Real = 0;
+  std::string Text;
+};
+
 // An opaque mark of a row, released by GotoBookmark.
 using TBookmark = std::shared_ptr<void>;
 
@@ -100,6 +110,15 @@ class TIMxDataset : public TMxItem {
     return index >= 0 && index < KeyFields.Count() ? KeyFields[index] : std::string();
   }
   virtual std::string FieldTypeName(int index) const = 0;
+  // The value of field `index` of the current row as the engine gave it; false when the
+  // dataset cannot say (FieldValue gives the text then). RawValueText makes of such a
+  // value the text FieldValue would have given; it changes nothing and reads no row, so
+  // it may run on another thread while this one reads on: a dump's texts are then made
+  // beside the engine's reading (drivers/PipedRows.h).
+  virtual bool FieldRawValue(int /*index*/, TEngineValue& /*value*/) { return false; }
+  virtual std::string RawValueText(int /*index*/, const TEngineValue& value) const {
+    return value.Text;
+  }
   virtual void First() = 0;
   virtual void Last() = 0;
   virtual void Next() = 0;

@@ -33,7 +33,8 @@ TErrorChoice TStdErrMessageHandler::ShowErrorWindow(const std::string& caption,
 }
 
 namespace {
-thread_local TErrorCapture* innermostCapture = nullptr;
+// The thread's innermost TErrorCapture or carrier, which Messages() answers.
+thread_local TMessageHandler* threadMessages = nullptr;
 
 TMessageHandler& InstalledMessages() {
   static TStdErrMessageHandler headless;
@@ -43,16 +44,16 @@ TMessageHandler& InstalledMessages() {
 }  // namespace
 
 TMessageHandler& Messages() {
-  if (innermostCapture) return *innermostCapture;
+  if (threadMessages) return *threadMessages;
   return InstalledMessages();
 }
 
 TErrorCapture::TErrorCapture(bool passErrorsOn)
-    : next_(Messages()), outer_(innermostCapture), passErrorsOn_(passErrorsOn) {
-  innermostCapture = this;
+    : next_(Messages()), outer_(threadMessages), passErrorsOn_(passErrorsOn) {
+  threadMessages = this;
 }
 
-TErrorCapture::~TErrorCapture() { innermostCapture = outer_; }
+TErrorCapture::~TErrorCapture() { threadMessages = outer_; }
 
 void TErrorCapture::ShowError(const std::string& text) {
   errors_.push_back(text);
@@ -70,6 +71,95 @@ TErrorChoice TErrorCapture::ShowErrorWindow(const std::string& caption, const st
   // held, the error window answers "go on", as a headless program does
   return passErrorsOn_ ? next_.ShowErrorWindow(caption, detail) : TErrorChoice::ecIgnore;
 }
+
+// ---------------------------------------------------------------- carried messages
+
+TMessageCarrier::TScope::TScope(TMessageCarrier& carrier) : outer_(threadMessages) {
+  threadMessages = &carrier;
+}
+
+TMessageCarrier::TScope::~TScope() { threadMessages = outer_; }
+
+void TMessageCarrier::Carry(std::function<void(TMessageHandler&)> show) {
+  std::lock_guard guard(lock_);
+  carried_.push_back({std::move(show)});
+}
+
+void TMessageCarrier::Deliver() {
+  std::vector<TCarried> carried;
+  {
+    std::lock_guard guard(lock_);
+    carried.swap(carried_);
+  }
+  TMessageHandler& messages = Messages();
+  for (TCarried& message : carried) {
+    if (message.RowsWritten)
+      messages.ShowRowsWritten(message.Rows);
+    else
+      message.Show(messages);
+  }
+}
+
+void TMessageCarrier::ShowWarning(const std::string& text) {
+  Carry([text](TMessageHandler& to) { to.ShowWarning(text); });
+}
+
+void TMessageCarrier::ShowInformation(const std::string& text) {
+  Carry([text](TMessageHandler& to) { to.ShowInformation(text); });
+}
+
+void TMessageCarrier::ShowError(const std::string& text) {
+  Carry([text](TMessageHandler& to) { to.ShowError(text); });
+}
+
+void TMessageCarrier::ShowProcedureError(const std::string& procedure,
+                                         const std::string& errorClass,
+                                         const std::string& message) {
+  Carry([procedure, errorClass, message](TMessageHandler& to) {
+    to.ShowProcedureError(procedure, errorClass, message);
+  });
+}
+
+TErrorChoice TMessageCarrier::ShowErrorWindow(const std::string& caption,
+                                              const std::string& detail) {
+  Carry([caption, detail](TMessageHandler& to) { to.ShowErrorWindow(caption, detail); });
+  return TErrorChoice::ecIgnore;
+}
+
+void TMessageCarrier::ShowStatus(const std::string& text) {
+  Carry([text](TMessageHandler& to) { to.ShowStatus(text); });
+}
+
+void TMessageCarrier::ShowRowsWritten(long long rows) {
+  std::lock_guard guard(lock_);
+  // a display wants the latest count, not every one on the way
+  if (!carried_.empty() && carried_.back().RowsWritten)
+    carried_.back().Rows = rows;
+  else
+    carried_.push_back({nullptr, true, rows});
+}
+
+void TMessageCarrier::BeginBusy() {
+  Carry([](TMessageHandler& to) { to.BeginBusy(); });
+}
+
+void TMessageCarrier::EndBusy() {
+  Carry([](TMessageHandler& to) { to.EndBusy(); });
+}
+
+void TMessageCarrier::StartProgress(int max) {
+  Carry([max](TMessageHandler& to) { to.StartProgress(max); });
+}
+
+void TMessageCarrier::StepProgress() {
+  Carry([](TMessageHandler& to) { to.StepProgress(); });
+}
+
+void TMessageCarrier::EndProgress() {
+  Carry([](TMessageHandler& to) { to.EndProgress(); });
+}
+
+// ---------------------------------------------------------------- uncaught errors
 
 void HandleException(const TObject* sender, const std::exception& error) {
   HandleException(sender ? std::string_view(sender->ClassName()) : std::string_view(), error);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +58,8 @@ class TStdErrMessageHandler : public TMessageHandler {
   TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
 };
 
-// The module's message interface: the innermost TErrorCapture of the calling thread, else
-// the services' MessageHandler, else the headless one.
+// The module's message interface: the innermost TErrorCapture or carrier of the calling
+// thread (TMessageCarrier), else the services' MessageHandler, else the headless one.
 TMessageHandler& Messages();
 
 // While it lives, the errors shown on the thread that made it (ShowError and the error
@@ -65,7 +67,8 @@ TMessageHandler& Messages();
 // parts failed and why. Every other message goes on to the handler that was in place;
 // errors too, unless `passErrorsOn` is false (the caller shows them once, at the end).
 // Only the making thread's messages are recorded: work handed to another thread reports
-// there. Captures nest; the innermost records.
+// there, unless that thread carries its messages back (TMessageCarrier). Captures nest;
+// the innermost records.
 class TErrorCapture : public TMessageHandler {
  public:
   explicit TErrorCapture(bool passErrorsOn = true);
@@ -93,9 +96,65 @@ class TErrorCapture : public TMessageHandler {
 
  private:
   TMessageHandler& next_;
-  TErrorCapture* outer_;
+  TMessageHandler* outer_;
   bool passErrorsOn_;
   std::vector<std::string> errors_;
+};
+
+// The messages of work that a thread does for another (a destination formatting and
+// writing, on a thread of its own, the rows its caller reads from the engine). While a
+// TMessageCarrier::TScope made on the working thread lives, Messages() there is the
+// carrier, which keeps what is shown, in order; the caller's thread shows it with
+// Deliver(), through its own Messages(), so that the errors reach its error capture and
+// the batch run's lines name its step and destination (ErrorContext), as if the caller
+// had shown them itself. Rows written in a row keep only their last count. An error
+// window asked for on the working thread answers "go on" at once (that thread never
+// waits for the caller) and is shown when delivered.
+class TMessageCarrier : public TMessageHandler {
+ public:
+  TMessageCarrier() = default;
+  TMessageCarrier(const TMessageCarrier&) = delete;
+  TMessageCarrier& operator=(const TMessageCarrier&) = delete;
+
+  // Makes the carrier the calling thread's Messages() for its life.
+  class TScope {
+   public:
+    explicit TScope(TMessageCarrier& carrier);
+    ~TScope();
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+   private:
+    TMessageHandler* outer_;
+  };
+
+  // Shows what was carried so far through the calling thread's Messages(), in order.
+  void Deliver();
+
+  void ShowWarning(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void ShowProcedureError(const std::string& procedure, const std::string& errorClass,
+                          const std::string& message) override;
+  TErrorChoice ShowErrorWindow(const std::string& caption, const std::string& detail) override;
+  void ShowStatus(const std::string& text) override;
+  void ShowRowsWritten(long long rows) override;
+  void BeginBusy() override;
+  void EndBusy() override;
+  void StartProgress(int max) override;
+  void StepProgress() override;
+  void EndProgress() override;
+
+ private:
+  struct TCarried {
+    std::function<void(TMessageHandler&)> Show;
+    bool RowsWritten = false;
+    long long Rows = 0;
+  };
+  void Carry(std::function<void(TMessageHandler&)> show);
+
+  std::mutex lock_;
+  std::vector<TCarried> carried_;
 };
 
 // The busy cursor for the life of the scope, around long work of the core (loading a

@@ -47,6 +47,7 @@ for path in /usr/bin/Sorb32 /usr/bin/SorbAdm32 /usr/bin/mxconvert /usr/lib/sorbe
   /usr/lib/sorbelin/OPER.MXF /usr/lib/sorbelin/LINGO32.so /usr/lib/sorbelin/QD32LIST.so \
   /usr/lib/sorbelin/QD32MSOF.so /usr/lib/sorbelin/QD32ODBC.so /usr/lib/sorbelin/QD32PG.so \
   /usr/lib/sorbelin/PGDRIV.MXF /usr/lib/sorbelin/libsorbmxi.so \
+  /usr/lib/sorbelin/libsorbwindows.so /usr/lib/sorbelin/libsorbbus.so \
   /usr/lib/sorbelin/defmodel.mxf /usr/lib/sorbelin/DefQuery.mxf \
   /usr/lib/sorbelin/SORBELIN.INI /usr/lib/sorbelin/ALIASES.INI \
   /etc/sorbelin/sorbelin.conf /etc/sorbelin/SORBELIN.INI /etc/sorbelin/ALIASES.INI \

@@ -1,6 +1,7 @@
-// The query program: its windows (shell/windows) where a display is available, the batch
-// run of a query file (/EXE, never any window nor the window toolkit's application), the
-// session-bus server and the command-line help.
+// The query program: its windows where a display is available, the batch run of a query
+// file (/EXE, never any window nor the window toolkit), the session-bus server and the
+// command-line help. The windows and the session-bus server are libraries the program
+// loads when it needs them (shell/ProgramLibraries.h): it links no Qt itself.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -16,10 +17,8 @@
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"
 #include "shell/CommandLineRun.h"
+#include "shell/ProgramLibraries.h"
 #include "shell/StartUp.h"
-#include "shell/dbus/QueryBusServer.h"
-#include "shell/windows/QueryProgram.h"
-#include "shell/windows/ReportPrinting.h"
 
 using namespace sorbelin;
 
@@ -93,12 +92,13 @@ int main(int argc, char** argv) {
       FinaliseProgram();
       return bsStartFailed;
     }
-    int status = RunQueryBusServer(argc, argv);
+    int status = RunProgramLibrary(kBusLibrary, kQueryBusServerEntry, argc, argv);
     FinaliseProgram();
     return status;
   }
   if (!IsBatchRun()) {
-    if (DisplayAvailable()) return RunQueryProgramWindows(argc, argv);
+    if (DisplayAvailable())
+      return RunProgramLibrary(kWindowsLibrary, kQueryProgramWindowsEntry, argc, argv);
     // no display to open windows on: what may be run without one
     StartTranslationForHelp();
     PrintUsage(std::cerr);
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
-    TBatchReportPrinting printing;
+    TOnDemandReportPrinting printing;
     status = RunBatch(request);
   }
   // said while the translation is still there

@@ -1,5 +1,5 @@
-// The administration program: the data model windows where a display is available, the
-// command-line help and version otherwise.
+// The administration program: the data model windows where a display is available (the
+// windows library, loaded then), the command-line help and version otherwise.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,8 +10,8 @@
 #include "framework/U_Global.h"
 #include "localisation/DLLang.h"
 #include "shell/CommandLineRun.h"
+#include "shell/ProgramLibraries.h"
 #include "shell/StartUp.h"
-#include "shell/windows/AdminProgram.h"
 
 using namespace sorbelin;
 
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     DestroyGlobal();
     return 0;
   }
-  if (DisplayAvailable()) return RunAdminProgramWindows(argc, argv);
+  if (DisplayAvailable())
+    return RunProgramLibrary(kWindowsLibrary, kAdminProgramWindowsEntry, argc, argv);
   StartTranslationForHelp();
   PrintUsage(std::cerr);
   std::cerr << "\n"

@@ -147,29 +147,54 @@ bool TSqliteCursor::FetchRow() { return statement_.Step(); }
 void TSqliteCursor::RunAgain() { statement_.Reset(); }
 
 std::string TSqliteCursor::RowText(int index) const {
-  switch (sqlite3_column_type(statement_.Handle(), index)) {
-    case SQLITE_INTEGER: {
-      char digits[24];
-      auto [end, error] = std::to_chars(digits, digits + sizeof digits,
-                                        sqlite3_column_int64(statement_.Handle(), index));
-      (void)error;
-      return std::string(digits, end);
-    }
+  sqlite3_stmt* statement = statement_.Handle();
+  int dataType = defs_[static_cast<size_t>(index)].DataType;
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+      return RawDisplayText(TEngineValue::kInteger, sqlite3_column_int64(statement, index), 0, {},
+                            dataType);
     case SQLITE_FLOAT:
-      return RealText(sqlite3_column_double(statement_.Handle(), index));
-    case SQLITE_TEXT: {
-      const char* text =
-          reinterpret_cast<const char*>(sqlite3_column_text(statement_.Handle(), index));
-      size_t length = static_cast<size_t>(sqlite3_column_bytes(statement_.Handle(), index));
-      if (IsDateTimeType(defs_[index].DataType))
-        return DateTimeText(defs_[index].DataType, text, length);
-      return std::string(text, length);
-    }
+      return RawDisplayText(TEngineValue::kReal, 0, sqlite3_column_double(statement, index), {},
+                            dataType);
+    case SQLITE_TEXT:
+      return RawDisplayText(TEngineValue::kText, 0, 0, ColumnText(index), dataType);
     case SQLITE_BLOB:
       return kBlobText;
     default:
       return {};
   }
+}
+
+bool TSqliteCursor::RowRaw(int index, TEngineValue& value) const {
+  sqlite3_stmt* statement = statement_.Handle();
+  switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+      value.Kind = TEngineValue::kInteger;
+      value.Integer = sqlite3_column_int64(statement, index);
+      break;
+    case SQLITE_FLOAT:
+      value.Kind = TEngineValue::kReal;
+      value.Real = sqlite3_column_double(statement, index);
+      break;
+    case SQLITE_TEXT:
+      value.Kind = TEngineValue::kText;
+      value.Text.assign(ColumnText(index));  // the storage the value had kept
+      break;
+    case SQLITE_BLOB:
+      value.Kind = TEngineValue::kShown;
+      value.Text.assign(kBlobText);
+      break;
+    default:
+      value.Kind = TEngineValue::kNull;
+      break;
+  }
+  return true;
+}
+
+std::string_view TSqliteCursor::ColumnText(int index) const {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.Handle(), index));
+  size_t length = static_cast<size_t>(sqlite3_column_bytes(statement_.Handle(), index));
+  return text ? std::string_view(text, length) : std::string_view();
 }
 
 long long TSqliteCursor::CountAllRows() {

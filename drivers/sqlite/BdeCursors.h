@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/DataCursors.h"
@@ -40,6 +41,9 @@ class TSqliteCursor : public TStreamingCursor {
  protected:
   bool FetchRow() override;
   std::string RowText(int index) const override;
+  bool RowRaw(int index, TEngineValue& value) const override;
+  // The text of a column of the row read last, as long as the row is.
+  std::string_view ColumnText(int index) const;
   void RunAgain() override;
   long long CountAllRows() override;
 

@@ -99,13 +99,17 @@ void DumpLocalTable(TDataCursor& cursor, const std::string& fileName,
     rows = std::make_unique<TStatementRows>(statement->Connection().get(), statement->Sql());
   else
     rows = std::make_unique<TCursorRows>(cursor);
-  rows = SpooledRows(std::move(rows));
   std::vector<TDataCursor::FieldDef> declared = cursor.FieldDefs();
   for (size_t i = 0; i < declared.size() && i < queryTypes.size(); ++i)
     if (int type = FieldTypeOfLetter(queryTypes[i]); declared[i].TypeFromValue && type != ftUnknown)
       declared[i].DataType = type;
-  PlanDump(*rows, declared);
-  WriteLocalTable(fileName, *rows);
+  // the engine reads the rows on this thread; they are spooled, planned and written on
+  // another
+  PipeDumpRows(*rows, [&](std::unique_ptr<TDumpRows> piped) {
+    std::unique_ptr<TDumpRows> spooled = SpooledRows(std::move(piped));
+    PlanDump(*spooled, declared);
+    WriteLocalTable(fileName, *spooled);
+  });
 }
 
 // --- the virtual tables ---

@@ -12,6 +12,7 @@
 #include "drivers/tablefiles/ParadoxTable.h"
 #include "drivers/tablefiles/TextTable.h"
 #include "framework/MxInterrupt.h"
+#include "framework/MxPipeline.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
 
@@ -210,10 +211,112 @@ bool IsNumericType(int dataType) {
   }
 }
 
+// See PipeDumpRows: the rows of a block, each value as its source typed it.
+struct TDumpBlock {
+  std::vector<TLocalValue> Values;
+  size_t Rows = 0;
+};
+using TDumpPipe = TBlockPipe<TDumpBlock>;
+
+// Rows in one hand-over, and blocks waiting at most (see drivers/PipedRows.h).
+constexpr size_t kDumpBlockRows = 256;
+constexpr size_t kDumpBlockBytes = 256 << 10;
+constexpr size_t kDumpPipeDepth = 4;
+
+// What the consuming thread reads: the rows of the blocks, once.
+class TPipedDumpRows : public TDumpRows {
+ public:
+  TPipedDumpRows(const TDumpRows& source, TDumpPipe& pipe)
+      : count_(static_cast<size_t>(source.ColumnCount())), pipe_(pipe) {
+    Columns = source.Columns;
+  }
+  int ColumnCount() const override { return static_cast<int>(count_); }
+  void Rewind() override {
+    if (started_)
+      throw EMxInternal(Translate("Les lignes d'une copie de table ne se lisent qu'une fois"));
+  }
+  bool Next() override {
+    started_ = true;
+    if (done_) return false;
+    if (++row_ < block_.Rows) return true;
+    row_ = 0;
+    block_.Rows = 0;
+    while (block_.Rows == 0)
+      if (!pipe_.Take(block_)) {
+        done_ = true;
+        return false;
+      }
+    return true;
+  }
+  bool IsNull(int c) const override { return Value(c).Kind == TLocalValue::kNull; }
+  bool IsInteger(int c) const override { return Value(c).Kind == TLocalValue::kInteger; }
+  bool IsReal(int c) const override { return Value(c).Kind == TLocalValue::kReal; }
+  long long Integer(int c) const override { return Value(c).Integer; }
+  double Real(int c) const override { return Value(c).Real; }
+  std::string_view Text(int c) const override { return Value(c).Text; }
+
+ private:
+  const TLocalValue& Value(int c) const {
+    return block_.Values[row_ * count_ + static_cast<size_t>(c)];
+  }
+
+  size_t count_;
+  TDumpPipe& pipe_;
+  TDumpBlock block_;
+  size_t row_ = 0;
+  bool started_ = false, done_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<TDumpRows> SpooledRows(std::unique_ptr<TDumpRows> source) {
   return std::make_unique<TSpooledRows>(std::move(source));
+}
+
+void PipeDumpRows(TDumpRows& source,
+                  const std::function<void(std::unique_ptr<TDumpRows> rows)>& consume) {
+  TDumpPipe pipe(kDumpPipeDepth, [&source, &consume](TDumpPipe& self) {
+    consume(std::make_unique<TPipedDumpRows>(source, self));
+  });
+  const auto count = static_cast<size_t>(source.ColumnCount());
+  try {
+    TDumpBlock block = pipe.Empty();
+    block.Rows = 0;
+    size_t bytes = 0;
+    bool wanted = true;
+    source.Rewind();
+    while (wanted && source.Next()) {
+      CheckInterrupt();
+      size_t first = block.Rows * count;
+      if (block.Values.size() < first + count) block.Values.resize(first + count);
+      for (size_t i = 0; i < count; ++i) {
+        int c = static_cast<int>(i);
+        TLocalValue& value = block.Values[first + i];
+        if (source.IsNull(c)) {
+          value.SetNull();
+        } else if (source.IsInteger(c)) {
+          value.SetInteger(source.Integer(c));
+        } else if (source.IsReal(c)) {
+          value.SetReal(source.Real(c));
+        } else {
+          value.Kind = TLocalValue::kText;
+          value.Text.assign(source.Text(c));  // the storage of the block's earlier rows
+          bytes += value.Text.size();
+        }
+      }
+      if (++block.Rows == kDumpBlockRows || bytes >= kDumpBlockBytes) {
+        wanted = pipe.Put(std::move(block));
+        block = pipe.Empty();
+        block.Rows = 0;
+        bytes = 0;
+      }
+    }
+    if (wanted && block.Rows > 0) pipe.Put(std::move(block));
+    pipe.Close();
+  } catch (...) {
+    pipe.Close(std::current_exception());
+  }
+  pipe.Finish();
 }
 
 std::string_view EncodeCp1252(std::string_view utf8, const std::string& column,

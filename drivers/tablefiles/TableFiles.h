@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,6 +135,15 @@ class TDumpRows {
 // pass goes over them; every later pass reads them back from that file. The source runs
 // once, memory stays bounded, and every pass sees the same rows.
 std::unique_ptr<TDumpRows> SpooledRows(std::unique_ptr<TDumpRows> source);
+
+// Runs `consume` on a thread of its own with rows that go once through those of `source`
+// (Rewind, then Next to the end), while the calling thread reads them from `source` and
+// hands them over in blocks (framework/MxPipeline.h: bounded memory, the messages of
+// `consume` shown on the calling thread, its error raised again there, an error of the
+// source met by `consume` at the row where it happened). A second pass over the given
+// rows raises EMxInternal: `consume` spools them when it needs more.
+void PipeDumpRows(TDumpRows& source,
+                  const std::function<void(std::unique_ptr<TDumpRows> rows)>& consume);
 
 // The first pass: column kinds and widths from the declared types and the data, and the
 // number of rows. Refuses a text that code page 1252 cannot hold, naming the column.

@@ -5,6 +5,7 @@
 
 #include "DestWord.h"
 #include "ExcelWorkbook.h"
+#include "drivers/PipedRows.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxProcess.h"
@@ -97,7 +98,10 @@ void TMxExcelDestDriver::Dump(TIMxDestProperties* properties, const std::string&
     auto* settings = dynamic_cast<TMxExcelDestProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
-    TWorkbookWritten written = WriteWorkbook(*settings, *dataset, fileName);
+    // the engine reads the rows on this thread, the cells are made and written on another
+    TWorkbookWritten written;
+    PipeRows(*dataset,
+             [&](TIMxDataset& rows) { written = WriteWorkbook(*settings, rows, fileName); });
     if (written.CutTexts > 0)
       Messages().ShowWarning(
           TranslateFormat("%d textes dépassaient la taille d'une cellule : le classeur %s garde "

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/PipedRows.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxInterrupt.h"
@@ -406,7 +407,8 @@ void TMxAsciiDestDriver::Dump(TIMxDestProperties* properties, const std::string&
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
     if (!dataset) throw EMxException(Translate("Bad parameter (Dataset)"));
     TReplacingFile file(fileName);
-    DumpFile(*settings, *dataset, file);
+    // the engine reads the rows on this thread, the lines are made and written on another
+    PipeRows(*dataset, [&](TIMxDataset& rows) { DumpFile(*settings, rows, file); });
     file.Commit();
   } catch (const std::exception& error) {
     ReportFailure("Dump", error);

@@ -66,12 +66,13 @@ ALLOWED = {
     "designer": CORE | {"controls"},
     "admin": CORE | {"controls", "designer"},
     "window_start": CORE | {"shell", "controls", "designer", "admin"},
-    # the programs' main functions put everything together
-    "programs": CORE | {"shell", "automation_library", "bus_server", "window_start"},
+    # the programs' main functions put the core together; their windows and session-bus
+    # server are libraries they load (shell/ProgramLibraries.h), never included
+    "programs": CORE | {"shell", "automation_library"},
 }
 # Modules that must never include Qt: batch runs and the automation library work without
-# a display.
-QT_FREE = CORE | {"shell", "automation_library"}
+# a display, and the programs load the window toolkit only with their windows.
+QT_FREE = CORE | {"shell", "automation_library", "programs"}
 EXEMPT = {"tests", "bench", "fuzz"}  # they may reach into what they test
 
 # The headers other modules may include; a module not listed here has only public ones.

@@ -2,6 +2,7 @@
 // and back, bookmarks, counts, empty and closed results, and the dataset conventions of
 // Bof and Eof.
 #include <string>
+#include <vector>
 
 #include "drivers/FieldDisplay.h"
 #include "drivers/sqlite/BdeCursors.h"
@@ -193,6 +194,43 @@ TEST_F(EngineCursorTest, DisplayWidthsFollowTheTypes) {
   EXPECT_EQ(dataset->FieldDisplayWidth(5), 0);
   EXPECT_EQ(dataset->FieldTypeName(3), "DATE");
   EXPECT_EQ(dataset->FieldTypeName(4), "NUMBER");
+}
+
+// A value as the engine gave it makes, through RawValueText, the very text FieldValue
+// shows (the pipelined export makes its texts so, on its writing thread): integers,
+// reals, amounts at their declared decimals, dates and times, non-ASCII texts, NULLs and
+// binary values.
+TEST_F(EngineCursorTest, EngineValuesMakeTheTextsFieldValueShows) {
+  ExecFile(sales_,
+           "CREATE TABLE KINDS(N INTEGER, R REAL, A NUMERIC(10,2), D DATE, TS TIMESTAMP,"
+           " T VARCHAR(20), B BLOB);"
+           "INSERT INTO KINDS VALUES (42, 0.1 + 0.2, 303.96000000000095, '2024-03-15',"
+           " '2024-03-15 10:30:00', 'Noémie Cœuret', x'0102'),"
+           " (-7, 2.5, 12, '1999-12-31', NULL, '', NULL),"
+           " (NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+           " (9000000000, -0.004, -2.675, 'pas une date', '2024-02-29 23:59:59', 'x', x'')");
+  TDatasetHolder dataset(Driver(),
+                         Open("SALES", "SELECT N, R, A, D, TS, T, B, A * 3 AS TRIPLE FROM KINDS"));
+  ASSERT_TRUE(dataset);
+  std::vector<std::vector<std::string>> shown;
+  for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < dataset->FieldCount(); ++i) {
+      TEngineValue value;
+      ASSERT_TRUE(dataset->FieldRawValue(i, value)) << i;
+      EXPECT_EQ(dataset->RawValueText(i, value), dataset->FieldValue(i)) << "column " << i;
+      row.push_back(dataset->RawValueText(i, value));
+    }
+    shown.push_back(row);
+  }
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], (std::vector<std::string>{"42", "0.30000000000000004", "303.96", "15/03/2024",
+                                                "15/03/2024 10:30:00", "Noémie Cœuret", "(BLOB)",
+                                                "911.8800000000028"}));
+  EXPECT_EQ(shown[2], std::vector<std::string>(8, ""));
+  EXPECT_EQ(shown[3][0], "9000000000");
+  EXPECT_EQ(shown[3][2], "-2.68");
+  EXPECT_EQ(shown[3][3], "pas une date");
 }
 
 // --- texts and types ---

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,27 @@ TEST_F(AutomationTest, SessionBusServer) {
             "signal DataChanged ('TRUE',)\n")
       << run.Err << "\nserver:\n"
       << server;
+  // the server's /proc/PID/maps, copied while it ran: Qt's bus library, none of its
+  // window or GUI libraries
+  std::set<std::string> mapped = MappedFileNames(ReadBytes(dir_ / "server.maps"));
+  EXPECT_NE(NamesStartingWith(mapped, "libQt6DBus"), "");
+  EXPECT_EQ(NamesStartingWith(mapped, "libQt6Gui"), "");
+  EXPECT_EQ(NamesStartingWith(mapped, "libQt6Widgets"), "");
+  EXPECT_EQ(NamesStartingWith(mapped, "libsorbwindows"), "");
+}
+
+// The library maps no part of Qt: what the C client mapped, read from /proc/PID/maps at
+// its end, after it ran every step of a query.
+TEST_F(AutomationTest, TheLibraryMapsNoQtLibrary) {
+  std::string maps = dir_ / "client.maps";
+  TRun run = Run({MXI_CLIENT, dir_ / "shop.mqr", "jd", "secret"},
+                 MapsAtExitEnvironment(MAPS_AT_EXIT, maps));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Carla Rossi | 7\n"), std::string::npos) << run.Out;
+  std::set<std::string> mapped = MappedFileNames(ReadBytes(maps));
+  EXPECT_EQ(mapped.count("libsorbmxi.so"), 1u);
+  EXPECT_EQ(NamesStartingWith(mapped, "libQt"), "");
+  EXPECT_EQ(NamesStartingWith(mapped, "libsorb"), "libsorbmxi.so\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ class BatchReportTest : public ::testing::Test {
   void TearDown() override { DestroyDestinationCatalogue(); }
 
   // customers.mqr: the customers (name, city) sorted by name; the first step's report
-  // lists them and counts them, the second step has none.
-  void SaveQuery() {
+  // lists them and counts them, the second step has none (neither has, `withReport`
+  // false).
+  void SaveQuery(bool withReport = true) {
     TMxQuery query;
     query.SetDataModel(&model_);
     query.SetDomId(model_.MainSet()->Id());
@@ -68,7 +70,7 @@ class BatchReportTest : public ::testing::Test {
     count->Summary = skCount;
     count->Width = 200;
     report->EnsureBand(rbSummary).AddChild(std::move(count));
-    step->QuickReport = std::move(report);
+    if (withReport) step->QuickReport = std::move(report);
     TMxQueryStep* second = query.AddStep();
     TMxDataModel& secondCopy = *second->DataModel();
     second->AddToStep(secondCopy.Tables->Items(0)->Entities->Items(0),
@@ -76,13 +78,13 @@ class BatchReportTest : public ::testing::Test {
     query.SaveToFile(dir_ / "queries/customers.mqr");
   }
 
-  TRun Sorb32(std::vector<std::string> arguments) {
+  TRun Sorb32(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     arguments.insert(arguments.begin(), {InstallDir() + "/Sorb32", "/EXE",
                                          dir_ / "queries/customers.mqr", "-USER", "jd", "-q"});
-    return Spawn(arguments,
-                 {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SORBELIN_PASSWORD=secret",
-                  "XDG_CONFIG_HOME=" + (dir_ / "config")},
-                 dir_.Path());
+    environment.insert(environment.end(),
+                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SORBELIN_PASSWORD=secret",
+                        "XDG_CONFIG_HOME=" + (dir_ / "config")});
+    return Spawn(arguments, environment, dir_.Path());
   }
 
   std::string PdfText(const fs::path& pdf) {
@@ -127,6 +129,29 @@ TEST_F(BatchReportTest, PdfOptionWritesTheReportOfEachStepThatHasOne) {
   EXPECT_NE(text.find("Köln"), std::string::npos);
   EXPECT_NE(text.find("Paris", ben), std::string::npos);
   EXPECT_NE(text.find("3", carla + 11), std::string::npos) << "the count of customers";
+}
+
+// The window toolkit is loaded by a batch run only to print a report: what the process
+// mapped, read from /proc/PID/maps at its end, holds the windows library and Qt's GUI
+// library after a run that printed one, and no Qt library after the same query without
+// a report.
+TEST_F(BatchReportTest, OnlyARunThatPrintsAReportMapsTheWindowToolkit) {
+  for (bool withReport : {true, false}) {
+    SaveQuery(withReport);
+    std::string name = withReport ? "report" : "plain", pdf = dir_ / name;
+    fs::create_directories(pdf);
+    std::string maps = dir_ / (name + ".maps");
+    TRun run = Sorb32({"-PDF", pdf}, MapsAtExitEnvironment(MAPS_AT_EXIT, maps));
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(fs::exists(pdf + "/customers-Step 1.pdf"), withReport);
+    std::set<std::string> mapped = MappedFileNames(ReadBytes(maps));
+    ASSERT_FALSE(mapped.empty()) << "no copy of the maps";
+    EXPECT_EQ(mapped.count("libsorbwindows.so"), withReport ? 1u : 0u);
+    EXPECT_EQ(NamesStartingWith(mapped, "libQt6Gui.so").empty(), !withReport);
+    if (!withReport) {
+      EXPECT_EQ(NamesStartingWith(mapped, "libQt"), "");
+    }
+  }
 }
 
 TEST_F(BatchReportTest, WithoutPrinterTheReportGoesToTheUsersQueryDirectory) {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,5 +179,39 @@ class TRunningProgram {
   int master_ = -1;
   std::string out_, err_;
 };
+
+// The environment that has a program copy its memory map into `mapsFile` when it ends
+// (tests/shell/maps_at_exit.c, preloaded; `preload` is its file). The sanitizers' runtime
+// is told not to mind a library preloaded before it.
+inline std::vector<std::string> MapsAtExitEnvironment(const std::string& preload,
+                                                      const std::string& mapsFile) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+  return {"LD_PRELOAD=" + preload, "SORBELIN_MAPS_FILE=" + mapsFile,
+          "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
+}
+
+// The names of the files a process mapped (the last part of their paths), read from a
+// copy of its /proc/PID/maps.
+inline std::set<std::string> MappedFileNames(const std::string& maps) {
+  std::set<std::string> names;
+  std::istringstream lines(maps);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t path = line.find('/');
+    if (path == std::string::npos) continue;  // anonymous memory, [heap], [stack]...
+    names.insert(line.substr(line.rfind('/') + 1));
+  }
+  return names;
+}
+
+// Those of `names` that start with `prefix` ("libQt6", "libsorbwindows"), one a line.
+inline std::string NamesStartingWith(const std::set<std::string>& names,
+                                     const std::string& prefix) {
+  std::string found;
+  for (const std::string& name : names)
+    if (name.rfind(prefix, 0) == 0) found += name + "\n";
+  return found;
+}
 
 }  // namespace sorbelin::testing

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,41 @@ TEST_F(WindowlessStartTest, ABatchRunNeverStartsTheWindowToolkit) {
   EXPECT_TRUE(fs::exists(install + "/DEMO.TXT"));
   EXPECT_EQ(run.Err.find(kPluginReport), std::string::npos) << run.Err;
   EXPECT_EQ(run.Err.find("qt."), std::string::npos) << run.Err;
+}
+
+// What the process maps, read from /proc/PID/maps at its end: a batch run of the demo
+// query (two steps, a text file and a workbook, no report) and mxconvert load no part of
+// Qt and not the windows library. BatchReportTest shows the same check seeing them when a
+// run prints a report.
+TEST_F(WindowlessStartTest, ABatchRunAndMxconvertMapNoQtLibrary) {
+  std::string install = CopyDemoInstallation();
+  fs::copy_file(fs::path(InstallDir()) / "libsorbwindows.so",
+                fs::path(install) / "libsorbwindows.so");
+  struct TCase {
+    std::string Name;
+    std::vector<std::string> CommandLine;
+  };
+  const std::vector<TCase> cases = {
+      {"batch run", {install + "/Sorb32", "/EXE", install + "/DEMO.MQR", "-USER", "demo"}},
+      {"mxconvert", {MXCONVERT, "--to-binary", MXCONVERT_SAMPLE, dir_ / "tables.MXF"}},
+  };
+  for (const TCase& program : cases) {
+    std::string maps = dir_ / (program.Name + ".maps");
+    std::vector<std::string> environment = MapsAtExitEnvironment(MAPS_AT_EXIT, maps);
+    environment.insert(environment.end(),
+                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SORBELIN_PASSWORD=demo",
+                        "XDG_CONFIG_HOME=" + (dir_ / "config")});
+    TRun run = Spawn(program.CommandLine, environment, dir_.Path());
+    ASSERT_EQ(run.Status, 0) << program.Name << ": " << run.Err;
+    std::set<std::string> mapped = MappedFileNames(ReadBytes(maps));
+    ASSERT_EQ(mapped.count("maps_at_exit.so") + mapped.count("libmaps_at_exit.so"), 1u)
+        << program.Name << ": no copy of the maps";
+    EXPECT_EQ(NamesStartingWith(mapped, "libQt"), "") << program.Name;
+    EXPECT_EQ(NamesStartingWith(mapped, "libsorbwindows"), "") << program.Name;
+    EXPECT_EQ(NamesStartingWith(mapped, "libsorbbus"), "") << program.Name;
+  }
+  EXPECT_TRUE(fs::exists(install + "/DEMO.TXT"));
+  EXPECT_TRUE(fs::exists(dir_ / "tables.MXF"));
 }
 
 TEST_F(WindowlessStartTest, WithoutADisplayACommandLineForWindowsGetsTheUsageAndTheReason) {

@@ -35,6 +35,8 @@ printf "%s\n" "property $(gdbus call $system --method org.freedesktop.DBus.Prope
   org.sorbelin.Sorb32.System Data)"
 gdbus call $system --method org.sorbelin.Sorb32.System.Execute "$(printf 'NEXT(Q1)\nNEXT(Q1)\nGETEOF(Q1)')" >/dev/null
 printf "%s\n" "eof $(gdbus call $system --method org.sorbelin.Sorb32.System.Request)"
+# what the server maps once it has run a query, for the calling test
+cp "/proc/$server/maps" "$work/server.maps"
 
 "$sorb32" --dbus-server 2>"$work/second.err"
 printf "%s\n" "second server $? $(head -n 1 "$work/second.err")"

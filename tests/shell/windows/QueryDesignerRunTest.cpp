@@ -1084,9 +1084,9 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
   fs::create_directories(copy / "data");
   fs::create_directories(copy / "pdf");
   fs::create_directories(copy / "config");
-  for (const char* name :
-       {"Sorb32", "QD32LIST.so", "QD32MSOF.so", "OPER.MXF", "FILCHECK.MXF", "FORCHECK.MXF",
-        "FLDTYPES.MXF", "BDEDRIV.MXF", "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "data/DEMO.DB"})
+  for (const char* name : {"Sorb32", "libsorbwindows.so", "QD32LIST.so", "QD32MSOF.so", "OPER.MXF",
+                           "FILCHECK.MXF", "FORCHECK.MXF", "FLDTYPES.MXF", "BDEDRIV.MXF",
+                           "BDEDST32.MXF", "ALIASES.INI", "DEMO.MDD", "data/DEMO.DB"})
     fs::copy_file(built / name, copy / name);
   fs::copy_file(saved, copy / "RAPPORT.MQR");
   TRun run = Spawn({(copy / "Sorb32").string(), "/EXE", (copy / "RAPPORT.MQR").string(), "-USER",
