@@ -35,6 +35,16 @@ std::string SheetNameProblem(std::string_view name) {
   return {};
 }
 
+// ================================================================ properties windows
+
+const TDestinationWindowEntry* FindDestinationWindow(const std::string& library,
+                                                     const std::string& destination) {
+  for (const TDestinationWindowEntry& entry : Services().DestinationWindows)
+    if (SameText(entry.LibraryName, library) && SameText(entry.DestinationName, destination))
+      return &entry;
+  return nullptr;
+}
+
 // ================================================================ properties
 
 MX_PUBLISH(TIMxDestProperties) {}

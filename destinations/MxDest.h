@@ -6,6 +6,7 @@
 // destination library loaded at run time.
 #pragma once
 
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "drivers/MxIntf.h"
+#include "framework/F_Errors.h"
 #include "framework/MxClass.h"
+#include "framework/MxServices.h"
+#include "framework/MxTranslate.h"
 
 namespace sorbelin {
 
@@ -64,35 +68,41 @@ class TIMxDestDriver : public TObject {
   virtual void FreeProperties(TIMxDestProperties* properties) { delete properties; }
 };
 
-// --- the text file destination's properties window ---
+// --- the properties windows of destinations ---
 
-// The character set of a text file: code page 1252 (the files of earlier versions),
-// UTF-8, or UTF-8 opened by a byte order mark (spreadsheet programs need it to read
-// accented letters).
-MX_ENUM(TTextEncoding, teCp1252, teUtf8, teUtf8Bom);
+// Registers `window` as the properties window of `destination` of the library `library`:
+// the program with windows does it once per window (one line each), with the struct the
+// library and its window share as `TRequest`.
+template <typename TRequest>
+void RegisterDestinationWindow(TMxServices& services, std::string library, std::string destination,
+                               std::function<bool(TRequest&)> window) {
+  services.DestinationWindows.push_back(
+      {std::move(library), std::move(destination), [window = std::move(window)](std::any& request) {
+         return window(*std::any_cast<TRequest*>(request));
+       }});
+}
 
-// What the text file destination's properties window edits. The window belongs to the
-// programs with windows (Services().EditTextFile), so that the library stays free of Qt
-// and loads in batch runs and the automation library too. Delimiter and separator are
-// UTF-8 texts of one character as typed, empty while the box is empty.
-struct TTextFileChoice {
-  bool FixedWidth = false;
-  std::string Delimiter = "\"";
-  std::string Separator = ";";
-  bool FieldNames = true;
-  TTextEncoding Encoding = teCp1252;
-};
+// The window registered for the destination (names compared without regard to case), or
+// none.
+const TDestinationWindowEntry* FindDestinationWindow(const std::string& library,
+                                                     const std::string& destination);
 
-// --- the Excel destination's properties window ---
-
-// What the Excel destination's properties window edits (a window of the programs with
-// windows, Services().EditExcelDestination, like the text file's). The macro lines are
-// kept with the query; no spreadsheet program runs them.
-struct TExcelDestChoice {
-  std::string DataTab;
-  bool FieldNames = true;
-  std::vector<std::string> MacroLines;
-};
+// What a destination library's Edit does: opens the window registered for its
+// destination on `request`; true when the user confirmed. In a program without that
+// window a warning says so and the answer is false.
+template <typename TRequest>
+bool OpenDestinationWindow(const std::string& library, const std::string& destination,
+                           TRequest& request) {
+  const TDestinationWindowEntry* window = FindDestinationWindow(library, destination);
+  if (!window) {
+    Messages().ShowWarning(TranslateFormat(
+        "La fenêtre des propriétés de la destination %s demande un programme avec fenêtres",
+        destination));
+    return false;
+  }
+  std::any wrapped(&request);
+  return window->Open(wrapped);
+}
 
 // Why `name` cannot name a sheet of a workbook (empty when it can): at most 31
 // characters, none of []:*?/\, not opened or closed by an apostrophe. An empty name is

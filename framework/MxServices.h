@@ -1,7 +1,8 @@
 // What the core asks of the program that hosts it: the questions put to the user (login,
-// parameter prompt, a document that moved), the messages, the dictionary, the clock of
-// the system variables, and the pieces compiled into the program that lower layers
-// cannot name (driver classes, destination drivers, the destination catalogue). One
+// parameter prompt, a document that moved, the properties windows of destinations), the
+// messages, the dictionary, the clock of the system variables, and the pieces compiled
+// into the program that lower layers cannot name (driver classes, destination drivers,
+// the destination catalogue). One
 // object per process, reached by Services(); plug-in libraries take it, like every
 // class, from the program that loads them.
 //
@@ -12,6 +13,7 @@
 // Classes of higher layers appear here by name only.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,23 +33,6 @@ class TMxFile;
 class TMxParamControlList;
 class TQuickRep;
 class TTranslationComponent;
-struct TExcelDestChoice;
-struct TTextFileChoice;
-
-// What the preview of a text file shows, in UTF-8. Delimited layout: the first lines as
-// the file holds them, without line ends. Fixed layout: no lines, but each field's width
-// and, row by row, the fields' values.
-struct TTextFilePreviewRows {
-  std::vector<std::string> Lines;
-  std::vector<int> Widths;
-  std::vector<std::vector<std::string>> Values;
-};
-
-// The preview of a text file with these choices, filling at most `lines` lines of a grid
-// (under the fixed layout the widths take the first of them); raises EMxException with
-// the reason when the rows cannot be written so.
-using TTextFilePreview =
-    std::function<TTextFilePreviewRows(const TTextFileChoice& choice, size_t lines)>;
 
 // A driver class compiled into the program (the embedded engine), found by engine name
 // before any engine library is loaded.
@@ -65,6 +50,16 @@ using TDestDriverGetter = std::function<TIMxDestDriver*(const std::string& desti
 struct TDestDriverGetterEntry {
   std::string LibraryName;
   TDestDriverGetter Getter;
+};
+
+// A destination's properties window, registered by the program with windows under the
+// library and destination it edits (destinations/MxDest.h: RegisterDestinationWindow,
+// OpenDestinationWindow). `Open` gets what the library hands its window, a struct the
+// two share (a pointer to it in the std::any), and answers true when the user confirmed.
+struct TDestinationWindowEntry {
+  std::string LibraryName;
+  std::string DestinationName;
+  std::function<bool(std::any& request)> Open;
 };
 
 // The prompt dialog: fills the answers of the controls; false when the user cancels.
@@ -85,14 +80,9 @@ struct TMxServices {
   // with the file system's error; a query asks its own files anyway (beside the query,
   // then here).
   std::function<bool(TMxFile& file, std::string& path)> RelocateFile;
-  // The text file destination's properties window: false when the user cancels, else
-  // `choice` holds the new settings. `sampleRows`: the preview shows made-up rows, the
-  // step having no result yet. Empty: the destination says there is no window to show.
-  std::function<bool(TTextFileChoice& choice, const TTextFilePreview& preview, bool sampleRows)>
-      EditTextFile;
-  // The Excel destination's properties window: false when the user cancels, else
-  // `choice` holds the new settings. Empty: the destination says there is no window.
-  std::function<bool(TExcelDestChoice& choice)> EditExcelDestination;
+  // The properties windows of destinations, one per library and destination. Empty: a
+  // program without windows; a destination asked for its window says it has none.
+  std::vector<TDestinationWindowEntry> DestinationWindows;
   // Prints a step's report over the rows of its answer (read from the first row on):
   // into the PDF file `pdfPath`, or on the default printer when `pdfPath` is empty, which
   // answers false when there is no printer. Raises EMxException, naming the file, when

@@ -286,11 +286,10 @@ void TfmAsciiProperties::accept() {
   QDialog::accept();
 }
 
-bool EditTextFileProperties(TTextFileChoice& choice, const TTextFilePreview& preview,
-                            bool sampleRows) {
-  TfmAsciiProperties window(choice, preview, sampleRows);
+bool EditTextFileProperties(TTextFileWindowRequest& request) {
+  TfmAsciiProperties window(request.Choice, request.Preview, request.SampleRows);
   if (window.exec() != QDialog::Accepted) return false;
-  choice = window.Choice();
+  request.Choice = window.Choice();
   return true;
 }
 

@@ -5,8 +5,7 @@
 
 #include <QDialog>
 
-#include "destinations/MxDest.h"
-#include "framework/MxServices.h"
+#include "plugins/textfile/TextFileWindow.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -53,8 +52,8 @@ class TfmAsciiProperties : public QDialog {
   bool building_ = true;  // no preview until every control shows its value
 };
 
-// Services().EditTextFile of the programs with windows: true on OK with `choice` changed.
-bool EditTextFileProperties(TTextFileChoice& choice, const TTextFilePreview& preview,
-                            bool sampleRows);
+// The window the programs register for QD32LIST's "Ascii" destination: true on OK with
+// the request's choice changed.
+bool EditTextFileProperties(TTextFileWindowRequest& request);
 
 }  // namespace sorbelin

@@ -4,6 +4,7 @@
 #include "designer/dialogs/ExcelProperties.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Password.h"
+#include "destinations/MxDest.h"
 #include "framework/MxServices.h"
 
 namespace sorbelin {
@@ -11,8 +12,11 @@ namespace sorbelin {
 void InstallDialogServices(TMxServices& services) {
   services.Login = AskLogin;
   services.RelocateFile = RelocateMissingFile;
-  services.EditTextFile = EditTextFileProperties;
-  services.EditExcelDestination = EditExcelDestProperties;
+  // the destinations' properties windows: one line each, under the library and destination
+  RegisterDestinationWindow<TTextFileWindowRequest>(services, kTextFileLibrary,
+                                                    kTextFileDestination, EditTextFileProperties);
+  RegisterDestinationWindow<TExcelDestChoice>(services, kOfficeLibrary, kExcelDestination,
+                                              EditExcelDestProperties);
 }
 
 }  // namespace sorbelin

@@ -12,6 +12,7 @@
 
 #include "controls/DialogButtons.h"
 #include "controls/WindowTexts.h"
+#include "destinations/MxDest.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "destinations/MxDest.h"
+#include "plugins/office/ExcelWindow.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -31,8 +31,8 @@ class TfmExcelDestProp : public QDialog {
   QPlainTextEdit* mmMacroLines_ = nullptr;
 };
 
-// Services().EditExcelDestination of the programs with windows: true on OK with `choice`
-// changed.
+// The window the programs register for QD32MSOF's "Excel" destination: true on OK with
+// `choice` changed.
 bool EditExcelDestProperties(TExcelDestChoice& choice);
 
 }  // namespace sorbelin

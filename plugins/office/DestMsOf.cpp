@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "DestWord.h"
+#include "ExcelWindow.h"
 #include "ExcelWorkbook.h"
 #include "drivers/PipedRows.h"
 #include "framework/F_Errors.h"
@@ -63,17 +64,12 @@ void TMxExcelDestDriver::Edit(TIMxDestProperties* properties, const std::string&
     if (!properties) throw EMxException("AProperties=NIL");
     auto* settings = dynamic_cast<TMxExcelDestProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
-    if (!Services().EditExcelDestination) {
-      Messages().ShowWarning(Translate(
-          "La fenêtre des propriétés de la destination Excel demande un programme avec fenêtres"));
-      return;
-    }
     TExcelDestChoice choice;
     choice.DataTab = settings->DataTab;
     choice.FieldNames = settings->FieldNames;
     for (int i = 0; i < settings->MacroLines.Count(); ++i)
       choice.MacroLines.push_back(settings->MacroLines[i]);
-    if (!Services().EditExcelDestination(choice)) return;
+    if (!OpenDestinationWindow(kOfficeLibrary, kExcelDestination, choice)) return;
     settings->DataTab = choice.DataTab;
     settings->FieldNames = choice.FieldNames;
     settings->MacroLines.Clear();
@@ -129,12 +125,13 @@ extern "C" {
 sorbelin::TIMxDestDriver* MxGetDestDriver(const char* destinationName) {
   if (!destinationName) return nullptr;
   sorbelin::RegisterOfficeClasses();
-  if (std::strcmp(destinationName, "Excel") == 0) return new sorbelin::TMxExcelDestDriver;
+  if (std::strcmp(destinationName, sorbelin::kExcelDestination) == 0)
+    return new sorbelin::TMxExcelDestDriver;
   if (std::strcmp(destinationName, "Word") == 0) return new sorbelin::TMxWordDestDriver;
   return nullptr;
 }
 
-const char* MxDllName() { return "QD32MSOF"; }
+const char* MxDllName() { return sorbelin::kOfficeLibrary; }
 const char* MxDllVersion() { return SORBELIN_VERSION; }
 const char* MxDllDescription() { return "Microsoft Office Interface"; }
 const char* MxDllLanguage() { return ""; }

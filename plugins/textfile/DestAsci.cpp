@@ -369,23 +369,21 @@ void TMxAsciiDestDriver::Edit(TIMxDestProperties* properties, const std::string&
     if (!properties) throw EMxException("AProperties=NIL");
     auto* settings = dynamic_cast<TMxAsciiProperties*>(properties);
     if (!settings) throw EMxException(Translate("Bad parameter (Properties)"));
-    if (!Services().EditTextFile) {
-      Messages().ShowWarning(Translate(
-          "La fenêtre des propriétés de la destination Ascii demande un programme avec fenêtres"));
-      return;
-    }
-    TTextFileChoice choice;
+    TTextFileWindowRequest request;
+    TTextFileChoice& choice = request.Choice;
     choice.FixedWidth = settings->AsciiFormat == afFixedSize;
     choice.Delimiter = Cp1252Char(settings->Delimitor);
     choice.Separator = Cp1252Char(settings->Separator);
     choice.FieldNames = settings->FieldsTitle;
     choice.Encoding = settings->Encoding;
     bool sample = !dataset || !dataset->Active();
-    TTextFilePreview preview = [dataset, sample](const TTextFileChoice& shown, size_t lines) {
+    request.SampleRows = sample;
+    request.Preview = [dataset, sample](const TTextFileChoice& shown, size_t lines) {
       if (sample) return SampleRows(LayoutOf(shown), lines);
       return DatasetRows(LayoutOf(shown), *dataset, lines);
     };
-    if (Services().EditTextFile(choice, preview, sample)) ApplyChoice(choice, *settings);
+    if (OpenDestinationWindow(kTextFileLibrary, kTextFileDestination, request))
+      ApplyChoice(choice, *settings);
   } catch (const std::exception& error) {
     ReportFailure("Edit", error);
   }
@@ -430,12 +428,13 @@ void TMxAsciiDestDriver::FreeProperties(TIMxDestProperties* properties) { delete
 extern "C" {
 
 sorbelin::TIMxDestDriver* MxGetDestDriver(const char* destinationName) {
-  if (!destinationName || std::strcmp(destinationName, "Ascii") != 0) return nullptr;
+  if (!destinationName || std::strcmp(destinationName, sorbelin::kTextFileDestination) != 0)
+    return nullptr;
   sorbelin::RegisterAsciiClasses();
   return new sorbelin::TMxAsciiDestDriver;
 }
 
-const char* MxDllName() { return "QD32LIST"; }
+const char* MxDllName() { return sorbelin::kTextFileLibrary; }
 const char* MxDllVersion() { return SORBELIN_VERSION; }
 const char* MxDllDescription() { return "ASCII Export Interface"; }
 const char* MxDllLanguage() { return ""; }

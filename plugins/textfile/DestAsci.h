@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "TextFileWindow.h"
 #include "destinations/MxDest.h"
 
 namespace sorbelin {
@@ -38,9 +39,9 @@ class TMxAsciiDestDriver : public TIMxDestDriver {
   const char* ClassName() const override { return "TMxAsciiDestDriver"; }
   void Print(TIMxDestProperties* properties, const std::string& fileName,
              TIMxDataset* dataset) override;
-  // The programs' properties window (Services().EditTextFile) on the properties, its
-  // preview written by the dump's own code from the first rows of the dataset (made-up
-  // rows when the step has no result yet); a warning when the program has no windows.
+  // The programs' properties window (TextFileWindow.h) on the properties, its preview
+  // written by the dump's own code from the first rows of the dataset (made-up rows when
+  // the step has no result yet); a warning when the program has no such window.
   void Edit(TIMxDestProperties* properties, const std::string& fileName,
             TIMxDataset* dataset) override;
   void View(TIMxDestProperties* properties, const std::string& fileName,

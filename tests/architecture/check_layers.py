@@ -32,6 +32,7 @@ MODULES = [
     ("plugins/dictionary/", "dictionary"),
     ("plugins/odbc/", "odbc"),
     ("plugins/textfile/", "textfile"),
+    ("plugins/office/", "office"),
     ("designer/", "designer"),
     ("admin/", "admin"),
     ("controls/", "controls"),
@@ -60,10 +61,12 @@ ALLOWED = {
     "dictionary": set(),
     "odbc": INTERFACES,
     "textfile": INTERFACES,
+    "office": INTERFACES,
     "tools": CORE | {"shell"},
     # windows: Qt Widgets over the core
     "controls": CORE,
-    "designer": CORE | {"controls"},
+    # the properties windows of destinations know what their library hands them
+    "designer": CORE | {"controls", "textfile", "office"},
     "admin": CORE | {"controls", "designer"},
     "window_start": CORE | {"shell", "controls", "designer", "admin"},
     # the programs' main functions put the core together; their windows and session-bus
@@ -81,7 +84,8 @@ PUBLIC_HEADERS = {
     "sqlite_engine": {"drivers/sqlite/BDEIntf.h"},
     "dictionary": {"plugins/dictionary/U_Trans.h"},
     "odbc": set(),
-    "textfile": {"plugins/textfile/DestAsci.h"},
+    "textfile": {"plugins/textfile/DestAsci.h", "plugins/textfile/TextFileWindow.h"},
+    "office": {"plugins/office/DestMsOf.h", "plugins/office/ExcelWindow.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

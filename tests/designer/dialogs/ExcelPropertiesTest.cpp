@@ -11,6 +11,7 @@
 
 #include "designer/dialogs/DialogServices.h"
 #include "designer/dialogs/ExcelProperties.h"
+#include "destinations/MxDest.h"
 #include "framework/MxPaths.h"
 #include "framework/MxPublish.h"
 #include "framework/MxTranslate.h"
@@ -143,13 +144,13 @@ TEST_F(ExcelPropertiesTest, ASheetNameAWorkbookCannotHoldIsRefused) {
 
 // A program without windows (a batch run, the automation library) has no window to show.
 TEST_F(ExcelPropertiesTest, WithoutWindowsEditSaysSoAndChangesNothing) {
-  services_->EditExcelDestination = nullptr;
+  services_->DestinationWindows.clear();
   Edit();
   ASSERT_EQ(messages_.warnings.size(), 1u);
-  EXPECT_EQ(
-      messages_.warnings[0],
-      Translate(
-          "La fenêtre des propriétés de la destination Excel demande un programme avec fenêtres"));
+  EXPECT_EQ(messages_.warnings[0],
+            TranslateFormat(
+                "La fenêtre des propriétés de la destination %s demande un programme avec fenêtres",
+                "Excel"));
   EXPECT_EQ(DataTab(), "Feuil1");
 }
 

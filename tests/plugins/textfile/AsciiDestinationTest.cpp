@@ -24,6 +24,7 @@
 #include "framework/MxPublish.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
+#include "plugins/textfile/TextFileWindow.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/plugins/DestinationTestSupport.h"
 
@@ -93,6 +94,17 @@ std::vector<std::vector<std::string>> ReadDelimited(const std::string& bytes, ch
 
 long long FormatValue(const TPersistent& object, const char* valueName) {
   return Prop(object, "AsciiFormat").Type->IndexOf(valueName);
+}
+
+// A stand-in for the properties window the programs register for the destination.
+void RegisterTextFileWindow(
+    TMxServices& services,
+    std::function<bool(TTextFileChoice&, const TTextFilePreview&, bool sampleRows)> window) {
+  RegisterDestinationWindow<TTextFileWindowRequest>(
+      services, kTextFileLibrary, kTextFileDestination,
+      [window = std::move(window)](TTextFileWindowRequest& request) {
+        return window(request.Choice, request.Preview, request.SampleRows);
+      });
 }
 
 class AsciiDestinationTest : public ::testing::Test {
@@ -503,7 +515,7 @@ TEST_F(AsciiDestinationTest, ALargeResultStreamsToTheFile) {
 
 TEST_F(AsciiDestinationTest, EditWithoutWindowsSaysSo) {
   TServicesScope services;
-  services->EditTextFile = nullptr;
+  services->DestinationWindows.clear();
   auto dataset = Rows(kNameQty, {{"Smith", "3"}});
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   ASSERT_EQ(messages_.warnings.size(), 1u);
@@ -521,25 +533,25 @@ TEST_F(AsciiDestinationTest, EditHandsTheSettingsAndAPreviewOfTheStepsRowsToTheW
   TServicesScope services;
   std::vector<TTextFilePreviewRows> previews;
   bool sampleSeen = true;
-  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
-                               bool sampleRows) {
-    sampleSeen = sampleRows;
-    EXPECT_FALSE(choice.FixedWidth);
-    EXPECT_EQ(choice.Delimiter, "\"");
-    EXPECT_EQ(choice.Separator, ";");
-    EXPECT_TRUE(choice.FieldNames);
-    EXPECT_EQ(choice.Encoding, teCp1252);
-    previews.push_back(preview(choice, 7));
-    choice.Separator = "|";
-    choice.Delimiter = "";  // an empty box shows as a space
-    choice.FieldNames = false;
-    previews.push_back(preview(choice, 2));
-    choice.FixedWidth = true;
-    choice.Encoding = teUtf8Bom;
-    previews.push_back(preview(choice, 7));
-    choice.Delimiter = "'";
-    return true;
-  };
+  RegisterTextFileWindow(
+      *services, [&](TTextFileChoice& choice, const TTextFilePreview& preview, bool sampleRows) {
+        sampleSeen = sampleRows;
+        EXPECT_FALSE(choice.FixedWidth);
+        EXPECT_EQ(choice.Delimiter, "\"");
+        EXPECT_EQ(choice.Separator, ";");
+        EXPECT_TRUE(choice.FieldNames);
+        EXPECT_EQ(choice.Encoding, teCp1252);
+        previews.push_back(preview(choice, 7));
+        choice.Separator = "|";
+        choice.Delimiter = "";  // an empty box shows as a space
+        choice.FieldNames = false;
+        previews.push_back(preview(choice, 2));
+        choice.FixedWidth = true;
+        choice.Encoding = teUtf8Bom;
+        previews.push_back(preview(choice, 7));
+        choice.Delimiter = "'";
+        return true;
+      });
   auto dataset = Rows(kNameQty, {{"Smith", "3"}, {"Agn\xC3\xA8s", "12"}, {"Beno\xC3\xAEt", "7"}});
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   EXPECT_FALSE(sampleSeen) << "the step has a result";
@@ -569,20 +581,21 @@ TEST_F(AsciiDestinationTest, APreviewOfRowsCodePage1252CannotHoldGivesTheReason)
   TServicesScope services;
   std::string reason;
   std::vector<std::string> utf8Lines;
-  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview, bool) {
-    try {
-      preview(choice, 7);
-    } catch (const EMxException& error) {
-      reason = error.what();
-    }
-    // the fixed layout's values are refused alike, though shown apart
-    choice.FixedWidth = true;
-    EXPECT_THROW(preview(choice, 7), EMxException);
-    choice.FixedWidth = false;
-    choice.Encoding = teUtf8;
-    utf8Lines = preview(choice, 7).Lines;
-    return false;
-  };
+  RegisterTextFileWindow(*services,
+                         [&](TTextFileChoice& choice, const TTextFilePreview& preview, bool) {
+                           try {
+                             preview(choice, 7);
+                           } catch (const EMxException& error) {
+                             reason = error.what();
+                           }
+                           // the fixed layout's values are refused alike, though shown apart
+                           choice.FixedWidth = true;
+                           EXPECT_THROW(preview(choice, 7), EMxException);
+                           choice.FixedWidth = false;
+                           choice.Encoding = teUtf8;
+                           utf8Lines = preview(choice, 7).Lines;
+                           return false;
+                         });
   auto dataset = Rows(kNameQty, {{"\xE6\xBC\xA2", "4"}});
   driver_->Edit(properties_.get(), Path("out.TXT"), dataset.get());
   EXPECT_NE(reason.find("U+6F22"), std::string::npos) << reason;
@@ -595,15 +608,15 @@ TEST_F(AsciiDestinationTest, WithoutAResultThePreviewShowsMadeUpRows) {
   bool sampleSeen = false;
   std::vector<std::string> lines;
   TTextFilePreviewRows fixed;
-  services->EditTextFile = [&](TTextFileChoice& choice, const TTextFilePreview& preview,
-                               bool sampleRows) {
-    sampleSeen = sampleRows;
-    lines = preview(choice, 7).Lines;
-    choice.FixedWidth = true;
-    fixed = preview(choice, 3);
-    choice.Separator = ",";
-    return false;
-  };
+  RegisterTextFileWindow(
+      *services, [&](TTextFileChoice& choice, const TTextFilePreview& preview, bool sampleRows) {
+        sampleSeen = sampleRows;
+        lines = preview(choice, 7).Lines;
+        choice.FixedWidth = true;
+        fixed = preview(choice, 3);
+        choice.Separator = ",";
+        return false;
+      });
   driver_->Edit(properties_.get(), Path("out.TXT"), nullptr);
   EXPECT_TRUE(sampleSeen);
   ASSERT_EQ(lines.size(), 4u);
