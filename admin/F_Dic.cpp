@@ -25,6 +25,7 @@
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
 #include "framework/MxIniFile.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxPaths.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
@@ -49,33 +50,27 @@ std::pair<std::string, std::string> SplitTableReference(const std::string& refer
 
 }  // namespace
 
-TfmDataModel::TEntryPoints& TfmDataModel::EntryPoints() {
-  static TEntryPoints entryPoints;
-  return entryPoints;
-}
-
-TfmDataModel::TfmDataModel(QWidget* parent)
-    : QMainWindow(parent), graph_(new TGraph(this)), statusLine_(new TStatusLine(this)) {
-  setObjectName(QStringLiteral("fmDataModel"));
+TfmDataModel::TfmDataModel(TDataModelDialogs dialogs, QWidget* parent)
+    : TDocumentWindow("fmDataModel", "|Grandes/petites icônes", parent),
+      dialogs_(std::move(dialogs)),
+      graph_(new TGraph(this)) {
   graph_->setObjectName(QStringLiteral("Graph"));
   setCentralWidget(graph_);
-  setStatusBar(statusLine_);
   BuildToolBar();
   BuildMenus();
-  TranslateWidgetTexts(*this);
   graph_->SetTablePopup(pmTable_);
-  graph_->OnResync = [this] { UpdateCommands(); };
-  statusLine_->FollowActivationOf(*this);
-  recentModels_->Bind();
+  connect(graph_, &TGraph::Resynced, this, [this] { UpdateCommands(); });
+  // a link drawn on the diagram is kept when its editor confirms it
+  graph_->SetLinkEditor(
+      [this](TGraphLink& link) { return dialogs_.EditLink && dialogs_.EditLink(*this, link); });
   QFontMetrics metrics = fontMetrics();
   resize(metrics.averageCharWidth() * 160, metrics.height() * 46);
-  SetLargeIcons(Global().IniFile().ReadBool(kOptionsSection, "LargeIcons", true));
+  FinishBuilding();
   UpdateCommands();
 }
 
 TfmDataModel::~TfmDataModel() {
-  destroying_ = true;
-  graph_->OnResync = nullptr;
+  SetDestroying();
   // the diagram lets go of its boxes before the model goes
   graph_->SetModel(nullptr);
 }
@@ -85,159 +80,133 @@ TMxDataModel* TfmDataModel::Model() const { return graph_->Model(); }
 // ---------------------------------------------------------------- building
 
 void TfmDataModel::BuildToolBar() {
-  tbMain_ = addToolBar(QStringLiteral("tbMain"));
-  tbMain_->setObjectName(QStringLiteral("tbMain"));
-  tbMain_->setMovable(false);
-  tbMain_->setToolTip(QStringLiteral("|Grandes/petites icônes"));
-  auto button = [this](const char* name, QStyle::StandardPixmap glyph, const char* hint,
-                       auto command) {
-    return AddToolButton(*tbMain_, name, glyph, hint, std::move(command));
-  };
-  button("fbNew", QStyle::SP_FileIcon, "|Nouveau modèle de données|*Nouveau",
-         [this] { NewModel(); });
-  button("fbOpen", QStyle::SP_DialogOpenButton, "|Ouvrir un modèle de données|*Ouvrir", [this] {
-    if (const auto& choose = EntryPoints().ChooseDataModelFile)
+  AddButton("fbNew", QStyle::SP_FileIcon, "|Nouveau modèle de données|*Nouveau",
+            [this] { NewModel(); });
+  AddButton("fbOpen", QStyle::SP_DialogOpenButton, "|Ouvrir un modèle de données|*Ouvrir", [this] {
+    if (const auto& choose = dialogs_.ChooseDataModelFile)
       if (std::string file = choose(*this); !file.empty()) OpenModel(file);
   });
-  tbMain_->addSeparator();
-  fbTables_ =
-      button("fbTables", QStyle::SP_FileDialogListView, "|Propriétés des tables|*Tables", [this] {
+  ToolBar().addSeparator();
+  fbTables_ = AddButton(
+      "fbTables", QStyle::SP_FileDialogListView, "|Propriétés des tables|*Tables", [this] {
         RunEditor(
             [this](TMxDataModel& model) {
               TGraphTable* box = graph_->SelectedTable();
-              return EntryPoints().EditTableProperties(*this, model, box ? box->Table() : nullptr);
+              return dialogs_.EditTableProperties(*this, model, box ? box->Table() : nullptr);
             },
             false);
       });
-  fbEntities_ = button(
+  fbEntities_ = AddButton(
       "fbEntities", QStyle::SP_FileDialogDetailedView, "|Entités de la table|*Entités", [this] {
         RunEditor(
             [this](TMxDataModel& model) {
               TGraphTable* box = graph_->SelectedTable();
-              return EntryPoints().EditEntities(*this, model, box ? box->Table() : nullptr);
+              return dialogs_.EditEntities(*this, model, box ? box->Table() : nullptr);
             },
             true);
       });
-  fbDatabases_ = button(
+  fbDatabases_ = AddButton(
       "fbDatabases", QStyle::SP_DriveHDIcon, "|Propriétés des bases de données|*Bases", [this] {
-        RunEditor(
-            [this](TMxDataModel& model) { return EntryPoints().EditDatabaseParams(*this, model); },
-            false);
-      });
-  fbRights_ = button(
-      "fbRights", QStyle::SP_DialogYesButton, "|Utilisateurs, groupes et droits d'accès|*Droits",
-      [this] {
-        RunEditor(
-            [this](TMxDataModel& model) { return EntryPoints().EditUsersAndGroups(*this, model); },
-            false);
-      });
-  fbSets_ = button(
-      "fbSets", QStyle::SP_DirIcon, "|Définition des ensembles de données|*Ensembles", [this] {
-        RunEditor([this](TMxDataModel& model) { return EntryPoints().EditSets(*this, model); },
+        RunEditor([this](TMxDataModel& model) { return dialogs_.EditDatabaseParams(*this, model); },
                   false);
       });
-  tbMain_->addSeparator();
-  fbVerify_ = button("fbVerify", QStyle::SP_BrowserReload,
-                     "|Ré-analyser les structures des tables|*Vérif.", [this] { AnalyseTables(); });
+  fbRights_ = AddButton(
+      "fbRights", QStyle::SP_DialogYesButton, "|Utilisateurs, groupes et droits d'accès|*Droits",
+      [this] {
+        RunEditor([this](TMxDataModel& model) { return dialogs_.EditUsersAndGroups(*this, model); },
+                  false);
+      });
+  fbSets_ = AddButton(
+      "fbSets", QStyle::SP_DirIcon, "|Définition des ensembles de données|*Ensembles", [this] {
+        RunEditor([this](TMxDataModel& model) { return dialogs_.EditSets(*this, model); }, false);
+      });
+  ToolBar().addSeparator();
+  fbVerify_ =
+      AddButton("fbVerify", QStyle::SP_BrowserReload,
+                "|Ré-analyser les structures des tables|*Vérif.", [this] { AnalyseTables(); });
   fbReport_ =
-      button("fbReport", QStyle::SP_FileDialogContentsView, "|Voir le dernier rapport|*Rapport",
-             [this] { ShowReport(Translate("Rapport")); });
+      AddButton("fbReport", QStyle::SP_FileDialogContentsView, "|Voir le dernier rapport|*Rapport",
+                [this] { ShowReport(Translate("Rapport")); });
   // the About button stays at the right edge
-  auto* spacer = new QWidget;
-  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  tbMain_->addWidget(spacer);
-  button("fbAbout", QStyle::SP_MessageBoxInformation, "|A propos|*A propos", [this] {
-    if (const auto& about = EntryPoints().ShowAbout) about(*this);
+  AddToolBarStretch();
+  AddButton("fbAbout", QStyle::SP_MessageBoxInformation, "|A propos|*A propos", [this] {
+    if (dialogs_.ShowAbout) dialogs_.ShowAbout(*this);
   });
 }
 
 void TfmDataModel::BuildMenus() {
-  auto action = [this](QMenu* menu, const char* name, const char* text, auto command) {
-    QAction* item = menu->addAction(QString::fromUtf8(text));
-    item->setObjectName(QString::fromLatin1(name));
-    connect(item, &QAction::triggered, this, HandledCommand(item, command));
-    return item;
-  };
-  auto menu = [this](const char* name, const char* text) {
-    QMenu* created = menuBar()->addMenu(QString::fromUtf8(text));
-    created->setObjectName(QString::fromLatin1(name));
-    return created;
-  };
   auto print = [this](int mode) {
-    if (const auto& printDiagram = EntryPoints().PrintDiagram) {
+    if (const auto& printDiagram = dialogs_.PrintDiagram) {
       graph_->ScrollToOrigin();
       printDiagram(*this, *graph_, mode);
     }
   };
 
-  QMenu* miFile = menu("miFile", "|&Fichier");
-  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] {
-    if (const auto& open = EntryPoints().NewWindow) open();
+  QMenu* miFile = AddMenu(nullptr, "miFile", "|&Fichier");
+  AddAction(miFile, "miNewWindow", "|&Nouvelle fenêtre", [this] {
+    if (dialogs_.NewWindow) dialogs_.NewWindow();
   });
-  action(miFile, "miNew", "|&Nouveau", [this] { NewModel(); })->setShortcut(QKeySequence::New);
-  action(miFile, "miOpen", "|&Ouvrir...", [this] {
-    if (const auto& choose = EntryPoints().ChooseDataModelFile)
+  AddAction(miFile, "miNew", "|&Nouveau", [this] { NewModel(); })->setShortcut(QKeySequence::New);
+  AddAction(miFile, "miOpen", "|&Ouvrir...", [this] {
+    if (const auto& choose = dialogs_.ChooseDataModelFile)
       if (std::string file = choose(*this); !file.empty()) OpenModel(file);
   })->setShortcut(QKeySequence::Open);
   miFile->addSeparator();
-  miSave_ = action(miFile, "miSave", "|&Enregistrer", [this] { SaveModel(); });
+  miSave_ = AddAction(miFile, "miSave", "|&Enregistrer", [this] { SaveModel(); });
   miSave_->setShortcut(QKeySequence::Save);
-  miSaveAs_ = action(miFile, "miSaveAs", "|&Enregistrer sous...", [this] { SaveModelAs(); });
+  miSaveAs_ = AddAction(miFile, "miSaveAs", "|&Enregistrer sous...", [this] { SaveModelAs(); });
   miFile->addSeparator();
-  miPreview_ = action(miFile, "miPreview", "|&Aperçu avant impression", [print] { print(0); });
-  miPrint_ = action(miFile, "miPrint", "|&Imprimer", [print] { print(1); });
+  miPreview_ = AddAction(miFile, "miPreview", "|&Aperçu avant impression", [print] { print(0); });
+  miPrint_ = AddAction(miFile, "miPrint", "|&Imprimer", [print] { print(1); });
   miPrint_->setShortcut(QKeySequence::Print);
   miPrinterSetup_ =
-      action(miFile, "miPrinterSetup", "|&Configuration de l'imprimante", [print] { print(2); });
+      AddAction(miFile, "miPrinterSetup", "|&Configuration de l'imprimante", [print] { print(2); });
   miFile->addSeparator();
-  miClose_ = action(miFile, "miClose", "|&Fermer", [this] { CloseModel(); });
-  action(miFile, "miExit", "|&Quitter", [this] { close(); })->setShortcut(QKeySequence::Quit);
+  miClose_ = AddAction(miFile, "miClose", "|&Fermer", [this] { CloseModel(); });
+  AddAction(miFile, "miExit", "|&Quitter", [this] { close(); })->setShortcut(QKeySequence::Quit);
 
-  QMenu* miEdit = menu("miEdit", "|&Edition");
-  miTables_ = action(miEdit, "miTables", "|&Tables...", [this] { fbTables_->trigger(); });
-  miEntities_ = action(miEdit, "miEntities", "|&Entités...", [this] { fbEntities_->trigger(); });
+  QMenu* miEdit = AddMenu(nullptr, "miEdit", "|&Edition");
+  miTables_ = AddAction(miEdit, "miTables", "|&Tables...", [this] { fbTables_->trigger(); });
+  miEntities_ = AddAction(miEdit, "miEntities", "|&Entités...", [this] { fbEntities_->trigger(); });
   miDatabases_ =
-      action(miEdit, "miDatabases", "|&Base de données...", [this] { fbDatabases_->trigger(); });
-  miRights_ = action(miEdit, "miRights", "|&Droits...", [this] { fbRights_->trigger(); });
-  miSets_ = action(miEdit, "miSets", "|&Ensembles...", [this] { fbSets_->trigger(); });
+      AddAction(miEdit, "miDatabases", "|&Base de données...", [this] { fbDatabases_->trigger(); });
+  miRights_ = AddAction(miEdit, "miRights", "|&Droits...", [this] { fbRights_->trigger(); });
+  miSets_ = AddAction(miEdit, "miSets", "|&Ensembles...", [this] { fbSets_->trigger(); });
 
-  miFavorites_ = menu("miFavorites", "|Fa&voris");
+  miFavorites_ = AddMenu(nullptr, "miFavorites", "|Fa&voris");
 
-  QMenu* miModel = menu("miModel", "|&Modèle");
-  miAddTables_ = action(miModel, "miAddTables", "|Ajouter des tables...", [this] { AddTables(); });
-  miFindTable_ = action(miModel, "miFindTable", "|Chercher table...", [this] { FindTable(); });
-  miArrange_ = action(miModel, "miArrange", "|&Disposer", [this] {
+  QMenu* miModel = AddMenu(nullptr, "miModel", "|&Modèle");
+  miAddTables_ =
+      AddAction(miModel, "miAddTables", "|Ajouter des tables...", [this] { AddTables(); });
+  miFindTable_ = AddAction(miModel, "miFindTable", "|Chercher table...", [this] { FindTable(); });
+  miArrange_ = AddAction(miModel, "miArrange", "|&Disposer", [this] {
     graph_->Arrange();
     UpdateCommands();
   });
   miModel->addSeparator();
-  miUnlinkAll_ = action(miModel, "miUnlinkAll", "|Tout délier", [this] { UnlinkAll(); });
-  miAutoLink_ = action(miModel, "miAutoLink", "|Reverse Engeneering", [this] { AutoLink(true); });
-  miAnalyse_ = action(miModel, "miAnalyse", "|Analyse des tables", [this] { AnalyseTables(); });
-  miLastReport_ = action(miModel, "miLastReport", "|Voir le dernier rapport",
-                         [this] { ShowReport(Translate("Rapport")); });
+  miUnlinkAll_ = AddAction(miModel, "miUnlinkAll", "|Tout délier", [this] { UnlinkAll(); });
+  miAutoLink_ =
+      AddAction(miModel, "miAutoLink", "|Reverse Engeneering", [this] { AutoLink(true); });
+  miAnalyse_ = AddAction(miModel, "miAnalyse", "|Analyse des tables", [this] { AnalyseTables(); });
+  miLastReport_ = AddAction(miModel, "miLastReport", "|Voir le dernier rapport",
+                            [this] { ShowReport(Translate("Rapport")); });
 
-  QMenu* miOptions = menu("miOptions", "|&Options");
-  action(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
-    if (const auto& edit = EntryPoints().EditOptions) edit(*this);
+  QMenu* miOptions = AddMenu(nullptr, "miOptions", "|&Options");
+  AddAction(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
+    if (dialogs_.EditOptions) dialogs_.EditOptions(*this);
   });
-  miConfiguration_ = action(miOptions, "miConfiguration", "|Paramètres systèmes...", [this] {
+  miConfiguration_ = AddAction(miOptions, "miConfiguration", "|Paramètres systèmes...", [this] {
     // what it changes belongs to the installation, not to the model shown
-    if (const auto& show = EntryPoints().ShowConfiguration) static_cast<void>(show(*this));
+    if (dialogs_.ShowConfiguration) static_cast<void>(dialogs_.ShowConfiguration(*this));
   });
   miOptions->addSeparator();
-  QAction* hints = miOptions->addAction(QStringLiteral("|Afficher les &bulles d'aide"));
-  hints->setObjectName(QStringLiteral("miShowHints"));
-  TTooltipSwitch::Attach(*hints);
-  miSmallIcons_ = action(miOptions, "miSmallIcons", "|Afficher de petites &icones",
-                         [this] { SetLargeIcons(!miSmallIcons_->isChecked()); });
-  miSmallIcons_->setCheckable(true);
+  AddDisplayOptions(*miOptions, "|Afficher de petites &icones");
 
-  QMenu* miHelp = menu("miHelp", "|&Aide");
-  action(miHelp, "miTips", "|&Astuces...", [this] { ShowTipsOfTheDay(this, false); });
+  QMenu* miHelp = AddMenu(nullptr, "miHelp", "|&Aide");
+  AddAction(miHelp, "miTips", "|&Astuces...", [this] { ShowTipsOfTheDay(this, false); });
   miHelp->addSeparator();
-  action(miHelp, "miAbout", "|A &propos...", [this] {
-    if (const auto& about = EntryPoints().ShowAbout) about(*this);
+  AddAction(miHelp, "miAbout", "|A &propos...", [this] {
+    if (dialogs_.ShowAbout) dialogs_.ShowAbout(*this);
   });
 
   // the table pop-up of the diagram
@@ -247,53 +216,64 @@ void TfmDataModel::BuildMenus() {
   pmTableName_->setObjectName(QStringLiteral("pmTableName"));
   pmTable_->addSeparator();
   pmProperties_ =
-      action(pmTable_, "pmProperties", "|Propriétés...", [this] { fbTables_->trigger(); });
-  pmEntities_ = action(pmTable_, "pmEntities", "|&Entités...", [this] { fbEntities_->trigger(); });
-  pmUnlink_ = action(pmTable_, "pmUnlink", "|&Délier", [this] { UnlinkSelected(); });
-  pmLink_ = action(pmTable_, "pmLink", "|&Lier...", [this] {
+      AddAction(pmTable_, "pmProperties", "|Propriétés...", [this] { fbTables_->trigger(); });
+  pmEntities_ =
+      AddAction(pmTable_, "pmEntities", "|&Entités...", [this] { fbEntities_->trigger(); });
+  pmUnlink_ = AddAction(pmTable_, "pmUnlink", "|&Délier", [this] { UnlinkSelected(); });
+  pmLink_ = AddAction(pmTable_, "pmLink", "|&Lier...", [this] {
     TGraphLink* link = graph_->SelectedLink();
-    const TLinkEditorEntry& edit = LinkEditorEntryPoint();
-    if (link && edit && edit(*link)) MarkModified();
+    if (link && dialogs_.EditLink && dialogs_.EditLink(*this, *link)) MarkModified();
   });
-  pmAnalyse_ = action(pmTable_, "pmAnalyse", "|&Analyse...", [this] { AnalyseSelectedTable(); });
-  pmRemove_ = action(pmTable_, "pmRemove", "|&Retirer", [this] { RemoveSelectedTable(); });
+  pmAnalyse_ = AddAction(pmTable_, "pmAnalyse", "|&Analyse...", [this] { AnalyseSelectedTable(); });
+  pmRemove_ = AddAction(pmTable_, "pmRemove", "|&Retirer", [this] { RemoveSelectedTable(); });
   connect(pmTable_, &QMenu::aboutToShow, this, [this] {
     TGraphTable* box = graph_->SelectedTable();
     pmTableName_->setText(box && box->Table() ? ToQString(box->Table()->GetName()) : QString());
     UpdateCommands();
   });
 
-  recentModels_ =
-      std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentDataModels),
-                                        [this](const std::string& file) { OpenModel(file); });
-  recentModels_->CurrentFile = [this] { return Model() ? Model()->FileName() : std::string(); };
+  AddRecentMenu(*miFavorites_, Global().History(kRecentDataModels),
+                [this](const std::string& file) { OpenModel(file); })
+      .CurrentFile = [this] { return Model() ? Model()->FileName() : std::string(); };
 }
 
-void TfmDataModel::SetLargeIcons(bool large) { SetToolBarIcons(*tbMain_, large, miSmallIcons_); }
+// ---------------------------------------------------------------- the document
 
-// ---------------------------------------------------------------- events
+TMxFile* TfmDataModel::Document() const { return Model(); }
 
-bool TfmDataModel::event(QEvent* event) {
-  // the active window's favourites follow the recent models
-  if (event->type() == QEvent::WindowActivate && recentModels_) recentModels_->Bind();
-  return QMainWindow::event(event);
+QString TfmDataModel::DocumentTitle() const {
+  TMxDataModel* model = Model();
+  return model->FileName().empty() ? ToQString(Translate("sans nom"))
+                                   : ToQString(SplitFilePath(model->FileName()).BaseName);
 }
 
-void TfmDataModel::closeEvent(QCloseEvent* event) {
-  if (!MayAbandon()) {
-    event->ignore();
-    return;
-  }
-  graph_->SetModel(nullptr);
-  Global().IniFile().WriteBool(kOptionsSection, "LargeIcons", !miSmallIcons_->isChecked());
-  QMainWindow::closeEvent(event);
+std::string TfmDataModel::SaveQuestionText() const {
+  TMxDataModel* model = Model();
+  std::string name = model->FileName().empty() ? Translate("sans nom") : model->FileName();
+  return name + "\n" + Translate("Voulez-vous sauvegarder le modèle de données ?");
 }
+
+std::string TfmDataModel::ChooseSaveFile() {
+  const auto& choose = dialogs_.ChooseSaveFile;
+  return choose ? choose(*this, Model()->FileName()) : std::string();
+}
+
+void TfmDataModel::PrepareWriting() {
+  TMxDataModel& model = *Model();
+  graph_->ScrollToOrigin();
+  model.DesignW = graph_->width();
+  model.DesignH = graph_->height();
+}
+
+TMRU& TfmDataModel::RecentDocuments() { return Global().History(kRecentDataModels); }
+
+void TfmDataModel::CloseDocumentForGood() { graph_->SetModel(nullptr); }
 
 // ---------------------------------------------------------------- the rules
 
 void TfmDataModel::UpdateCommands() {
-  if (destroying_) return;
-  const TEntryPoints& doors = EntryPoints();
+  if (Destroying()) return;
+  const TDataModelDialogs& doors = dialogs_;
   TMxDataModel* model = Model();
   const bool o = model != nullptr;
   const bool m = o && model->Modified();
@@ -325,18 +305,10 @@ void TfmDataModel::UpdateCommands() {
   miSaveAs_->setEnabled(o);
   miClose_->setEnabled(o);
   pmUnlink_->setEnabled(linked);
-  pmLink_->setEnabled(linked && LinkEditorEntryPoint());
+  pmLink_->setEnabled(linked && doors.EditLink);
   pmAnalyse_->setEnabled(box != nullptr);
   pmRemove_->setEnabled(box != nullptr);
-
-  QString caption;
-  if (model) {
-    caption = model->FileName().empty() ? ToQString(Translate("sans nom"))
-                                        : ToQString(SplitFilePath(model->FileName()).BaseName);
-    if (model->Modified()) caption += QLatin1Char('*');
-  }
-  if (!caption.isEmpty()) caption += QStringLiteral(" - ");
-  setWindowTitle(caption + QApplication::applicationDisplayName());
+  UpdateCaption();
 }
 
 void TfmDataModel::MarkModified() {
@@ -352,22 +324,6 @@ void TfmDataModel::RunEditor(const std::function<bool(TMxDataModel&)>& edit, boo
 }
 
 // ---------------------------------------------------------------- documents
-
-bool TfmDataModel::MayAbandon() {
-  TMxDataModel* model = Model();
-  if (!model || !model->Modified()) return true;
-  std::string name = model->FileName().empty() ? Translate("sans nom") : model->FileName();
-  switch (AskQuestion(this, QMessageBox::Warning, "mbSaveModel",
-                      name + "\n" + Translate("Voulez-vous sauvegarder le modèle de données ?"),
-                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-      return SaveModel();
-    case QMessageBox::No:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void TfmDataModel::ShowModel(std::unique_ptr<TMxDataModel> model) {
   if (model.get() != Model() && model) {
@@ -386,19 +342,26 @@ void TfmDataModel::ShowModel(std::unique_ptr<TMxDataModel> model) {
 bool TfmDataModel::OpenModel(const std::string& fileName) {
   if (fileName.empty() || !MayAbandon()) return false;
   auto model = std::make_unique<TMxDataModel>();
-  try {
-    Messages().ShowStatus(TranslateFormat("Chargement de %s...", fileName));
-    model->LoadFromFile(fileName);
+  TMxDataModel* loading = model.get();
+  Messages().ShowStatus(TranslateFormat("Chargement de %s...", fileName));
+  // a large model loads on a thread of its own; the status line's Cancel stops it
+  const TLoadOutcome loaded = LoadInWork([loading, &fileName] {
+    loading->LoadFromFile(fileName);
     Messages().ShowStatus(TranslateFormat("Chargement de %s...terminé.", fileName));
     // a model without users has nobody to test: it opens
-    if (TMxUser* user = model->CurrentUser(); user && user->Level() != 0)
+    if (TMxUser* user = loading->CurrentUser(); user && user->Level() != 0)
       throw EMxException(Translate("Vous n'avez pas de droit d'administrateur."));
-  } catch (const std::exception& error) {
+  });
+  if (loaded.Interrupted) {
+    Messages().ShowStatus(Translate("Interrompu."));
+    return false;
+  }
+  if (!loaded.Loaded()) {
     Messages().ShowStatus(std::string());
-    if (!SilentAbort(error))
+    if (!loaded.Silent)
       Messages().ShowError(TranslateFormat("Impossible de charger le modèle %s :",
                                            SplitFilePath(fileName).FileName()) +
-                           "\n" + ExceptionMessage(error));
+                           "\n" + loaded.Failure);
     return false;
   }
   // the favourites list only what opened as a model
@@ -414,7 +377,7 @@ bool TfmDataModel::NewModel() {
   model->WindowState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
   model->SetModified(false);
   ShowModel(std::move(model));
-  if (EntryPoints().SelectTables) AddTables();
+  if (dialogs_.SelectTables) AddTables();
   return true;
 }
 
@@ -430,7 +393,7 @@ bool TfmDataModel::CheckBeforeSaving() {
   TMxDataModel& model = *Model();
   model.WindowState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
   if (checksPassed_) return true;
-  const TEntryPoints& doors = EntryPoints();
+  const TDataModelDialogs& doors = dialogs_;
   try {
     model.Tables->CheckAllFullNames();
   } catch (const std::exception& error) {
@@ -519,23 +482,6 @@ bool TfmDataModel::CheckBeforeSaving() {
   return true;
 }
 
-bool TfmDataModel::WriteModel(const std::string& fileName) {
-  TMxDataModel& model = *Model();
-  TBusyCursor busy;
-  graph_->ScrollToOrigin();
-  model.DesignW = graph_->width();
-  model.DesignH = graph_->height();
-  try {
-    model.SaveToFile(fileName);
-  } catch (const std::exception& error) {
-    Messages().ShowError(ExceptionMessage(error));
-    return false;
-  }
-  Global().History(kRecentDataModels).Add(fileName);
-  UpdateCommands();
-  return true;
-}
-
 bool TfmDataModel::SaveModel() {
   TMxDataModel* model = Model();
   if (!model || !CheckBeforeSaving()) return false;
@@ -543,26 +489,16 @@ bool TfmDataModel::SaveModel() {
     TValueScope<bool> checked(checksPassed_, true);  // the questions were asked above
     return SaveModelAs();
   }
-  if (!WriteModel(model->FileName())) return false;
+  if (!WriteDocument(model->FileName())) return false;
   Messages().ShowStatus(TranslateFormat("Modèle enregistré : %s", model->FileName()));
   return true;
 }
 
 bool TfmDataModel::SaveModelAs() {
   TMxDataModel* model = Model();
-  const auto& choose = EntryPoints().ChooseSaveFile;
-  if (!model || !choose || !CheckBeforeSaving()) return false;
-  std::string chosen = choose(*this, model->FileName());
-  if (chosen.empty()) return false;
-  std::string previous = model->FileName();
-  std::string fileName = WithExtension(chosen, ".mdd");
-  model->SetFileName(fileName);
-  if (!WriteModel(fileName)) {
-    model->SetFileName(previous);
-    UpdateCommands();
+  if (!model || !dialogs_.ChooseSaveFile || !CheckBeforeSaving() || !SaveDocumentAs(".mdd"))
     return false;
-  }
-  Messages().ShowStatus(TranslateFormat("Modèle enregistré : %s", fileName));
+  Messages().ShowStatus(TranslateFormat("Modèle enregistré : %s", model->FileName()));
   return true;
 }
 
@@ -570,7 +506,7 @@ bool TfmDataModel::SaveModelAs() {
 
 void TfmDataModel::AddTables() {
   TMxDataModel* model = Model();
-  const auto& select = EntryPoints().SelectTables;
+  const auto& select = dialogs_.SelectTables;
   if (!model || !select) return;
   Messages().ShowStatus(Translate("Sélection de tables à ajouter au modèle de données..."));
   TStringList references;
@@ -585,16 +521,22 @@ void TfmDataModel::AddTables() {
     finish();
     return;
   }
+  bool interrupted = false;
   {
     TScopeExit finished(finish);
-    TBusyCursor busy;
-    TProgressGauge gauge(references.Count());
-    for (int i = 0; i < references.Count(); ++i) {
-      Messages().ShowStatus(TranslateFormat("Analyse de la table %s...", references[i]));
-      auto [base, table] = SplitTableReference(references[i]);
-      model->AddTable(base, table);
-      gauge.Step();
-    }
+    // the structures are read from the databases on a thread of their own; Cancel keeps
+    // the tables read so far, which the model then takes in as it takes in the others
+    interrupted =
+        RunWork([model, &references] {
+          TProgressGauge gauge(references.Count());
+          for (int i = 0; i < references.Count(); ++i) {
+            CheckInterrupt();
+            Messages().ShowStatus(TranslateFormat("Analyse de la table %s...", references[i]));
+            auto [base, table] = SplitTableReference(references[i]);
+            model->AddTable(base, table);
+            gauge.Step();
+          }
+        }) == TWorkEnd::weInterrupted;
     model->Tables->MakeFullNamesUnique();
     if (!model->Databases->FindDatabase(database.GetName())) {
       auto* entry = new TMxDatabaseItem(model->Databases.get());  // appended without notice
@@ -603,8 +545,13 @@ void TfmDataModel::AddTables() {
     }
     model->RebuildAllFields();
   }
+  if (interrupted) {
+    Messages().ShowStatus(Translate("Interrompu."));
+    MarkModified();
+    return;
+  }
   // the table selection's option: readable display names, proposed before the links
-  if (const auto& propose = EntryPoints().ProposeReadableNames;
+  if (const auto& propose = dialogs_.ProposeReadableNames;
       propose && Global().IniFile().ReadBool(kOptionsSection, "ReadableNames", false))
     propose(*this, *model);
   if (AskQuestion(this, QMessageBox::Question, "mbAutoLink",
@@ -630,12 +577,11 @@ void TfmDataModel::AutoLink(bool showReport) {
 void TfmDataModel::AnalyseTables() {
   TMxDataModel* model = Model();
   if (!model) return;
-  {
-    TBusyCursor busy;
-    model->SetModified(true);
-    model->AnalyseTables();
-  }
+  model->SetModified(true);
+  // the structures are read again on a thread of their own; Cancel ends the analysis
+  const TWorkEnd end = RunWork([model] { model->AnalyseTables(); });
   UpdateCommands();
+  if (end == TWorkEnd::weInterrupted) Messages().ShowStatus(Translate("Interrompu."));
   ShowReport(Translate("Compte rendu de l'analyse des tables"));
 }
 
@@ -643,19 +589,18 @@ void TfmDataModel::AnalyseSelectedTable() {
   TMxDataModel* model = Model();
   TGraphTable* box = graph_->SelectedTable();
   if (!model || !box || !box->Table()) return;
-  {
-    TBusyCursor busy;
-    model->SetModified(true);
-    model->StartReport();  // each analysis has a report of its own
-    model->AnalyseTable(*box->Table());
-  }
+  TMxTable* table = box->Table();
+  model->SetModified(true);
+  model->StartReport();  // each analysis has a report of its own
+  const TWorkEnd end = RunWork([model, table] { model->AnalyseTable(*table); });
   UpdateCommands();
+  if (end == TWorkEnd::weInterrupted) Messages().ShowStatus(Translate("Interrompu."));
   ShowReport(Translate("Compte rendu de l'analyse de la table"));
 }
 
 void TfmDataModel::ShowReport(const std::string& title) {
   TMxDataModel* model = Model();
-  const auto& view = EntryPoints().ViewReport;
+  const auto& view = dialogs_.ViewReport;
   if (!model || !view) return;
   if (view(*this, title, model->Report, model->EarlierReports)) {
     model->Report.Clear();

@@ -24,17 +24,12 @@
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
 #include "designer/FieldIcons.h"
-#include "designer/ItemWatch.h"
+#include "designer/ItemBridge.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
 #include "framework/ScopeGuard.h"
 
 namespace sorbelin {
-
-TLinkEditorEntry& LinkEditorEntryPoint() {
-  static TLinkEditorEntry entry;
-  return entry;
-}
 
 namespace {
 
@@ -64,12 +59,28 @@ struct TGraph::TPrivate {
   class TBox;
   class TLink;
 
-  explicit TPrivate(TGraph& owner) : view(owner) {}
+  explicit TPrivate(TGraph& owner) : view(owner) {
+    QObject::connect(&tablesWatch, &TItemBridge::Changed, &tablesWatch,
+                     [this](TMxItem* sender) { TableChanged(sender); });
+    QObject::connect(&tablesWatch, &TItemBridge::Added, &tablesWatch,
+                     [this](TMxItem* entry) { TableAdded(entry); });
+    QObject::connect(&tablesWatch, &TItemBridge::Removed, &tablesWatch,
+                     [this](TMxItem* entry) { TableRemoved(entry); });
+    QObject::connect(&linksWatch, &TItemBridge::Changed, &linksWatch,
+                     [this](TMxItem* sender) { LinkChanged(sender); });
+    QObject::connect(&linksWatch, &TItemBridge::Added, &linksWatch,
+                     [this](TMxItem* entry) { LinkAdded(entry); });
+    QObject::connect(&linksWatch, &TItemBridge::Removed, &linksWatch,
+                     [this](TMxItem* entry) { LinkRemoved(entry); });
+    QObject::connect(&modelWatch, &TItemBridge::Changed, &modelWatch, [this] { view.Resync(); });
+  }
 
   TGraph& view;
   QGraphicsScene scene;
   std::unique_ptr<TMxDataModel> model;
-  TItemWatch tablesWatch, linksWatch, modelWatch;
+  TItemBridge tablesWatch, linksWatch, modelWatch;
+  // the editor of a link drawn on the diagram; none: a drawn link is discarded
+  TLinkEditor linkEditor;
   // in order of creation; the scene shows them, the diagram destroys them
   std::vector<TBox*> boxes;
   std::vector<TLink*> links;
@@ -173,7 +184,9 @@ class TGraph::TPrivate::TBox final : public QGraphicsItem, public TGraphTable {
     setVisible(false);  // until its first refresh
     setPos(table->DesignX, table->DesignY);
     // the table tells its own changes (an editor's, the end of its reading)
-    watch_.Watch(table, this, [this](TMxItem*) { graph_.TableChanged(table_); });
+    QObject::connect(&watch_, &TItemBridge::Changed, &watch_,
+                     [this] { graph_.TableChanged(table_); });
+    watch_.Watch(table);
   }
 
   // --- TGraphTable ---
@@ -218,7 +231,7 @@ class TGraph::TPrivate::TBox final : public QGraphicsItem, public TGraphTable {
 
   TPrivate& graph_;
   TMxTable* table_;
-  TItemWatch watch_;
+  TItemBridge watch_;
   int mode_ = 1;
   int height_ = BoxHeight(0);
   bool highlighted_ = false;
@@ -234,7 +247,9 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
 
   TLink(TPrivate& graph, TMxLink* link) : graph_(graph), link_(link) {
     setZValue(-1);  // beneath every box
-    watch_.Watch(link, this, [this](TMxItem*) { graph_.LinkChanged(link_); });
+    QObject::connect(&watch_, &TItemBridge::Changed, &watch_,
+                     [this] { graph_.LinkChanged(link_); });
+    watch_.Watch(link);
   }
 
   // --- TGraphLink ---
@@ -335,7 +350,7 @@ class TGraph::TPrivate::TLink final : public QGraphicsItem, public TGraphLink {
 
   TPrivate& graph_;
   TMxLink* link_;
-  TItemWatch watch_;
+  TItemBridge watch_;
   QRect DrawnRect() const {
     // the cardinalities stand beside the ends (anchored inside the lines' rectangle), at
     // most their width across and their height up or down
@@ -479,14 +494,9 @@ void TGraph::TPrivate::TBox::paint(QPainter* painter, const QStyleOptionGraphics
 
 void TGraph::TPrivate::WatchModel() {
   if (!model) return;
-  tablesWatch.Watch(
-      model->Tables.get(), this, [this](TMxItem* sender) { TableChanged(sender); },
-      [this](TMxItem* entry) { TableAdded(entry); },
-      [this](TMxItem* entry) { TableRemoved(entry); });
-  linksWatch.Watch(
-      model->TLinks.get(), this, [this](TMxItem* sender) { LinkChanged(sender); },
-      [this](TMxItem* entry) { LinkAdded(entry); }, [this](TMxItem* entry) { LinkRemoved(entry); });
-  modelWatch.Watch(model.get(), this, [this](TMxItem*) { view.Resync(); });
+  tablesWatch.Watch(model->Tables.get());
+  linksWatch.Watch(model->TLinks.get());
+  modelWatch.Watch(model.get());
 }
 
 void TGraph::TPrivate::DropModel() {
@@ -675,8 +685,7 @@ void TGraph::TPrivate::FinishLinkDrag(QPoint point) {
     created->Detail = target->Table()->Id();
     model->TLinks->NotifyAdd(created);
     auto control = controlOfLink.find(created);
-    const TLinkEditorEntry& editor = LinkEditorEntryPoint();
-    bool keep = editor && control != controlOfLink.end() && editor(*control->second);
+    bool keep = linkEditor && control != controlOfLink.end() && linkEditor(*control->second);
     TMxLink* link = std::exchange(created, nullptr);  // kept or gone: no longer ours to undo
     if (keep) {
       link->Changed();
@@ -897,7 +906,7 @@ void TGraph::Resync() {
     for (auto* link : d_->links) link->Recompute();
   }
   d_->FitSurface();
-  if (OnResync) OnResync();
+  emit Resynced();
 }
 
 void TGraph::Arrange() {
@@ -929,6 +938,8 @@ void TGraph::Arrange() {
   if (moved) d_->model->SetModified(true);
   ScrollToOrigin();
 }
+
+void TGraph::SetLinkEditor(TLinkEditor editor) { d_->linkEditor = std::move(editor); }
 
 TGraphTable* TGraph::SelectedTable() const { return d_->selected; }
 TGraphLink* TGraph::SelectedLink() const { return d_->selectedLink; }

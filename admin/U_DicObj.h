@@ -72,10 +72,7 @@ struct TPageLayout {
 };
 
 // Called with the control of a link just made by dragging; true keeps the link.
-using TLinkEditorEntry = std::function<bool(TGraphLink& link)>;
-// The process-wide link editor (the link editor window registers itself); empty: a
-// dragged link is discarded.
-TLinkEditorEntry& LinkEditorEntryPoint();
+using TLinkEditor = std::function<bool(TGraphLink& link)>;
 
 class TGraph : public QGraphicsView {
   Q_OBJECT
@@ -88,8 +85,11 @@ class TGraph : public QGraphicsView {
   void SetModel(std::unique_ptr<TMxDataModel> model);
   // Scrolls to the origin and places every box at its recorded position.
   void Rebuild();
-  // Refreshes every box and link, then calls OnResync.
+  // Refreshes every box and link, then emits Resynced.
   void Resync();
+  // The editor of a link just drawn on the diagram (the window gives its link editor);
+  // none: a drawn link is discarded.
+  void SetLinkEditor(TLinkEditor editor);
 
   TGraphTable* SelectedTable() const;
   TGraphLink* SelectedLink() const;
@@ -112,14 +112,16 @@ class TGraph : public QGraphicsView {
   void SetAllTablesPopup(QMenu* menu);
   void SetFieldPicture(const QPixmap& picture);
   void SetEntityPicture(const QPixmap& picture);
-  // Raised after every Resync: the window runs its enabling rules there.
-  std::function<void()> OnResync;
 
   // --- printing ---
   // Computes the layout's totals, extents and scale for its canvas, page size and grid.
   void ComputeLayout(TPageLayout& layout) const;
   // Draws the whole grid (column and row -1, with the page lines) or one page of it.
   void Render(TPageLayout& layout, int column = -1, int row = -1) const;
+
+ signals:
+  // After every Resync: the window runs its enabling rules there.
+  void Resynced();
 
  protected:
   // The diagram takes the surface's mouse: selection, moves, link drags and pop-ups.

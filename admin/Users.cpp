@@ -24,6 +24,7 @@
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDataModel.h"
+#include "designer/ItemBridge.h"
 #include "designer/dialogs/SelectItem.h"
 #include "framework/F_Errors.h"
 #include "framework/MxText.h"
@@ -484,14 +485,16 @@ bool EditUsersAndGroups(TMxDataModel& model, QWidget* parent) {
   TMxUser* current = nullptr;
   if (TMxUser* user = model.CurrentUser(); user && model.Users->IndexOf(user) >= 0)
     current = users.Items(model.Users->IndexOf(user));
-  users.AddHook(&current, {}, {}, [&current](TMxItem* removed) {
+  TItemBridge usersWatch;
+  QObject::connect(&usersWatch, &TItemBridge::Removed, &usersWatch, [&current](TMxItem* removed) {
     if (removed == current) current = nullptr;
   });
+  usersWatch.Watch(&users);
   TfmUserList window(users, groups, parent);
   const bool confirmed = window.exec() == QDialog::Accepted;
-  // taken before the hook goes: removing it reports every entry as removed
+  // taken before the watch goes: letting go of the list reports every entry as removed
   const int currentIndex = current ? users.IndexOf(current) : -1;
-  users.RemoveHook(&current);
+  usersWatch.Release();
   if (!confirmed) return false;
   model.Users->Assign(&users);
   model.Groups->Assign(&groups);

@@ -39,6 +39,7 @@
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"
+#include "tests/designer/DatasetColumns.h"
 
 using namespace sorbelin;
 using sorbelin::bench::ReferenceDatabase;
@@ -87,22 +88,12 @@ class TShownGrid {
  public:
   TShownGrid() {
     grid_.resize(600, 400);
-    grid_.OnGetInfo = [](TMxGrid& grid, int col, TMxGridDrawInfoKind kind) {
-      if (kind == dikCell) grid.DrawInfo().Text = grid.Dataset()->FieldValue(col);
-      if (kind == dikWidth) grid.DrawInfo().Width = 120;
-      if (kind == dikTitle) grid.DrawInfo().Text = grid.Dataset()->FieldName(col);
-    };
     grid_.show();
   }
   ~TShownGrid() { grid_.AttachDataset(nullptr); }
 
   void Attach(TIMxDataset& dataset) {
-    columns_.clear();
-    grid_.Columns().Clear();
-    for (int i = 0; i < dataset.FieldCount(); ++i) {
-      columns_.push_back(std::make_unique<TMxItem>(nullptr));
-      grid_.Columns().Append(columns_.back().get());
-    }
+    columns_ = testing::ShowDatasetColumns(grid_, dataset.FieldCount(), [](int) { return 120; });
     grid_.AttachDataset(&dataset);
   }
   void Draw() { grid_.repaint(); }
@@ -112,7 +103,7 @@ class TShownGrid {
 
  private:
   TMxGrid grid_;
-  std::vector<std::unique_ptr<TMxItem>> columns_;
+  std::vector<std::unique_ptr<TMxGridColumn>> columns_;
 };
 
 void BM_GridFirstRows(benchmark::State& state) {

@@ -6,7 +6,7 @@
 //   text has changed and the window's pending paints are done; the field is unchecked and
 //   checked in turn. Goal 20 ms.
 // - BM_DesignerAddFilter: a click on a field header's filter button, whose formula door
-//   (OnFormulaChange, where the formula editor comes in) adds "= 'South'", until the SQL
+//   (FormulaEditAsked, where the formula editor comes in) adds "= 'South'", until the SQL
 //   view's text has changed and the paints are done; the filter is taken away again
 //   through the same door outside the timing. Goal 20 ms.
 #include <benchmark/benchmark.h>
@@ -87,7 +87,9 @@ void BM_DesignerAddFilter(benchmark::State& state) {
   TMxStepEditor& editor = window->StepEditor();
   // the formula editor's part: the filter given, or taken away
   bool adding = true;
-  editor.OnFormulaChange = [&adding](TMxStepEditor& sender) {
+  QObject scope;  // the stand-in's connection ends with the benchmark
+  QObject::connect(&editor, &TMxStepEditor::FormulaEditAsked, &scope, [&adding, &editor] {
+    TMxStepEditor& sender = editor;
     TMxQueryField& field = *sender.SelectedField()->Field();
     field.FormulaList->Clear();
     if (adding) {
@@ -99,7 +101,7 @@ void BM_DesignerAddFilter(benchmark::State& state) {
     }
     UpdateFormulaLine(*field.FormulaList, ftFilter,
                       {sender.Step()->Query()->Params.get(), sender.Step()->DataModel()});
-  };
+  });
   QToolButton& button = panel->FilterButton();
   QString shown = SqlView().toPlainText();
   for (auto _ : state) {
@@ -117,7 +119,6 @@ void BM_DesignerAddFilter(benchmark::State& state) {
       break;
     }
   }
-  editor.OnFormulaChange = nullptr;
 }
 BENCHMARK(BM_DesignerAddFilter)->Unit(benchmark::kMillisecond);
 

@@ -194,6 +194,8 @@ TWorkEnd RunLongWork(TStatusLine* statusLine, const std::function<void()>& work)
     line->EndProgress();
   });
 
+  // the model's notifications the work fires wait until it has let go of the model
+  THoldAfterWork notifications;
   std::atomic<bool> done{false};
   std::exception_ptr failure;
   std::thread worker([&] {
@@ -214,6 +216,7 @@ TWorkEnd RunLongWork(TStatusLine* statusLine, const std::function<void()>& work)
   cancelAgain.stop();
   // what the work queued last (status texts, progress) before the scopes end
   QCoreApplication::sendPostedEvents();
+  notifications.Release();
 
   bool interrupted = cancelled || InterruptRequested();
   if (failure) {

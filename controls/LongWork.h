@@ -15,12 +15,14 @@ enum class TWorkEnd { weDone, weInterrupted };
 // Runs `work` with the busy cursor, and the gauge and the Cancel button in `statusLine`.
 // Messages the work shows and the questions it asks through the services (login, prompt,
 // a file to relocate) are shown on the windows' thread while the work waits for the
-// answer. Cancel raises the interruption flag (framework/MxInterrupt.h) and cancels the
-// statement the engine is working on, again every tenth of a second until the work ends,
-// so that a statement started just after the click stops too; the files being written go
-// with their temporary files. Failures reported after a cancel are its consequence and
-// are not shown. An error the work raises is raised again here, except the interruption,
-// which answers weInterrupted.
+// answer. The model's notifications the work fires (designer/ItemBridge.h) reach the
+// windows on their thread once the work has ended, in the order fired. Cancel raises the
+// interruption flag (framework/MxInterrupt.h) and cancels the statement the engine is
+// working on, again every tenth of a second until the work ends, so that a statement
+// started just after the click stops too; the files being written go with their
+// temporary files. Failures reported after a cancel are its consequence and are not
+// shown. An error the work raises is raised again here, except the interruption, which
+// answers weInterrupted.
 //
 // Called again while one runs (from the work, or from a dialog it shows), or without an
 // application, the work runs at once on the calling thread.

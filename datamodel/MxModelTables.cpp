@@ -17,6 +17,7 @@
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxInterrupt.h"
 #include "framework/MxServices.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
@@ -717,6 +718,7 @@ void TMxDataModel::AnalyseTables() {
   });
   TIMxDriver& driver = EnsureDriver();
   for (int i = 0; i < Tables->Count(); ++i) {
+    CheckInterrupt();  // a window's Cancel ends the analysis between two tables
     TMxTable& table = *Tables->Items(i);
     if (TMxDatabaseItem* entry = Databases->FindDatabase(table.Database))
       driver.OpenDatabase(table.Database, entry->UserName, entry->Password);

@@ -37,7 +37,19 @@ void Renumber(Nodes& nodes, size_t from) {
 
 }  // namespace
 
-TEntityOutlineModel::TEntityOutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
+TEntityOutlineModel::TEntityOutlineModel(QObject* parent) : QAbstractItemModel(parent) {
+  connect(&listWatch_, &TItemBridge::Added, this, [this](TMxItem* item) { EntityAdded(item); });
+  connect(&listWatch_, &TItemBridge::Removed, this, [this](TMxItem* item) { EntityRemoved(item); });
+  connect(&listWatch_, &TItemBridge::Gone, this, [this] {
+    // the list was destroyed while shown: its entities went before it
+    beginResetModel();
+    resetting_ = true;
+    entities_ = nullptr;
+    ClearTree();
+    resetting_ = false;
+    endResetModel();
+  });
+}
 
 TEntityOutlineModel::~TEntityOutlineModel() {
   resetting_ = true;  // the views are going too: no signals
@@ -59,18 +71,7 @@ void TEntityOutlineModel::SetEntities(TMxEntityList* entities) {
   if (!entities) return;
   replayingEntities_ = true;
   nextReplayedEntity_ = 0;
-  listWatch_.Watch(
-      entities, this, {}, [this](TMxItem* item) { EntityAdded(item); },
-      [this](TMxItem* item) { EntityRemoved(item); },
-      [this] {
-        // the list was destroyed while shown: its entities went before it
-        beginResetModel();
-        resetting_ = true;
-        entities_ = nullptr;
-        ClearTree();
-        resetting_ = false;
-        endResetModel();
-      });
+  listWatch_.Watch(entities);
 }
 
 void TEntityOutlineModel::ClearTree() {
@@ -107,14 +108,16 @@ void TEntityOutlineModel::EntityAdded(TMxItem* item) {
   TEntityNode* raw = node.get();
   raw->Entity = entity;
   raw->Text = Text(entity->GetName());
-  raw->EntityWatch.Watch(
-      entity, raw, [this, raw](TMxItem*) { EntityRenamed(raw); }, {}, {},
-      [this, raw] { RemoveEntityNode(raw); });
+  connect(&raw->EntityWatch, &TItemBridge::Changed, this, [this, raw] { EntityRenamed(raw); });
+  connect(&raw->EntityWatch, &TItemBridge::Gone, this, [this, raw] { RemoveEntityNode(raw); });
+  connect(&raw->FieldsWatch, &TItemBridge::Added, this,
+          [this, raw](TMxItem* entry) { FieldAdded(raw, entry); });
+  connect(&raw->FieldsWatch, &TItemBridge::Removed, this,
+          [this, raw](TMxItem* entry) { FieldRemoved(raw, entry); });
+  raw->EntityWatch.Watch(entity);
   raw->Replaying = true;
   raw->NextReplayed = 0;
-  raw->FieldsWatch.Watch(
-      entity->WFields.get(), raw, {}, [this, raw](TMxItem* entry) { FieldAdded(raw, entry); },
-      [this, raw](TMxItem* entry) { FieldRemoved(raw, entry); });
+  raw->FieldsWatch.Watch(entity->WFields.get());
   raw->Replaying = false;
 
   const bool signal = Signals(nullptr);
@@ -198,11 +201,11 @@ void TEntityOutlineModel::FieldAdded(TEntityNode* node, TMxItem* item) {
   raw->Field = field;
   raw->Text = Text(field ? field->FullName() : entry->GetName());
   raw->Type = TypeLetter(field);
-  raw->EntryWatch.Watch(entry, raw, [this, raw](TMxItem*) { EntryChanged(raw); });
-  if (field)
-    raw->FieldWatch.Watch(
-        field, raw, [this, raw](TMxItem*) { FieldChanged(raw); }, {}, {},
-        [raw] { raw->Field = nullptr; });
+  connect(&raw->EntryWatch, &TItemBridge::Changed, this, [this, raw] { EntryChanged(raw); });
+  connect(&raw->FieldWatch, &TItemBridge::Changed, this, [this, raw] { FieldChanged(raw); });
+  connect(&raw->FieldWatch, &TItemBridge::Gone, this, [raw] { raw->Field = nullptr; });
+  raw->EntryWatch.Watch(entry);
+  raw->FieldWatch.Watch(field);
 
   const bool signal = Signals(node);
   if (signal) beginInsertRows(IndexOf(node), static_cast<int>(row), static_cast<int>(row));
@@ -234,12 +237,8 @@ void TEntityOutlineModel::Resolve(TFieldNode* node) {
   int index = EntryPosition(node);
   TMxField* field = index >= 0 ? node->Parent->Entity->GetField(index) : nullptr;
   if (field != node->Field) {
-    node->FieldWatch.Release();
     node->Field = field;
-    if (field)
-      node->FieldWatch.Watch(
-          field, node, [this, node](TMxItem*) { FieldChanged(node); }, {}, {},
-          [node] { node->Field = nullptr; });
+    node->FieldWatch.Watch(field);
   }
   FieldChanged(node);
 }

@@ -1,8 +1,8 @@
 // The tree behind TEntityOutline: one root node per entity of an entity list, under it
 // one node per entry of the entity's WFields (text: the display name of the field the
-// entry designates). It is built and kept up to date only by the item notifications of
-// the list, of each entity and its WFields, of each entry and of each designated field:
-// an entity or field added, removed or renamed changes that node alone.
+// entry designates). It is built and kept up to date only by the item notifications (item
+// bridges) of the list, of each entity and its WFields, of each entry and of each
+// designated field: an entity or field added, removed or renamed changes that node alone.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "designer/ItemWatch.h"
+#include "designer/ItemBridge.h"
 
 namespace sorbelin {
 
@@ -78,7 +78,7 @@ class TEntityOutlineModel : public QAbstractItemModel {
     TMxField* Field = nullptr;
     QString Text;
     char Type = '\0';
-    TItemWatch EntryWatch, FieldWatch;
+    TItemBridge EntryWatch, FieldWatch;
   };
   struct TEntityNode : TNode {
     TMxEntity* Entity = nullptr;
@@ -88,7 +88,7 @@ class TEntityOutlineModel : public QAbstractItemModel {
     int NextReplayed = 0;
     std::vector<std::unique_ptr<TFieldNode>> Fields;
     std::unordered_map<const TMxItem*, TFieldNode*> ByEntry;
-    TItemWatch EntityWatch, FieldsWatch;
+    TItemBridge EntityWatch, FieldsWatch;
   };
 
   void EntityAdded(TMxItem* item);
@@ -107,7 +107,7 @@ class TEntityOutlineModel : public QAbstractItemModel {
   bool Signals(const TEntityNode* node) const { return !resetting_ && (!node || node->Shown); }
 
   TMxEntityList* entities_ = nullptr;
-  TItemWatch listWatch_;
+  TItemBridge listWatch_;
   std::vector<std::unique_ptr<TEntityNode>> roots_;
   std::unordered_map<const TMxEntity*, TEntityNode*> byEntity_;
   bool resetting_ = false;

@@ -79,15 +79,12 @@ QLabel* MakeLabel(const char* name, const char* text, QWidget* buddy, QWidget* p
 
 }  // namespace
 
-TFormulaEditorEntryPoints& FormulaEditorEntryPoints() {
-  static TFormulaEditorEntryPoints entryPoints;
-  return entryPoints;
-}
-
 // ---------------------------------------------------------------- opening
 
-TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
-    : QDialog(parent), editing_(std::make_unique<TFormulaEditing>(setup)) {
+TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, TFormulaDialogs dialogs, QWidget* parent)
+    : QDialog(parent),
+      editing_(std::make_unique<TFormulaEditing>(setup)),
+      dialogs_(std::move(dialogs)) {
   TBusyCursor busy;
   setObjectName(QStringLiteral("fmFormula"));
   setWindowTitle(QStringLiteral("|Définition d'une formule"));
@@ -96,7 +93,7 @@ TfmFormula::TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent)
   TranslateWidgetTexts(*this);
 
   // without a parameter editor the parameters cannot be made here: their panel goes
-  const bool parameters = static_cast<bool>(FormulaEditorEntryPoints().EditParams);
+  const bool parameters = static_cast<bool>(dialogs_.EditParams);
   pnParams_->setVisible(parameters);
   spLeft_->handle(1)->setEnabled(parameters);
   btParams_->setEnabled(parameters && editing_->Query());
@@ -439,7 +436,7 @@ void TfmFormula::EmptyFormula() {
 }
 
 void TfmFormula::EditParams() {
-  const auto& edit = FormulaEditorEntryPoints().EditParams;
+  const auto& edit = dialogs_.EditParams;
   if (!edit || !editing_->Query()) return;
   edit(*this, Translate("Paramètres"), editing_->StepName(), editing_->Model(),
        editing_->WorkingControls(), editing_->WorkingParams());
@@ -497,36 +494,37 @@ void TfmFormula::accept() {
   QDialog::accept();
 }
 
-// ---------------------------------------------------------------- entry points
+// ---------------------------------------------------------------- the ways in
 
 namespace {
 
-bool Edit(const TFormulaEditorSetup& setup, QWidget* parent) {
-  TfmFormula window(setup, parent);
+bool Edit(const TFormulaEditorSetup& setup, QWidget* parent, const TFormulaDialogs& dialogs) {
+  TfmFormula window(setup, dialogs, parent);
   return window.exec() == QDialog::Accepted;
 }
 
 }  // namespace
 
 bool EditFieldFormula(TMxQuery* query, int stepId, TMxDataModel* model, TMxQueryField& field,
-                      QWidget* parent) {
-  return Edit(FieldFormulaSetup(query, stepId, model, field), parent);
+                      QWidget* parent, const TFormulaDialogs& dialogs) {
+  return Edit(FieldFormulaSetup(query, stepId, model, field), parent, dialogs);
 }
 
-bool EditFieldFilter(TMxQuery& query, int stepId, TMxQueryField& field, QWidget* parent) {
-  return Edit(FieldFilterSetup(query, stepId, field), parent);
+bool EditFieldFilter(TMxQuery& query, int stepId, TMxQueryField& field, QWidget* parent,
+                     const TFormulaDialogs& dialogs) {
+  return Edit(FieldFilterSetup(query, stepId, field), parent, dialogs);
 }
 
 bool EditEntityCriteria(TMxFormulaList& criteria, TMxDataModel& model, QWidget* parent) {
-  return Edit(EntityCriteriaSetup(criteria, model), parent);
+  return Edit(EntityCriteriaSetup(criteria, model), parent, {});
 }
 
 bool EditSetCriteria(TMxFormulaList& criteria, TMxDataModel& model, QWidget* parent) {
-  return Edit(SetCriteriaSetup(criteria, model), parent);
+  return Edit(SetCriteriaSetup(criteria, model), parent, {});
 }
 
-bool EditStepCriteria(TMxQueryStep& step, QWidget* parent) {
-  return Edit(StepCriteriaSetup(step), parent);
+bool EditStepCriteria(TMxQueryStep& step, QWidget* parent, const TFormulaDialogs& dialogs) {
+  return Edit(StepCriteriaSetup(step), parent, dialogs);
 }
 
 }  // namespace sorbelin

@@ -2,8 +2,8 @@
 // calculated field's formula, a field's filter, the criteria of an entity, a set or a
 // step), picking operators, functions, constants, parameters and fields, never typing
 // text. It works on a copy (TFormulaEditing, query/MxFormulaEditing.h) written back only
-// on OK. The designer reaches it through its entry points; the administration program
-// will through the entity and set functions below.
+// on OK. The designer opens it through the dialogs its program hands it, the
+// administration program through the entity and set functions below.
 #pragma once
 
 #include <QDialog>
@@ -29,22 +29,22 @@ namespace sorbelin {
 class TEntityOutline;
 class TMxParamControlList;
 
-// What the formula editor asks of other units; an entry point that is not set hides its
-// command.
-struct TFormulaEditorEntryPoints {
+// The dialogs of other units the formula editor opens, handed to it by whoever opens it;
+// one that is not set hides its command.
+struct TFormulaDialogs {
   // The parameter editor on the editor's working copies: caption, the step's name, the
   // model the prompt's lists read, the prompt controls and the parameters; true on OK.
   std::function<bool(QWidget& parent, const std::string& caption, const std::string& stepName,
                      TMxDataModel* model, TMxParamControlList& controls, TMxParamList& params)>
       EditParams;
 };
-TFormulaEditorEntryPoints& FormulaEditorEntryPoints();
 
 class TfmFormula : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfmFormula(const TFormulaEditorSetup& setup, QWidget* parent = nullptr);
+  explicit TfmFormula(const TFormulaEditorSetup& setup, TFormulaDialogs dialogs = {},
+                      QWidget* parent = nullptr);
   ~TfmFormula() override;
 
   TFormulaEditing& Editing() const { return *editing_; }
@@ -84,6 +84,7 @@ class TfmFormula : public QDialog {
   void EditParams();
 
   std::unique_ptr<TFormulaEditing> editing_;
+  TFormulaDialogs dialogs_;
   std::vector<TPaletteEntry> palette_;
   QWidget* lastChoice_ = nullptr;
 
@@ -109,15 +110,17 @@ class TfmFormula : public QDialog {
   QSplitter* spLeft_ = nullptr;
 };
 
-// --- the entry points: each answers true when the user closed the window with OK ---
+// --- the ways in: each answers true when the user closed the window with OK ---
 
 // A calculated field's formula; `query` is none for a set's calculated field.
 bool EditFieldFormula(TMxQuery* query, int stepId, TMxDataModel* model, TMxQueryField& field,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, const TFormulaDialogs& dialogs = {});
 // A data field's filter, in the query's step of that Id.
-bool EditFieldFilter(TMxQuery& query, int stepId, TMxQueryField& field, QWidget* parent = nullptr);
+bool EditFieldFilter(TMxQuery& query, int stepId, TMxQueryField& field, QWidget* parent = nullptr,
+                     const TFormulaDialogs& dialogs = {});
 bool EditEntityCriteria(TMxFormulaList& criteria, TMxDataModel& model, QWidget* parent = nullptr);
 bool EditSetCriteria(TMxFormulaList& criteria, TMxDataModel& model, QWidget* parent = nullptr);
-bool EditStepCriteria(TMxQueryStep& step, QWidget* parent = nullptr);
+bool EditStepCriteria(TMxQueryStep& step, QWidget* parent = nullptr,
+                      const TFormulaDialogs& dialogs = {});
 
 }  // namespace sorbelin

@@ -1,8 +1,8 @@
-// One view's hook on one model item, which also knows when the item is gone. Views keep
-// items they do not own (a field, a dataset, the entity list of a set); an item takes
-// its hooks with it when it is destroyed, so the watch learns it from its own handlers
-// going away, and never unhooks from an item that no longer exists. Used by the entity
-// tree and the data grid.
+// One hook on one model item that also learns when the item is gone. An item takes its
+// hooks with it when it is destroyed, so the watch learns it from its own handlers going
+// away, and never unhooks from an item that no longer exists. It is the hook behind
+// TItemBridge (designer/ItemBridge.h), through which every window follows the model;
+// views do not use it directly.
 #pragma once
 
 #include <functional>

@@ -11,11 +11,7 @@
 
 namespace sorbelin {
 
-TMxGrid::TMxGrid(QWidget* parent)
-    : QTableView(parent),
-      model_(new TMxGridModel(*this)),
-      columns_(std::make_unique<TMxList>(nullptr)) {
-  columns_->SetOwnsItems(false);
+TMxGrid::TMxGrid(QWidget* parent) : QTableView(parent), model_(new TMxGridModel(*this)) {
   setModel(model_);
   // the owner scrolls the columns (the step editor's panels are their headers)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -34,7 +30,7 @@ TMxGrid::TMxGrid(QWidget* parent)
 }
 
 TMxGrid::~TMxGrid() {
-  // the model asks about the column list: it goes first
+  // the model asks the columns: it goes first
   model_->Attach(nullptr);
   setModel(nullptr);
   delete model_;
@@ -49,7 +45,7 @@ int TMxGrid::RowHeight() const {
 
 void TMxGrid::AttachDataset(TIMxDataset* dataset) {
   model_->Attach(dataset);
-  columnsSeen_.assign(columns_->begin(), columns_->end());
+  columnsSeen_ = columns_;
   ResetRows(-1);
   ApplyColumnWidths();
 }
@@ -61,7 +57,7 @@ void TMxGrid::ResetRows(int lastRow) {
   const int row = current.isValid() ? current.row() : -1;
   const int column = current.isValid() ? current.column() : 0;
   model_->ResetRows(lastRow);
-  RowsChanged(lastRow);
+  TellRows(lastRow);
   model_->Start();
   // the current row stays, as far as the result goes
   if (row >= 0) {
@@ -85,12 +81,12 @@ void TMxGrid::GoToLastRow() {
   scrollTo(currentIndex(), QAbstractItemView::PositionAtBottom);
 }
 
-void TMxGrid::RowsChanged(int lastRow) {
+void TMxGrid::TellRows(int lastRow) {
   const QString hint = RecordsHint();
   const qsizetype bar = hint.indexOf(QLatin1Char('|'));
   setToolTip(bar < 0 ? hint : hint.left(bar));
   setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-  if (OnRowsChanged) OnRowsChanged(*this, lastRow);
+  emit RowsChanged(lastRow);
 }
 
 QString TMxGrid::RecordsHint() const {
@@ -100,17 +96,14 @@ QString TMxGrid::RecordsHint() const {
 
 // ------------------------------------------------------------------ the columns
 
-const TMxGridDrawInfo& TMxGrid::AskInfo(int col, TMxGridDrawInfoKind kind) {
-  info_ = TMxGridDrawInfo();
-  if (OnGetInfo && col >= 0 && col < columns_->Count()) OnGetInfo(*this, col, kind);
-  return info_;
-}
+void TMxGrid::SetColumns(std::vector<TMxGridColumn*> columns) { columns_ = std::move(columns); }
+
+void TMxGrid::ForgetColumn(const TMxGridColumn* column) { std::erase(columns_, column); }
 
 void TMxGrid::RebuildColumns() {
-  std::vector<TMxItem*> now(columns_->begin(), columns_->end());
-  const bool changed = now != columnsSeen_;
-  columnsSeen_ = std::move(now);
-  if (changed || columns_->Count() == 0)
+  const bool changed = columns_ != columnsSeen_;
+  columnsSeen_ = columns_;
+  if (changed || columns_.empty())
     // other columns: their texts are read again; the rows stay what they were
     ResetRows(changed && model_->RowsKnown() && model_->KnownLastRow() >= 0 ? model_->KnownLastRow()
                                                                             : -1);
@@ -123,8 +116,8 @@ void TMxGrid::RefreshCells() { model_->RefreshTexts(); }
 
 void TMxGrid::ApplyColumnWidths() {
   // A section holds its column's grid line: the answer is the width on screen.
-  for (int column = 0; column < columns_->Count(); ++column)
-    horizontalHeader()->resizeSection(column, std::max(1, AskInfo(column, dikWidth).Width));
+  for (int column = 0; column < ColumnCount(); ++column)
+    horizontalHeader()->resizeSection(column, std::max(1, Column(column)->GridWidth()));
   ApplyIndicatorWidth();
 }
 

@@ -1,44 +1,40 @@
 // TMxGrid: the data grid that pages through a driver dataset (the rows of a step's
 // answer) without counting its rows first. It reads rows only as far as the user
-// scrolls, learns how many there are when the dataset meets its end, keeps the texts of
-// a bounded number of rows around those shown, and asks its owner for everything it
-// shows about a column (OnGetInfo): width, colours, title and the text of the row the
-// dataset is on. The step editor fills its column list; the formula editor and tests use
-// it on their own.
+// scrolls, learns how many there are when the dataset meets its end, and keeps the texts
+// of a bounded number of rows around those shown. Each column is an object of its owner
+// (TMxGridColumn) that the grid's model asks for the column's width, title, colours and
+// the text of the row the dataset is on. The step editor's field and entity headers are
+// its columns; the formula editor and tests give their own.
 #pragma once
 
 #include <QColor>
 #include <QTableView>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/MxClass.h"
+class QPalette;
 
 namespace sorbelin {
 
 class TIMxDataset;
-class TMxGrid;
 class TMxGridModel;
 
-enum TMxGridDrawInfoKind { dikWidth, dikColors, dikTitle, dikCell };
-
-// What the owner answers about a column. Before every question the grid puts its
-// defaults here: width 50, the grid's own colours (invalid colours), text "???".
-struct TMxGridDrawInfo {
-  int Width = 50;
-  QColor Color;      // the cell's brush
-  QColor FontColor;  // the text's colour
-  std::string Text = "???";
+// One column of the grid, as its owner describes it. The defaults are what a column that
+// describes nothing shows: 50 pixels wide, the grid's own colours, the text "???".
+class TMxGridColumn {
+ public:
+  virtual ~TMxGridColumn() = default;
+  // The width on screen, in pixels.
+  virtual int GridWidth() const { return 50; }
+  virtual std::string GridTitle() const { return "???"; }
+  // The cells' brush and text colours, from the grid's palette; an invalid colour keeps
+  // the grid's own.
+  virtual QColor GridColor(const QPalette&) const { return {}; }
+  virtual QColor GridFontColor(const QPalette&) const { return {}; }
+  // The text of the cell of the row `rows` is on.
+  virtual std::string GridText(TIMxDataset&) const { return "???"; }
 };
-
-// The grid asks its owner about data column `col` (0-based) what `kind` says; the owner
-// writes the answer into grid.DrawInfo(). For dikCell the dataset is on the row wanted.
-using TGetMxGridInfoEvent = std::function<void(TMxGrid& grid, int col, TMxGridDrawInfoKind kind)>;
-// The rows changed: `lastRow` is the index of the last row once known, -1 while not
-// known (and for a result without rows: RowsKnown() tells them apart).
-using TMxGridRowsEvent = std::function<void(TMxGrid& grid, int lastRow)>;
 
 class TMxGrid : public QTableView {
   Q_OBJECT
@@ -54,7 +50,7 @@ class TMxGrid : public QTableView {
   void AttachDataset(TIMxDataset* dataset);
   TIMxDataset* Dataset() const;
   // The last row is N (-1: not known): the grid shows N + 1 rows, or pages on until the
-  // dataset's end; the dataset goes back to its first row and OnRowsChanged fires. The
+  // dataset's end; the dataset goes back to its first row and RowsChanged is emitted. The
   // current row is kept, clamped to the rows there are.
   void ResetRows(int lastRow);
   int KnownLastRow() const;
@@ -65,44 +61,45 @@ class TMxGrid : public QTableView {
   void GoToLastRow();
 
   // --- the columns ---
-  // The column objects, one per data column, filled by the owner (the grid owns none).
-  TMxList& Columns() { return *columns_; }
-  // Asks the owner again for widths, titles and colours; the texts kept for rows stay
+  // The column objects, left to right, given by the owner (the grid owns none): the grid
+  // asks them as it draws. Followed by AttachDataset or RebuildColumns.
+  void SetColumns(std::vector<TMxGridColumn*> columns);
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  TMxGridColumn* Column(int index) const { return columns_.at(static_cast<size_t>(index)); }
+  // A column object that goes: the grid no longer asks it.
+  void ForgetColumn(const TMxGridColumn* column);
+  // Asks the columns again for widths, titles and colours; the texts kept for rows stay
   // unless the column objects changed.
   void RebuildColumns();
-  // Forgets the texts kept for rows: the owner's answers for them changed.
+  // Forgets the texts kept for rows: the columns' answers for them changed.
   void RefreshCells();
   int IndicatorWidth() const { return indicatorWidth_; }
   void SetIndicatorWidth(int width);
   bool ShowHeaders() const { return showHeaders_; }
   void SetShowHeaders(bool show);
 
-  TGetMxGridInfoEvent OnGetInfo;
-  TMxGridRowsEvent OnRowsChanged;
-  // The record the owner writes its answers into.
-  TMxGridDrawInfo& DrawInfo() { return info_; }
-  // Puts the defaults into the record, asks the owner (when it answers and `col` is in
-  // the column list) and gives the record.
-  const TMxGridDrawInfo& AskInfo(int col, TMxGridDrawInfoKind kind);
-
   // The hint of a rows count: "|%d Enregistrements" translated, with the number of rows
   // once known; empty while not known. Tooltip before the "|", status line after it.
   QString RecordsHint() const;
+
+ signals:
+  // The rows changed: `lastRow` is the index of the last row once known, -1 while not
+  // known (and for a result without rows: RowsKnown() tells them apart).
+  void RowsChanged(int lastRow);
 
  protected:
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
  private:
   friend class TMxGridModel;
-  void RowsChanged(int lastRow);
+  void TellRows(int lastRow);
   void ApplyColumnWidths();
   void ApplyIndicatorWidth();
   int RowHeight() const;
 
   TMxGridModel* model_;
-  std::unique_ptr<TMxList> columns_;
-  std::vector<TMxItem*> columnsSeen_;  // the column objects when last rebuilt
-  TMxGridDrawInfo info_;
+  std::vector<TMxGridColumn*> columns_;
+  std::vector<TMxGridColumn*> columnsSeen_;  // the column objects when last rebuilt
   int indicatorWidth_ = 36;
   bool showHeaders_ = false;
 };

@@ -21,31 +21,27 @@ constexpr size_t kKeptBytes = 4 << 20;
 
 }  // namespace
 
-TMxGridModel::TMxGridModel(TMxGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
+TMxGridModel::TMxGridModel(TMxGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {
+  // another view moved the dataset: where it is now is not known, the rows are the same
+  connect(&watch_, &TItemBridge::Changed, this, [this] {
+    if (!moving_) cursor_ = -1;
+  });
+  connect(&watch_, &TItemBridge::Gone, this, [this] {
+    dataset_ = nullptr;  // never touched again: it is being destroyed
+    grid_.ResetRows(-1);
+  });
+}
 
 TMxGridModel::~TMxGridModel() { watch_.Release(); }
 
-bool TMxGridModel::HasRows() const { return dataset_ && grid_.Columns().Count() > 0; }
+bool TMxGridModel::HasRows() const { return dataset_ && grid_.ColumnCount() > 0; }
 
 // ------------------------------------------------------------------ the dataset
 
 void TMxGridModel::Attach(TIMxDataset* dataset) {
-  watch_.Release();
   dataset_ = dataset;
   failed_ = false;
-  if (dataset)
-    watch_.Watch(
-        dataset, this, [this](TMxItem*) { DatasetMoved(); }, {}, {}, [this] { DatasetGone(); });
-}
-
-void TMxGridModel::DatasetMoved() {
-  // another view moved it: where it is now is not known, the rows themselves are the same
-  if (!moving_) cursor_ = -1;
-}
-
-void TMxGridModel::DatasetGone() {
-  dataset_ = nullptr;  // never touched again: it is being destroyed
-  grid_.ResetRows(-1);
+  watch_.Watch(dataset);
 }
 
 void TMxGridModel::ResetRows(int lastRow) {
@@ -57,7 +53,7 @@ void TMxGridModel::ResetRows(int lastRow) {
   cursor_ = -1;
   kept_.clear();
   capacity_ = 0;
-  looks_.assign(static_cast<size_t>(grid_.Columns().Count()), std::nullopt);
+  looks_.assign(static_cast<size_t>(grid_.ColumnCount()), std::nullopt);
   shown_ = !HasRows() ? 1 : known_ ? lastRow + 1 : 0;
   endResetModel();
 }
@@ -131,11 +127,11 @@ bool TMxGridModel::MoveTo(int row, bool keepAll) {
 
 void TMxGridModel::Keep(int row) {
   if (Kept(row)) return;
-  const int columns = grid_.Columns().Count();
+  const int columns = grid_.ColumnCount();
   TRowTexts texts(static_cast<size_t>(columns));
   for (int column = 0; column < columns; ++column)
     texts[static_cast<size_t>(column)] =
-        QString::fromStdString(grid_.AskInfo(column, dikCell).Text);
+        QString::fromStdString(grid_.Column(column)->GridText(*dataset_));
   if (!capacity_) {
     // the first row gives the measure of the rows to keep
     size_t bytes = 64;
@@ -205,7 +201,7 @@ void TMxGridModel::ShowRows(int wanted) {
   }
   if (learnt_) {
     learnt_ = false;
-    grid_.RowsChanged(last_);
+    grid_.TellRows(last_);
   }
 }
 
@@ -260,7 +256,7 @@ void TMxGridModel::Fail() {
 // ------------------------------------------------------------------ columns
 
 void TMxGridModel::RefreshLooks() {
-  looks_.assign(static_cast<size_t>(grid_.Columns().Count()), std::nullopt);
+  looks_.assign(static_cast<size_t>(grid_.ColumnCount()), std::nullopt);
   if (looks_.empty()) return;
   emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(looks_.size()) - 1);
   if (shown_ > 0)
@@ -279,12 +275,10 @@ const TMxGridModel::TColumnLook* TMxGridModel::Look(int column) {
   std::optional<TColumnLook>& look = looks_[static_cast<size_t>(column)];
   if (!look && !failed_) {
     try {
-      TColumnLook answer;
-      answer.Title = QString::fromStdString(grid_.AskInfo(column, dikTitle).Text);
-      const TMxGridDrawInfo& colours = grid_.AskInfo(column, dikColors);
-      answer.Color = colours.Color;
-      answer.FontColor = colours.FontColor;
-      look = answer;
+      const TMxGridColumn& asked = *grid_.Column(column);
+      const QPalette& palette = grid_.palette();
+      look = TColumnLook{QString::fromStdString(asked.GridTitle()), asked.GridColor(palette),
+                         asked.GridFontColor(palette)};
     } catch (...) {
       Fail();
     }
@@ -299,7 +293,7 @@ int TMxGridModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TMxGridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : grid_.Columns().Count();
+  return parent.isValid() ? 0 : grid_.ColumnCount();
 }
 
 QVariant TMxGridModel::data(const QModelIndex& index, int role) const {

@@ -1,6 +1,6 @@
 // The rows of TMxGrid: a table model over a driver dataset that never counts the rows.
 // Views learn rows in blocks as they scroll (canFetchMore/fetchMore); the dataset is
-// moved to the row wanted (forward with Next, back with Prior) and the owner's texts of
+// moved to the row wanted (forward with Next, back with Prior) and the columns' texts of
 // the rows passed are kept in a bounded ring, so the rows shown are read once and the
 // whole result is never held.
 #pragma once
@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "designer/ItemWatch.h"
+#include "designer/ItemBridge.h"
 
 namespace sorbelin {
 
@@ -80,12 +80,10 @@ class TMxGridModel : public QAbstractTableModel {
   // not known), and tells the owner what it learnt.
   void ShowRows(int wanted);
   void Fail();
-  void DatasetMoved();
-  void DatasetGone();
 
   TMxGrid& grid_;
   TIMxDataset* dataset_ = nullptr;
-  TItemWatch watch_;
+  TItemBridge watch_;    // the dataset: moved by another view, or gone
   bool moving_ = false;  // our own moves: not news to us
   int cursor_ = -1;      // the row the dataset is on, -1 when not known
   int last_ = -1;        // the last row, once known

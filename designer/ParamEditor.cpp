@@ -120,12 +120,14 @@ QIcon ToolIcon(int kind, const QPalette& palette) {
 }  // namespace
 
 TfmParamEditor::TfmParamEditor(TMxDataModel* model, const TMxParamControlList& controls,
-                               const TMxParamList& params, QWidget* parent)
+                               const TMxParamList& params, TParamDesignDialogs dialogs,
+                               QWidget* parent)
     : QDialog(parent), params_(std::make_unique<TMxParamList>(nullptr)) {
   setObjectName("fmParamEditor");
   setWindowTitle("|Editeur de Paramètres");
   params_->Assign(&params);
   BuildControls();
+  builder_->SetDialogs(std::move(dialogs));
   builder_->SetParams(params_.get());
   builder_->SetDataModel(model);
   builder_->SetDesigning(true);
@@ -288,7 +290,7 @@ void TfmParamEditor::UpdateCommands() {
 }
 
 void TfmParamEditor::NewParam() {
-  const auto& editType = ParamDesignEntryPoints().EditParamType;
+  const auto& editType = builder_->Dialogs().EditParamType;
   if (!editType) return;
   const int id = params_->NextId();
   auto* param = new TMxParam(params_.get());
@@ -307,7 +309,7 @@ void TfmParamEditor::NewParam() {
 }
 
 void TfmParamEditor::ModifyParam() {
-  const auto& editType = ParamDesignEntryPoints().EditParamType;
+  const auto& editType = builder_->Dialogs().EditParamType;
   TMxParam* param = SelectedParam();
   if (!param || !editType) return;
   std::string name = param->GetName();
@@ -391,8 +393,8 @@ void TfmParamEditor::WriteBack(TMxParamControlList& controls, TMxParamList& para
 }
 
 bool EditParameters(QWidget* parent, TMxDataModel* model, TMxParamControlList& controls,
-                    TMxParamList& params) {
-  TfmParamEditor editor(model, controls, params, parent);
+                    TMxParamList& params, const TParamDesignDialogs& dialogs) {
+  TfmParamEditor editor(model, controls, params, dialogs, parent);
   if (editor.exec() != QDialog::Accepted) return false;
   editor.WriteBack(controls, params);
   return true;

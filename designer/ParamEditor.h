@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "designer/U_DlgBld.h"
+
 class QAction;
 class QActionGroup;
 class QListWidget;
@@ -28,7 +30,8 @@ class TfmParamEditor : public QDialog {
 
  public:
   TfmParamEditor(TMxDataModel* model, const TMxParamControlList& controls,
-                 const TMxParamList& params, QWidget* parent = nullptr);
+                 const TMxParamList& params, TParamDesignDialogs dialogs = {},
+                 QWidget* parent = nullptr);
   ~TfmParamEditor() override;
 
   TDialogBuilder& Builder() const { return *builder_; }
@@ -75,9 +78,9 @@ class TfmParamEditor : public QDialog {
   std::vector<QAction*> toolActions_;
 };
 
-// The parameter editor on the query's lists: on OK they receive the edited copies;
-// true on OK.
+// The parameter editor on the query's lists, opening `dialogs`: on OK they receive the
+// edited copies; true on OK.
 bool EditParameters(QWidget* parent, TMxDataModel* model, TMxParamControlList& controls,
-                    TMxParamList& params);
+                    TMxParamList& params, const TParamDesignDialogs& dialogs = {});
 
 }  // namespace sorbelin

@@ -61,54 +61,36 @@ std::vector<TfmQueryDesigner*>& DesignerWindows() {
 
 }  // namespace
 
-TfmQueryDesigner::TEntryPoints& TfmQueryDesigner::EntryPoints() {
-  static TEntryPoints entryPoints;
-  return entryPoints;
-}
-
-TfmQueryDesigner::TfmQueryDesigner(QWidget* parent)
-    : QMainWindow(parent), statusLine_(new TStatusLine(this)), editor_(new TMxQueryEditor(this)) {
-  setObjectName(QStringLiteral("fmQueryDesigner"));
+TfmQueryDesigner::TfmQueryDesigner(TDesignerDialogs dialogs, QWidget* parent)
+    : TDocumentWindow("fmQueryDesigner", "|Grandes/Petites icônes", parent),
+      dialogs_(std::move(dialogs)),
+      editor_(new TMxQueryEditor(this)) {
   DesignerWindows().push_back(this);
-  setStatusBar(statusLine_);
   BuildControls();
   BuildToolBar();
   BuildMenus();
-  TranslateWidgetTexts(*this);
-  statusLine_->FollowActivationOf(*this);
-  recentQueries_->Bind();
-  recentModels_->Bind();
   editor_->SetStepEditor(stepEditor_);
   editor_->SetEntityOutline(olEntities_);
   editor_->SetStepsListBox(lbSteps_);
-  editor_->OnChange = [this](TMxQueryEditor&) {
-    if (!running_) UpdateCommands();
-  };
-  editor_->OnSQLChange = [this](TMxQueryEditor&) {
-    if (!running_) ShowSQL();
-  };
-  stepEditor_->OnFieldSelect = [this](TMxStepEditor&) { UpdateCommands(); };
-  stepEditor_->OnFieldRename = [this](TMxStepEditor&, std::string& name) { RenameField(name); };
-  stepEditor_->OnFormulaChange = [this](TMxStepEditor&) {
-    try {
-      EditFieldFormula();
-    } catch (const std::exception& error) {
-      HandleException("TfmQueryDesigner", error);
-    }
-  };
+  connect(editor_, &TMxQueryEditor::Changed, this, [this] { UpdateCommands(); });
+  connect(editor_, &TMxQueryEditor::SQLChanged, this, [this] { ShowSQL(); });
+  connect(stepEditor_, &TMxStepEditor::FieldSelected, this, [this] { UpdateCommands(); });
+  connect(stepEditor_, &TMxStepEditor::FieldRenameAsked, this,
+          HandledCommand(this, [this](TVField& field) { RenameField(field); }));
+  connect(stepEditor_, &TMxStepEditor::FormulaEditAsked, this,
+          HandledCommand(this, [this] { EditFieldFormula(); }));
   // room for the property panel, the steps beside the step editor and the statement
   QFontMetrics metrics = fontMetrics();
   resize(metrics.averageCharWidth() * 130, metrics.height() * 44);
-  SetLargeIcons(Global().IniFile().ReadBool(kOptionsSection, "LargeIcons", true));
+  FinishBuilding();
   UpdateCommands();
 }
 
 TfmQueryDesigner::~TfmQueryDesigner() {
-  destroying_ = true;
+  SetDestroying();
   std::erase(DesignerWindows(), this);
-  editor_->OnChange = nullptr;
-  editor_->OnSQLChange = nullptr;
-  // the controls let go of the query before it goes
+  // the controls let go of the query before it goes, telling nobody
+  editor_->blockSignals(true);
   editor_->SetQuery(nullptr);
 }
 
@@ -213,124 +195,98 @@ void TfmQueryDesigner::BuildControls() {
 }
 
 void TfmQueryDesigner::BuildToolBar() {
-  tbMain_ = addToolBar(QStringLiteral("tbMain"));
-  tbMain_->setObjectName(QStringLiteral("tbMain"));
-  tbMain_->setMovable(false);
-  tbMain_->setToolTip(QStringLiteral("|Grandes/Petites icônes"));
-  auto button = [this](const char* name, QStyle::StandardPixmap glyph, const char* hint,
-                       auto command) {
-    return AddToolButton(*tbMain_, name, glyph, hint, std::move(command));
-  };
-  button("fbNew", QStyle::SP_FileIcon, "|Nouvelle requête|*Nouvelle", [this] {
-    if (const auto& choose = EntryPoints().ChooseDataModelFile)
-      if (std::string file = choose(*this); !file.empty()) OpenDataModel(file);
-  });
-  button("fbOpen", QStyle::SP_DialogOpenButton, "|Ouvrir une requête|*Ouvrir", [this] {
-    if (const auto& choose = EntryPoints().ChooseQueryFile)
-      if (std::string file = choose(*this); !file.empty()) OpenQuery(file);
-  });
-  tbMain_->addSeparator();
-  fbRun_ =
-      button("fbRun", QStyle::SP_MediaPlay, "|Exécuter l'étape|*Executer", [this] { RunQuery(); });
-  tbMain_->addSeparator();
-  fbParams_ = button("fbParams", QStyle::SP_FileDialogDetailedView, "|Paramètres|*Param.",
-                     [this] { EditParams(); });
-  fbFilter_ = button("fbFilter", QStyle::SP_FileDialogContentsView, "|Filtres de l'étape|*Filtre",
-                     [this] { FilterStep(); });
-  fbCalc_ = button("fbCalc", QStyle::SP_FileDialogNewFolder, "|Création d'un champ calculé|*Calc.",
-                   [this] { NewCalculatedField(); });
-  fbSort_ = button("fbSort", QStyle::SP_ArrowDown, "|Tri de l'étape|*Tri", [this] { SortStep(); });
-  fbResults_ = button("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats",
-                      [this] { ShowStepResults(); });
-  auto* spacer = new QWidget;
-  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  tbMain_->addWidget(spacer);
-  button("fbAbout", QStyle::SP_MessageBoxInformation, "|A propos|*A propos", [this] {
-    if (const auto& about = EntryPoints().ShowAbout) about(*this);
+  AddButton("fbNew", QStyle::SP_FileIcon, "|Nouvelle requête|*Nouvelle",
+            [this] { OpenChosen(dialogs_.ChooseDataModelFile, &TfmQueryDesigner::OpenDataModel); });
+  AddButton("fbOpen", QStyle::SP_DialogOpenButton, "|Ouvrir une requête|*Ouvrir",
+            [this] { OpenChosen(dialogs_.ChooseQueryFile, &TfmQueryDesigner::OpenQuery); });
+  ToolBar().addSeparator();
+  fbRun_ = AddButton("fbRun", QStyle::SP_MediaPlay, "|Exécuter l'étape|*Executer",
+                     [this] { RunQuery(); });
+  ToolBar().addSeparator();
+  fbParams_ = AddButton("fbParams", QStyle::SP_FileDialogDetailedView, "|Paramètres|*Param.",
+                        [this] { EditParams(); });
+  fbFilter_ = AddButton("fbFilter", QStyle::SP_FileDialogContentsView,
+                        "|Filtres de l'étape|*Filtre", [this] { FilterStep(); });
+  fbCalc_ = AddButton("fbCalc", QStyle::SP_FileDialogNewFolder,
+                      "|Création d'un champ calculé|*Calc.", [this] { NewCalculatedField(); });
+  fbSort_ =
+      AddButton("fbSort", QStyle::SP_ArrowDown, "|Tri de l'étape|*Tri", [this] { SortStep(); });
+  fbResults_ = AddButton("fbResults", QStyle::SP_DriveHDIcon, "|Résultats de l'étape|*Résultats",
+                         [this] { ShowStepResults(); });
+  AddToolBarStretch();
+  AddButton("fbAbout", QStyle::SP_MessageBoxInformation, "|A propos|*A propos", [this] {
+    if (dialogs_.ShowAbout) dialogs_.ShowAbout(*this);
   });
 }
 
-void TfmQueryDesigner::BuildMenus() {
-  auto action = [this](QMenu* menu, const char* name, const char* text, auto command) {
-    QAction* item = menu->addAction(QString::fromUtf8(text));
-    item->setObjectName(QString::fromLatin1(name));
-    connect(item, &QAction::triggered, this, HandledCommand(item, command));
-    return item;
-  };
-  auto menu = [this](QMenu* parent, const char* name, const char* text) {
-    QMenu* created = parent ? parent->addMenu(QString::fromUtf8(text))
-                            : menuBar()->addMenu(QString::fromUtf8(text));
-    created->setObjectName(QString::fromLatin1(name));
-    return created;
-  };
+void TfmQueryDesigner::OpenChosen(const std::function<std::string(QWidget&)>& choose,
+                                  bool (TfmQueryDesigner::*open)(const std::string&)) {
+  if (!choose) return;
+  if (std::string file = choose(*this); !file.empty()) (this->*open)(file);
+}
 
-  QMenu* miFile = menu(nullptr, "miFile", "|&Fichier");
-  action(miFile, "miNewWindow", "|&Nouvelle fenêtre", [] {
-    if (const auto& open = EntryPoints().NewWindow) open();
+void TfmQueryDesigner::BuildMenus() {
+  QMenu* miFile = AddMenu(nullptr, "miFile", "|&Fichier");
+  AddAction(miFile, "miNewWindow", "|&Nouvelle fenêtre", [this] {
+    if (dialogs_.NewWindow) dialogs_.NewWindow();
   })->setShortcut(QKeySequence::New);
-  miNewQuery_ = menu(miFile, "miNewQuery", "|Nouvelle &Requête");
-  action(miNewQuery_, "miSelectModel", "|&Sélectionner un modèle de données", [this] {
-    if (const auto& choose = EntryPoints().ChooseDataModelFile)
-      if (std::string file = choose(*this); !file.empty()) OpenDataModel(file);
-  });
+  miNewQuery_ = AddMenu(miFile, "miNewQuery", "|Nouvelle &Requête");
+  AddAction(miNewQuery_, "miSelectModel", "|&Sélectionner un modèle de données",
+            [this] { OpenChosen(dialogs_.ChooseDataModelFile, &TfmQueryDesigner::OpenDataModel); });
   miFile->addSeparator();
-  action(miFile, "miOpen", "|&Ouvrir...", [this] {
-    if (const auto& choose = EntryPoints().ChooseQueryFile)
-      if (std::string file = choose(*this); !file.empty()) OpenQuery(file);
+  AddAction(miFile, "miOpen", "|&Ouvrir...", [this] {
+    OpenChosen(dialogs_.ChooseQueryFile, &TfmQueryDesigner::OpenQuery);
   })->setShortcut(QKeySequence::Open);
-  miSave_ = action(miFile, "miSave", "|&Enregistrer", [this] { SaveQuery(); });
+  miSave_ = AddAction(miFile, "miSave", "|&Enregistrer", [this] { SaveQuery(); });
   miSave_->setShortcut(QKeySequence::Save);
-  miSaveAs_ = action(miFile, "miSaveAs", "|&Enregistrer sous...", [this] { SaveQueryAs(); });
+  miSaveAs_ = AddAction(miFile, "miSaveAs", "|&Enregistrer sous...", [this] { SaveQueryAs(); });
   miSaveAs_->setShortcut(QKeySequence::SaveAs);
   miFile->addSeparator();
-  miClose_ = action(miFile, "miClose", "|&Fermer", [this] { CloseQuery(); });
+  miClose_ = AddAction(miFile, "miClose", "|&Fermer", [this] { CloseQuery(); });
   miClose_->setShortcut(QKeySequence::Close);
-  action(miFile, "miExit", "|&Quitter", [this] { close(); })->setShortcut(QKeySequence::Quit);
+  AddAction(miFile, "miExit", "|&Quitter", [this] { close(); })->setShortcut(QKeySequence::Quit);
 
-  QMenu* miEdit = menu(nullptr, "miEdit", "|&Edition");
+  QMenu* miEdit = AddMenu(nullptr, "miEdit", "|&Edition");
   miDeleteField_ =
-      action(miEdit, "miDeleteField", "|S&upprimer le champ", [this] { DeleteField(); });
+      AddAction(miEdit, "miDeleteField", "|S&upprimer le champ", [this] { DeleteField(); });
   connect(miEdit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
-  miFavorites_ = menu(nullptr, "miFavorites", "|Fa&voris");
-  miQuery_ = menu(nullptr, "miQuery", "|&Requête");
-  miRun_ = action(miQuery_, "miRun", "|E&xécuter...", [this] { RunQuery(); });
+  miFavorites_ = AddMenu(nullptr, "miFavorites", "|Fa&voris");
+  miQuery_ = AddMenu(nullptr, "miQuery", "|&Requête");
+  miRun_ = AddAction(miQuery_, "miRun", "|E&xécuter...", [this] { RunQuery(); });
   miRun_->setShortcut(Qt::Key_F8);
   miRun_->setShortcutContext(Qt::WindowShortcut);
 
-  miStep_ = menu(nullptr, "miStep", "|E&tape");
+  miStep_ = AddMenu(nullptr, "miStep", "|E&tape");
   pmSteps_ = new QMenu(this);
   pmSteps_->setObjectName(QStringLiteral("pmSteps"));
-  QAction* newStep = action(miStep_, "miNewStep", "|&Nouvelle", [this] { NewStep(); });
-  QAction* renameStep = action(miStep_, "miRenameStep", "|&Renommer...", [this] { RenameStep(); });
-  miDeleteStep_ = action(miStep_, "miDeleteStep", "|&Supprimer", [this] { DeleteStep(); });
+  QAction* newStep = AddAction(miStep_, "miNewStep", "|&Nouvelle", [this] { NewStep(); });
+  QAction* renameStep =
+      AddAction(miStep_, "miRenameStep", "|&Renommer...", [this] { RenameStep(); });
+  miDeleteStep_ = AddAction(miStep_, "miDeleteStep", "|&Supprimer", [this] { DeleteStep(); });
   miStep_->addSeparator();
-  miParams_ = action(miStep_, "miParams", "|&Paramètres...", [this] { EditParams(); });
-  QAction* sortStep = action(miStep_, "miSortStep", "|&Ordre de tri...", [this] { SortStep(); });
-  action(miStep_, "miResults", "|&Results/Options...", [this] { ShowStepResults(); });
+  miParams_ = AddAction(miStep_, "miParams", "|&Paramètres...", [this] { EditParams(); });
+  QAction* sortStep = AddAction(miStep_, "miSortStep", "|&Ordre de tri...", [this] { SortStep(); });
+  AddAction(miStep_, "miResults", "|&Results/Options...", [this] { ShowStepResults(); });
   // the list's menu offers the same commands
   pmSteps_->addActions({newStep, renameStep, miDeleteStep_});
   pmSteps_->addSeparator();
   pmSteps_->addActions({miParams_, sortStep});
-  action(pmSteps_, "miDestinations", "|&Destinations...", [this] { ShowStepResults(); });
+  AddAction(pmSteps_, "miDestinations", "|&Destinations...", [this] { ShowStepResults(); });
 
-  QMenu* miOptions = menu(nullptr, "miOptions", "|&Options");
-  action(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
-    if (const auto& edit = EntryPoints().EditOptions) edit(*this);
+  QMenu* miOptions = AddMenu(nullptr, "miOptions", "|&Options");
+  AddAction(miOptions, "miGeneralOptions", "|&Options générales...", [this] {
+    if (dialogs_.EditOptions) dialogs_.EditOptions(*this);
   });
   miOptions->addSeparator();
-  QAction* hints = miOptions->addAction(QStringLiteral("|Afficher les bulles d'&aide"));
-  hints->setObjectName(QStringLiteral("miShowHints"));
-  TTooltipSwitch::Attach(*hints);
-  miSmallIcons_ = action(miOptions, "miSmallIcons", "|Afficher de petites &icônes",
-                         [this] { SetLargeIcons(!miSmallIcons_->isChecked()); });
-  miSmallIcons_->setCheckable(true);
+  AddDisplayOptions(*miOptions, "|Afficher de petites &icônes");
 
-  QMenu* miWindows = menu(nullptr, "miWindows", "|&Fenêtres");
-  QAction* next = action(miWindows, "miNextWindow", "|&Suivante", [this] { ActivateNeighbour(1); });
+  QMenu* miWindows = AddMenu(nullptr, "miWindows", "|&Fenêtres");
+  QAction* next =
+      AddAction(miWindows, "miNextWindow", "|&Suivante", [this] { ActivateNeighbour(1); });
   next->setShortcut(QKeySequence::NextChild);
   QAction* previous =
-      action(miWindows, "miPreviousWindow", "|&Précédente", [this] { ActivateNeighbour(-1); });
+      AddAction(miWindows, "miPreviousWindow", "|&Précédente", [this] { ActivateNeighbour(-1); });
   previous->setShortcut(QKeySequence::PreviousChild);
   connect(miWindows, &QMenu::aboutToShow, this, [next, previous] {
     const bool others = DesignerWindows().size() > 1;
@@ -338,22 +294,16 @@ void TfmQueryDesigner::BuildMenus() {
     previous->setEnabled(others);
   });
 
-  QMenu* miHelp = menu(nullptr, "miHelp", "|&Aide");
-  action(miHelp, "miAbout", "|A &propos...", [this] {
-    if (const auto& about = EntryPoints().ShowAbout) about(*this);
+  QMenu* miHelp = AddMenu(nullptr, "miHelp", "|&Aide");
+  AddAction(miHelp, "miAbout", "|A &propos...", [this] {
+    if (dialogs_.ShowAbout) dialogs_.ShowAbout(*this);
   });
 
-  recentQueries_ =
-      std::make_unique<TRecentFileMenu>(*miFavorites_, Global().History(kRecentQueries),
-                                        [this](const std::string& file) { OpenQuery(file); });
-  recentQueries_->CurrentFile = [this] { return query_ ? query_->FileName() : std::string(); };
-  recentModels_ =
-      std::make_unique<TRecentFileMenu>(*miNewQuery_, Global().History(kRecentDataModels),
-                                        [this](const std::string& file) { OpenDataModel(file); });
-}
-
-void TfmQueryDesigner::SetLargeIcons(bool large) {
-  SetToolBarIcons(*tbMain_, large, miSmallIcons_);
+  AddRecentMenu(*miFavorites_, Global().History(kRecentQueries), [this](const std::string& file) {
+    OpenQuery(file);
+  }).CurrentFile = [this] { return query_ ? query_->FileName() : std::string(); };
+  AddRecentMenu(*miNewQuery_, Global().History(kRecentDataModels),
+                [this](const std::string& file) { OpenDataModel(file); });
 }
 
 // ---------------------------------------------------------------- events
@@ -367,32 +317,16 @@ bool TfmQueryDesigner::eventFilter(QObject* watched, QEvent* event) {
       query_->SetModified(true);
     }
   }
-  return QMainWindow::eventFilter(watched, event);
+  return TDocumentWindow::eventFilter(watched, event);
 }
 
 bool TfmQueryDesigner::event(QEvent* event) {
-  // the active window's menus follow the recent lists (its status line follows by itself)
-  if (event->type() == QEvent::WindowActivate && recentQueries_) {
-    recentQueries_->Bind();
-    recentModels_->Bind();
-  }
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     // F8 runs only while the run command may
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F8 && !miRun_->isEnabled()) return true;
   }
-  return QMainWindow::event(event);
-}
-
-void TfmQueryDesigner::closeEvent(QCloseEvent* event) {
-  // long work runs on the window's objects; it ends first (the status line's Cancel)
-  if (LongWorkRunning() || !MayAbandon()) {
-    event->ignore();
-    return;
-  }
-  ReleaseQuery();
-  Global().IniFile().WriteBool(kOptionsSection, "LargeIcons", !miSmallIcons_->isChecked());
-  QMainWindow::closeEvent(event);
+  return TDocumentWindow::event(event);
 }
 
 // ---------------------------------------------------------------- documents
@@ -401,22 +335,24 @@ TMxDataModel* TfmQueryDesigner::DataModel() const {
   return query_ ? query_->DataModel() : model_.get();
 }
 
-bool TfmQueryDesigner::MayAbandon() {
-  if (!query_ || !query_->Modified()) return true;
-  QMessageBox box(QMessageBox::Warning, windowTitle(),
-                  Text(query_->Caption()) + QLatin1Char('\n') +
-                      Text(Translate("Voulez-vous sauvegarder la requête ?")),
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-  box.setObjectName(QStringLiteral("mbSaveQuery"));
-  switch (box.exec()) {
-    case QMessageBox::Yes:
-      return SaveQuery();
-    case QMessageBox::No:
-      return true;
-    default:
-      return false;
-  }
+TMxFile* TfmQueryDesigner::Document() const { return query_.get(); }
+
+QString TfmQueryDesigner::DocumentTitle() const { return Text(query_->Caption()); }
+
+QString TfmQueryDesigner::TitleSuffix() const {
+  return query_->Interactive ? QLatin1Char(' ') + Text(Translate("(conception)")) : QString();
 }
+
+std::string TfmQueryDesigner::SaveQuestionText() const {
+  return query_->Caption() + "\n" + Translate("Voulez-vous sauvegarder la requête ?");
+}
+
+std::string TfmQueryDesigner::ChooseSaveFile() {
+  const auto& choose = dialogs_.ChooseSaveFile;
+  return choose ? choose(*this, query_->FileName()) : std::string();
+}
+
+TMRU& TfmQueryDesigner::RecentDocuments() { return Global().History(kRecentQueries); }
 
 bool TfmQueryDesigner::CloseQuery() {
   if (!query_ && !model_) return true;
@@ -442,16 +378,14 @@ bool TfmQueryDesigner::OpenQuery(const std::string& fileName) {
   ReleaseQuery();
   auto query = std::make_unique<TMxQuery>();
   TMxQuery* loading = query.get();
-  try {
-    if (RunLongWork(statusLine_, [loading, &fileName] { loading->LoadFromFile(fileName); }) ==
-        TWorkEnd::weInterrupted) {
-      ShowFailure(Text(Translate("Interrompu.")));
-      return false;
-    }
-  } catch (const std::exception& error) {
-    std::string message = ExceptionMessage(error);
-    if (!SilentAbort(error)) Messages().ShowError(message);
-    ShowFailure(Text(message));
+  const TLoadOutcome loaded = LoadInWork([loading, &fileName] { loading->LoadFromFile(fileName); });
+  if (loaded.Interrupted) {
+    ShowFailure(Text(Translate("Interrompu.")));
+    return false;
+  }
+  if (!loaded.Loaded()) {
+    if (!loaded.Silent) Messages().ShowError(loaded.Failure);
+    ShowFailure(Text(loaded.Failure));
     return false;
   }
   query->Interactive = true;
@@ -470,28 +404,22 @@ bool TfmQueryDesigner::OpenDataModel(const std::string& fileName) {
   Messages().ShowStatus(TranslateFormat("Chargement du modèle de données : %s...", fileName));
   auto model = std::make_unique<TMxDataModel>();
   TMxDataModel* loading = model.get();
-  TWorkEnd end = TWorkEnd::weDone;
-  std::string failure;
-  bool silent = false;
-  try {
-    end = RunLongWork(statusLine_, [loading, &fileName] {
-      loading->LoadFromFile(fileName);
-      TMxUser* user = loading->CurrentUser();
-      if (user && !user->Rights.Contains(urCreateQueries))
-        throw EMxException(
-            Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
-    });
-  } catch (const std::exception& error) {
-    failure = ExceptionMessage(error);
-    silent = SilentAbort(error);
-  }
+  const TLoadOutcome loaded = LoadInWork([loading, &fileName] {
+    loading->LoadFromFile(fileName);
+    TMxUser* user = loading->CurrentUser();
+    if (user && !user->Rights.Contains(urCreateQueries))
+      throw EMxException(
+          Translate("Vous n'avez pas le droit de créer des requêtes dans ce modèle"));
+  });
   // the model joins the recent ones even when it could not be loaded
   Global().History(kRecentDataModels).Add(fileName);
-  if (end == TWorkEnd::weInterrupted) {
+  if (loaded.Interrupted) {
     Messages().ShowStatus(std::string());
     ShowFailure(Text(Translate("Interrompu.")));
     return false;
   }
+  std::string failure = loaded.Failure;
+  const bool silent = loaded.Silent;
   std::unique_ptr<TMxQuery> query;
   if (failure.empty()) {
     try {
@@ -536,46 +464,21 @@ void TfmQueryDesigner::ShowQuery(std::unique_ptr<TMxQuery> query,
 
 void TfmQueryDesigner::ShowFailure(const QString& text) {
   lastError_ = text;
-  statusLine_->ShowText(QString());
+  StatusLine()->ShowText(QString());
   UpdateCommands();
 }
 
 bool TfmQueryDesigner::SaveQuery() {
   if (!query_) return false;
   if (query_->FileName().empty()) return SaveQueryAs();
-  if (!WriteQuery(query_->FileName())) return false;
+  if (!WriteDocument(query_->FileName())) return false;
   Messages().ShowStatus(Translate("Requête enregistrée."));
   return true;
 }
 
 bool TfmQueryDesigner::SaveQueryAs() {
-  if (!query_) return false;
-  const auto& choose = EntryPoints().ChooseSaveFile;
-  if (!choose) return false;
-  std::string chosen = choose(*this, query_->FileName());
-  if (chosen.empty()) return false;
-  std::string previous = query_->FileName();
-  std::string fileName = WithExtension(chosen, ".mqr");
-  query_->SetFileName(fileName);
-  if (!WriteQuery(fileName)) {
-    query_->SetFileName(previous);
-    UpdateCommands();
-    return false;
-  }
-  Messages().ShowStatus(TranslateFormat("Requête enregistrée sous %s", fileName));
-  return true;
-}
-
-bool TfmQueryDesigner::WriteQuery(const std::string& fileName) {
-  RecordLayout();
-  try {
-    query_->SaveToFile(fileName);
-  } catch (const std::exception& error) {
-    Messages().ShowError(ExceptionMessage(error));
-    return false;
-  }
-  Global().History(kRecentQueries).Add(fileName);
-  UpdateCommands();
+  if (!query_ || !SaveDocumentAs(".mqr")) return false;
+  Messages().ShowStatus(TranslateFormat("Requête enregistrée sous %s", query_->FileName()));
   return true;
 }
 
@@ -647,12 +550,9 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
   if (!query_ || !miRun_->isEnabled()) return TWorkEnd::weDone;
   TMxQuery* query = query_.get();
   stepEditor_->ShowDataTab();
-  // the run closes the old answers on another thread: the grid lets go of them first
+  // the run closes the old answers on another thread: the grid lets go of them first (the
+  // notifications of the run, its statements built included, come once it has ended)
   stepEditor_->Grid().AttachDataset(nullptr);
-  // the run builds the statements and touches the steps on its own thread: the editor only
-  // notes what changes and the window waits, both catch up here once the run has ended
-  running_ = true;
-  stepEditor_->BeginUpdate();
   query->OnProgress = [](TMxItem*, const std::string& text) { Messages().ShowStatus(text); };
   // the errors of the steps are shown once, at the end, with the step they belong to
   query->HoldRunErrors = true;
@@ -662,14 +562,12 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
     query->OnProgress = nullptr;
     query->HoldRunErrors = false;
     query->WarnOfUnlinkedTables = true;
-    running_ = false;
-    stepEditor_->EndUpdate();
     // the shown step's new answer, whatever the run's end
     stepEditor_->Refresh(srStructure);
     ShowSQL();
     UpdateCommands();
   });
-  TWorkEnd end = RunLongWork(statusLine_, [query] { query->Run(); });
+  TWorkEnd end = RunWork([query] { query->Run(); });
   if (end == TWorkEnd::weInterrupted) {
     Messages().ShowStatus(Translate("Interrompu."));
     return end;
@@ -694,7 +592,7 @@ TWorkEnd TfmQueryDesigner::RunQuery() {
 // ---------------------------------------------------------------- enabling rules
 
 void TfmQueryDesigner::UpdateCommands() {
-  if (destroying_ || busy_) return;
+  if (Destroying() || busy_) return;
   busy_ = true;
   TScopeExit done([this] { busy_ = false; });
   TMxQuery* query = query_.get();
@@ -751,17 +649,6 @@ void TfmQueryDesigner::FillSets() {
     cobSets_->addItem(Text(set->GetName()), set->Id());
     if (set->Id() == query_->DomId()) cobSets_->setCurrentIndex(i);
   }
-}
-
-void TfmQueryDesigner::UpdateCaption() {
-  QString caption;
-  if (query_) {
-    caption = Text(query_->Caption());
-    if (query_->Modified()) caption += QLatin1Char('*');
-    if (query_->Interactive) caption += QLatin1Char(' ') + Text(Translate("(conception)"));
-    caption += QStringLiteral(" - ");
-  }
-  setWindowTitle(caption + QApplication::applicationDisplayName());
 }
 
 void TfmQueryDesigner::ShowSQL() {
@@ -827,7 +714,7 @@ void TfmQueryDesigner::DeleteStep() {
 }
 
 void TfmQueryDesigner::EditParams() {
-  const auto& edit = EntryPoints().EditParams;
+  const auto& edit = dialogs_.EditParams;
   if (!query_ || !edit) return;
   // the data model of the step shown, which the controls read their values from
   TMxQueryStep* step = editor_->Step();
@@ -856,7 +743,7 @@ void TfmQueryDesigner::ShowStepResults() {
 
 void TfmQueryDesigner::FilterStep() {
   TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
-  const auto& edit = EntryPoints().EditStepCriteria;
+  const auto& edit = dialogs_.EditStepCriteria;
   if (!step || !edit || !edit(*this, *step)) return;
   editor_->UpdateSQL();
   query_->SetModified(true);
@@ -864,7 +751,7 @@ void TfmQueryDesigner::FilterStep() {
 
 void TfmQueryDesigner::NewCalculatedField() {
   TMxQueryStep* step = query_ ? editor_->Step() : nullptr;
-  const auto& edit = EntryPoints().EditFieldFormula;
+  const auto& edit = dialogs_.EditFieldFormula;
   if (!step || !edit || !query_->DataModel() || !step->DataModel()) return;
   // the field the editor fills; the step takes a copy of it when confirmed
   TMxQueryField field(nullptr);
@@ -890,9 +777,9 @@ void TfmQueryDesigner::EditFieldFormula() {
   TMxQueryField* field = selected ? selected->Field() : nullptr;
   if (!step || !field || !query_->DataModel()) return;
   if (field->Calculated) {
-    if (const auto& edit = EntryPoints().EditFieldFormula)
+    if (const auto& edit = dialogs_.EditFieldFormula)
       edit(*this, *query_, step->Id(), *query_->DataModel(), *field);
-  } else if (const auto& edit = EntryPoints().EditFieldFilter) {
+  } else if (const auto& edit = dialogs_.EditFieldFilter) {
     edit(*this, *query_, step->Id(), *field);
   }
   query_->SetModified(true);
@@ -902,13 +789,15 @@ void TfmQueryDesigner::DeleteField() {
   if (query_ && stepEditor_->DeleteCurrentField()) query_->SetModified(true);
 }
 
-void TfmQueryDesigner::RenameField(std::string& name) {
+void TfmQueryDesigner::RenameField(TVField& field) {
+  if (!field.Field()) return;
+  const std::string name = field.Field()->FullName();
   std::string value = name;
   if (!PromptString(name, Translate("Veuillez entrer le nom du champ"), 'A', nullptr, 25, value,
                     this))
     return;
-  name = value;
   if (query_) query_->SetModified(true);
+  stepEditor_->SetFieldName(field, value);
 }
 
 void TfmQueryDesigner::ActivateNeighbour(int direction) {

@@ -6,12 +6,11 @@
 // makes each one a working window (the program ends with the last).
 #pragma once
 
-#include <QMainWindow>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "controls/LongWork.h"
+#include "controls/DocumentWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +20,6 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
-class QToolBar;
 
 namespace sorbelin {
 
@@ -34,44 +32,46 @@ class TMxQueryEditor;
 class TMxQueryField;
 class TMxQueryStep;
 class TMxStepEditor;
-class TRecentFileMenu;
-class TStatusLine;
+class TVField;
 
-class TfmQueryDesigner : public QMainWindow {
+// The dialogs of other units that a designer window opens, handed to it when it is made:
+// the program gives its own (shell/windows/QueryProgram.cpp), a test what it needs. A
+// command whose dialog is not set does nothing.
+struct TDesignerDialogs {
+  // The open-query and open-data-model dialogs: the chosen file, empty when cancelled.
+  std::function<std::string(QWidget& parent)> ChooseQueryFile;
+  std::function<std::string(QWidget& parent)> ChooseDataModelFile;
+  // The save dialog: the file to save the query as, empty when cancelled.
+  std::function<std::string(QWidget& parent, const std::string& current)> ChooseSaveFile;
+  std::function<void(QWidget& parent)> ShowAbout;
+  std::function<void(QWidget& parent)> EditOptions;
+  // Another empty designer window, made a working window by the window start.
+  std::function<void()> NewWindow;
+  // The formula editor: a calculated field's formula (query, step Id, the query's model,
+  // the field), a data field's filter (query, step Id, field) and a step's criterion;
+  // each answers true when confirmed.
+  std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxDataModel& model,
+                     TMxQueryField& field)>
+      EditFieldFormula;
+  std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxQueryField& field)>
+      EditFieldFilter;
+  std::function<bool(QWidget& parent, TMxQueryStep& step)> EditStepCriteria;
+  // The parameter editor (caption, the model its lists read, the query's prompt
+  // controls and parameters): true when confirmed, the lists then edited.
+  std::function<bool(QWidget& parent, const std::string& caption, TMxDataModel* model,
+                     TMxParamControlList& controls, TMxParamList& params)>
+      EditParams;
+};
+
+class TfmQueryDesigner : public TDocumentWindow {
   Q_OBJECT
 
  public:
-  explicit TfmQueryDesigner(QWidget* parent = nullptr);
+  explicit TfmQueryDesigner(TDesignerDialogs dialogs = {}, QWidget* parent = nullptr);
   ~TfmQueryDesigner() override;
 
-  // What other units give the window at start; a command whose entry point is not set
-  // does nothing.
-  struct TEntryPoints {
-    // The open-query and open-data-model dialogs: the chosen file, empty when cancelled.
-    std::function<std::string(QWidget& parent)> ChooseQueryFile;
-    std::function<std::string(QWidget& parent)> ChooseDataModelFile;
-    // The save dialog: the file to save the query as, empty when cancelled.
-    std::function<std::string(QWidget& parent, const std::string& current)> ChooseSaveFile;
-    std::function<void(QWidget& parent)> ShowAbout;
-    std::function<void(QWidget& parent)> EditOptions;
-    // Another empty designer window, made a working window by the window start.
-    std::function<void()> NewWindow;
-    // The formula editor: a calculated field's formula (query, step Id, the query's model,
-    // the field), a data field's filter (query, step Id, field) and a step's criterion;
-    // each answers true when confirmed.
-    std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxDataModel& model,
-                       TMxQueryField& field)>
-        EditFieldFormula;
-    std::function<bool(QWidget& parent, TMxQuery& query, int stepId, TMxQueryField& field)>
-        EditFieldFilter;
-    std::function<bool(QWidget& parent, TMxQueryStep& step)> EditStepCriteria;
-    // The parameter editor (caption, the model its lists read, the query's prompt
-    // controls and parameters): true when confirmed, the lists then edited.
-    std::function<bool(QWidget& parent, const std::string& caption, TMxDataModel* model,
-                       TMxParamControlList& controls, TMxParamList& params)>
-        EditParams;
-  };
-  static TEntryPoints& EntryPoints();
+  // The dialogs this window opens (a test may change one of them).
+  TDesignerDialogs& Dialogs() { return dialogs_; }
 
   // Opens a query file: its data model is loaded by the query (with the login and the
   // relocation of a missing model through the services). False when it could not be
@@ -96,21 +96,31 @@ class TfmQueryDesigner : public QMainWindow {
   // Why the last document could not be opened; empty after a success.
   const QString& LastError() const { return lastError_; }
 
-  TStatusLine* StatusLine() const { return statusLine_; }
   TMxQueryEditor& Editor() const { return *editor_; }
   TMxStepEditor& StepEditor() const { return *stepEditor_; }
 
   // Runs the enabling rules and the caption again (after any change).
-  void UpdateCommands();
+  void UpdateCommands() override;
 
  signals:
   // A query was opened or closed.
   void DocumentChanged();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // --- the document: the query ---
+  TMxFile* Document() const override;
+  QString DocumentTitle() const override;
+  QString TitleSuffix() const override;
+  const char* SaveQuestionName() const override { return "mbSaveQuery"; }
+  std::string SaveQuestionText() const override;
+  bool SaveDocument() override { return SaveQuery(); }
+  std::string ChooseSaveFile() override;
+  void PrepareWriting() override { RecordLayout(); }
+  TMRU& RecentDocuments() override;
+  void CloseDocumentForGood() override { ReleaseQuery(); }
 
  private:
   void BuildControls();
@@ -119,10 +129,6 @@ class TfmQueryDesigner : public QMainWindow {
   void ShowQuery(std::unique_ptr<TMxQuery> query, std::unique_ptr<TMxDataModel> model);
   void ReleaseQuery();
   void ShowFailure(const QString& text);
-  // The save question: true to go on.
-  bool MayAbandon();
-  bool WriteQuery(const std::string& fileName);
-  void UpdateCaption();
   // The window's layout recorded in the query (PositionStrings): applied when the query
   // is shown, written before it is saved.
   void ApplyLayout();
@@ -144,15 +150,17 @@ class TfmQueryDesigner : public QMainWindow {
   void NewCalculatedField();
   void EditFieldFormula();
   void DeleteField();
-  void RenameField(std::string& name);
-  void SetLargeIcons(bool large);
+  // Asks the new name of a field of the step editor and gives it to the step editor.
+  void RenameField(TVField& field);
+  // A file chosen in a dialog of `choose`, opened by `open` (nothing when cancelled).
+  void OpenChosen(const std::function<std::string(QWidget&)>& choose,
+                  bool (TfmQueryDesigner::*open)(const std::string&));
   // Activates the designer window made after this one (`direction` 1) or before it (-1),
   // going round.
   void ActivateNeighbour(int direction);
 
-  TStatusLine* statusLine_;
+  TDesignerDialogs dialogs_;
   TMxQueryEditor* editor_;
-  QToolBar* tbMain_ = nullptr;
   QSplitter* spMain_ = nullptr;
   QSplitter* spWork_ = nullptr;
   QSplitter* spLeft_ = nullptr;
@@ -183,9 +191,6 @@ class TfmQueryDesigner : public QMainWindow {
   QAction* fbCalc_ = nullptr;
   QAction* fbSort_ = nullptr;
   QAction* fbResults_ = nullptr;
-  QAction* miSmallIcons_ = nullptr;
-  std::unique_ptr<TRecentFileMenu> recentQueries_;
-  std::unique_ptr<TRecentFileMenu> recentModels_;
   // Destroyed after the query: the model a new query was started on.
   std::unique_ptr<TMxDataModel> model_;
   std::unique_ptr<TMxQuery> query_;
@@ -193,9 +198,6 @@ class TfmQueryDesigner : public QMainWindow {
   // The enabling rules run; the property controls' handlers do not write back.
   bool busy_ = false;
   bool changingSet_ = false;
-  bool destroying_ = false;
-  // A run works on its own thread: the controls are not touched meanwhile.
-  bool running_ = false;
 };
 
 }  // namespace sorbelin

@@ -2,11 +2,11 @@
 
 #include <QListWidget>
 
+#include "controls/GuiThread.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDataModel.h"
 #include "datamodel/MxEntities.h"
 #include "designer/EntityOutline.h"
-#include "designer/StepEditor.h"
 #include "framework/F_Errors.h"
 #include "framework/MxTranslate.h"
 #include "query/MxQuery.h"
@@ -47,14 +47,20 @@ bool FindDropped(const TMxQueryStep& step, const TOutlineDragData& data, TMxEnti
 
 }  // namespace
 
-TMxQueryEditor::TMxQueryEditor(QObject* parent) : QObject(parent) {}
+TMxQueryEditor::TMxQueryEditor(QObject* parent) : QObject(parent) {
+  connect(&queryWatch_, &TItemBridge::Changed, this, [this] { emit Changed(); });
+  connect(&queryWatch_, &TItemBridge::Gone, this, [this] {
+    query_ = nullptr;
+    stepsWatch_.Release();
+  });
+  connect(&stepsWatch_, &TItemBridge::Added, this, [this](TMxItem* item) { StepAdded(item); });
+  connect(&stepsWatch_, &TItemBridge::Removed, this, [this](TMxItem* item) { StepRemoved(item); });
+}
 
 TMxQueryEditor::~TMxQueryEditor() {
-  OnChange = nullptr;
-  OnSQLChange = nullptr;
-  if (query_) query_->OnSQLBuilt = nullptr;
-  stepsWatch_.Release();
-  queryWatch_.Release();
+  // the controls let go of the query; nobody is told any more
+  blockSignals(true);
+  SetQuery(nullptr);
   SetStepEditor(nullptr);
   SetEntityOutline(nullptr);
   SetStepsListBox(nullptr);
@@ -66,22 +72,15 @@ void TMxQueryEditor::SetStepEditor(TMxStepEditor* editor) {
   if (stepEditor_ == editor) return;
   if (stepEditor_) {
     disconnect(stepEditor_, nullptr, this, nullptr);
-    stepEditor_->OnStepSelect = nullptr;
-    stepEditor_->OnChange = nullptr;
-    stepEditor_->OnDragOver = nullptr;
-    stepEditor_->OnDragDrop = nullptr;
-    stepEditor_->OnUpdateSQL = nullptr;
+    stepEditor_->SetOutlineDrops(nullptr);
   }
   stepEditor_ = editor;
   if (editor) {
     connect(editor, &QObject::destroyed, this, [this] { stepEditor_ = nullptr; });
-    editor->OnStepSelect = [this](TMxStepEditor&) { StepSelected(); };
-    editor->OnChange = [this](TMxStepEditor&) { StepEditorChanged(); };
-    editor->OnDragOver = [this](TMxStepEditor&, const TOutlineDragData& data) {
-      return CanDrop(data);
-    };
-    editor->OnDragDrop = [this](TMxStepEditor&, const TOutlineDragData& data) { AddDropped(data); };
-    editor->OnUpdateSQL = [this](TMxStepEditor&) { UpdateSQL(); };
+    connect(editor, &TMxStepEditor::StepSelected, this, [this] { StepSelected(); });
+    connect(editor, &TMxStepEditor::Changed, this, [this] { StepEditorChanged(); });
+    connect(editor, &TMxStepEditor::SQLOutdated, this, [this] { UpdateSQL(); });
+    editor->SetOutlineDrops(this);
   }
   StepEditorChanged();
 }
@@ -130,21 +129,18 @@ void TMxQueryEditor::SetQuery(TMxQuery* query) {
   if (stepsList_) stepsList_->clear();
   query_ = query;
   if (query) {
-    query->OnSQLBuilt = [this](TMxQuery*) {
-      if (OnSQLChange) OnSQLChange(*this);
+    // a run builds the statements on its own thread: the window hears of it on its own
+    QPointer<TMxQueryEditor> self(this);
+    query->OnSQLBuilt = [self](TMxQuery*) {
+      RunAfterWork([self] {
+        if (self) emit self->SQLChanged();
+      });
     };
-    queryWatch_.Watch(
-        query, this, [this](TMxItem*) { Changed(); }, {}, {},
-        [this] {
-          query_ = nullptr;
-          stepsWatch_.Release();
-        });
+    queryWatch_.Watch(query);
     // the replayed additions fill the list and show the first step
-    stepsWatch_.Watch(
-        &query->Steps(), this, {}, [this](TMxItem* item) { StepAdded(item); },
-        [this](TMxItem* item) { StepRemoved(item); });
+    stepsWatch_.Watch(&query->Steps());
   }
-  Changed();
+  emit Changed();
 }
 
 TMxQueryStep* TMxQueryEditor::Step() const { return stepEditor_ ? stepEditor_->Step() : nullptr; }
@@ -180,14 +176,14 @@ void TMxQueryEditor::StepAdded(TMxItem* item) {
   if (!Step())
     SetStep(step);
   else
-    Changed();
+    emit Changed();
 }
 
 void TMxQueryEditor::StepRemoved(TMxItem* item) {
   if (item == Step())
     SetStep(nullptr);
   else
-    Changed();
+    emit Changed();
   if (int row = LineOf(static_cast<TMxQueryStep*>(item)); row >= 0) {
     QSignalBlocker quiet(stepsList_);
     delete stepsList_->takeItem(row);
@@ -206,7 +202,7 @@ void TMxQueryEditor::StepSelected() {
     QSignalBlocker quiet(stepsList_);
     stepsList_->setCurrentRow(LineOf(step));
   }
-  Changed();
+  emit Changed();
 }
 
 void TMxQueryEditor::StepEditorChanged() {
@@ -216,11 +212,7 @@ void TMxQueryEditor::StepEditorChanged() {
     const QString name = ToQString(step->GetName());
     if (line->text() != name) line->setText(name);
   }
-  Changed();
-}
-
-void TMxQueryEditor::Changed() {
-  if (OnChange) OnChange(*this);
+  emit Changed();
 }
 
 // ---------------------------------------------------------------- drops and statements

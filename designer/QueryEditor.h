@@ -2,28 +2,28 @@
 // own. It shows the query's steps in a list box and one of them in the step editor, gives
 // the entity tree the entities of the shown step's set, turns drops from the tree into
 // fields of the step, and rebuilds the statements for display after every edit. The
-// designer window listens to its two notifications: OnChange (the query, its steps or
-// the shown step changed: enable the commands again) and OnSQLChange (the statements were
-// built again: show the shown step's). The controls may go before it: each is let go
-// when it is destroyed.
+// designer window listens to its two signals: Changed (the query, its steps or the shown
+// step changed: enable the commands again) and SQLChanged (the statements were built
+// again, for display or by a run: show the shown step's). The controls may go before it:
+// each is let go when it is destroyed.
 #pragma once
 
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
-#include "designer/ItemWatch.h"
+#include "designer/ItemBridge.h"
 #include "designer/OutlineDrag.h"
+#include "designer/StepEditor.h"
 
 namespace sorbelin {
 
 class TEntityOutline;
 class TMxQuery;
 class TMxQueryStep;
-class TMxStepEditor;
 
-class TMxQueryEditor : public QObject {
+// It takes the entity tree's drags over the step editor (TOutlineDrops).
+class TMxQueryEditor : public QObject, private TOutlineDrops {
   Q_OBJECT
  public:
   explicit TMxQueryEditor(QObject* parent = nullptr);
@@ -52,22 +52,23 @@ class TMxQueryEditor : public QObject {
   // shows the shown step's link warnings.
   void UpdateSQL();
 
-  std::function<void(TMxQueryEditor& sender)> OnChange;
-  std::function<void(TMxQueryEditor& sender)> OnSQLChange;
+ signals:
+  void Changed();
+  void SQLChanged();
 
  private:
+  bool CanDrop(const TOutlineDragData& data) const override;
+  void Drop(const TOutlineDragData& data) override { AddDropped(data); }
   void StepAdded(TMxItem* item);
   void StepRemoved(TMxItem* item);
   void StepSelected();
   void StepEditorChanged();
-  void Changed();
   int LineOf(const TMxQueryStep* step) const;
   // The entity and field a drag from the tree names, in the shown step's model.
   bool AddDropped(const TOutlineDragData& data);
-  bool CanDrop(const TOutlineDragData& data) const;
 
   TMxQuery* query_ = nullptr;
-  TItemWatch queryWatch_, stepsWatch_;
+  TItemBridge queryWatch_, stepsWatch_;
   QPointer<TMxStepEditor> stepEditor_;
   QPointer<TEntityOutline> outline_;
   QPointer<QListWidget> stepsList_;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -127,13 +128,13 @@ TStepSplitter::TStepSplitter(QWidget* parent) : QWidget(parent) {
 void TStepSplitter::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   grab_ = event->position().toPoint().x();
-  if (OnPressed) OnPressed();
+  emit Pressed();
 }
 
 void TStepSplitter::mouseMoveEvent(QMouseEvent* event) {
   if (grab_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
   const int left = mapToParent(event->position().toPoint()).x() - grab_;
-  if (left != x() && OnMoved) OnMoved(left);
+  if (left != x()) emit Moved(left);
 }
 
 void TStepSplitter::mouseReleaseEvent(QMouseEvent*) { grab_ = -1; }
@@ -386,8 +387,9 @@ TVField::TVField(TVEntity& entity, TMxQueryField& field)
       splitter_(new TStepSplitter(entity.Editor().header_)) {
   splitter_->setObjectName(QStringLiteral("spField"));
   // the edge belongs to its field: grabbing it selects the field
-  splitter_->OnPressed = [this] { Editor().SelectItem(this); };
-  splitter_->OnMoved = [this](int left) {
+  QObject::connect(splitter_, &TStepSplitter::Pressed, splitter_,
+                   [this] { Editor().SelectItem(this); });
+  QObject::connect(splitter_, &TStepSplitter::Moved, splitter_, [this](int left) {
     TMxStepEditor& editor = Editor();
     SetWidth(left - panel_->x() + editor.SplitterWidth());
     editor.Refresh(srWidths);
@@ -396,23 +398,37 @@ TVField::TVField(TVEntity& entity, TMxQueryField& field)
       entity_.Panel().update();
     }
     editor.MarkModified();
-  };
-  watch_.Watch(
-      &field, this, [this](TMxItem*) { Editor().Refresh(srTexts); }, {}, {},
-      [this] { field_ = nullptr; });
+  });
+  QObject::connect(&watch_, &TItemBridge::Changed, &watch_, [this] { Editor().Refresh(srTexts); });
+  QObject::connect(&watch_, &TItemBridge::Gone, &watch_, [this] { field_ = nullptr; });
+  watch_.Watch(&field);
   RefreshTexts();
   panel_->show();
   splitter_->show();
 }
 
 TVField::~TVField() {
-  Editor().ForgetColumn(this);
+  Editor().ForgetColumn(this, this);
   watch_.Release();
   delete panel_;
   delete splitter_;
 }
 
 TMxStepEditor& TVField::Editor() const { return entity_.Editor(); }
+
+std::string TVField::GridTitle() const { return field_ ? field_->FullName() : "???"; }
+
+QColor TVField::GridColor(const QPalette& palette) const { return palette.color(QPalette::Base); }
+
+QColor TVField::GridFontColor(const QPalette& palette) const {
+  const bool used = field_ && field_->Checked();
+  return palette.color(used ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+}
+
+std::string TVField::GridText(TIMxDataset& rows) const {
+  // an unchecked field is not among the answer's columns: its cells stay empty
+  return field_ ? rows.FieldValueByName(field_->FullName()) : std::string();
+}
 
 int TVField::Width() const {
   return field_ && field_->DesignWidth > 0 ? field_->DesignWidth : kDefaultWidth;
@@ -479,13 +495,17 @@ TVEntity::TVEntity(TMxStepEditor& editor, TMxQueryEntity& entity)
       panel_(new TVEntityPanel(*this, editor.header_)) {
   panel_->show();
   SetExpanded(true);
-  watch_.Watch(
-      &entity, this, [this](TMxItem*) { Exchanged(); }, [this](TMxItem* item) { FieldAdded(item); },
-      [this](TMxItem* item) { FieldRemoved(item); }, [this] { entity_ = nullptr; });
+  QObject::connect(&watch_, &TItemBridge::Changed, &watch_, [this] { Exchanged(); });
+  QObject::connect(&watch_, &TItemBridge::Added, &watch_,
+                   [this](TMxItem* item) { FieldAdded(item); });
+  QObject::connect(&watch_, &TItemBridge::Removed, &watch_,
+                   [this](TMxItem* item) { FieldRemoved(item); });
+  QObject::connect(&watch_, &TItemBridge::Gone, &watch_, [this] { entity_ = nullptr; });
+  watch_.Watch(&entity);
 }
 
 TVEntity::~TVEntity() {
-  editor_.ForgetColumn(this);
+  editor_.ForgetColumn(this, this);
   // the fields go first: the replayed removals of the release then find none
   fields_.clear();
   watch_.Release();
@@ -568,6 +588,10 @@ std::string TVEntity::Caption() const {
   std::string caption = entity_->Name();
   if (TMxEntityCriteria* criteria = entity_->Criteria()) caption += "       " + criteria->Name();
   return caption;
+}
+
+QColor TVEntity::GridColor(const QPalette& palette) const {
+  return palette.color(QPalette::Button);
 }
 
 int TVEntity::ColumnsWidth() const {
@@ -663,9 +687,8 @@ TMxStepEditor::TMxStepEditor(QWidget* parent)
   layout->addWidget(pages_);
 
   indicatorSplitter_->setObjectName(QStringLiteral("spIndicator"));
-  indicatorSplitter_->OnMoved = [this](int left) {
-    SetIndicatorWidth(left + SplitterWidth() + offset_);
-  };
+  connect(indicatorSplitter_, &TStepSplitter::Moved, this,
+          [this](int left) { SetIndicatorWidth(left + SplitterWidth() + offset_); });
   grid_->setObjectName(QStringLiteral("grdData"));
   grid_->SetIndicatorWidth(indicatorWidth_);
   // the panels above are its headers; it shows the tooltip's colours as the headers do not
@@ -674,9 +697,6 @@ TMxStepEditor::TMxStepEditor(QWidget* parent)
   grid_->viewport()->setAcceptDrops(true);
   grid_->viewport()->installEventFilter(this);
   grid_->installEventFilter(this);
-  grid_->OnGetInfo = [this](TMxGrid& grid, int col, TMxGridDrawInfoKind kind) {
-    AnswerGridInfo(grid, col, kind);
-  };
   scrollBar_->setObjectName(QStringLiteral("sbHorizontal"));
   scrollBar_->setSingleStep(10);
   scrollBar_->setPageStep(50);
@@ -691,15 +711,18 @@ TMxStepEditor::TMxStepEditor(QWidget* parent)
   totalsMenu_->setObjectName(QStringLiteral("pmTotals"));
   FillTotalsMenu();
   TranslateWidgetTexts(*this);
+  connect(&stepWatch_, &TItemBridge::Changed, this, [this] { StepChanged(); });
+  connect(&stepWatch_, &TItemBridge::Gone, this, [this] { StepGone(); });
+  connect(&entitiesWatch_, &TItemBridge::Changed, this, [this] { EntitiesExchanged(); });
+  connect(&entitiesWatch_, &TItemBridge::Added, this, [this](TMxItem* item) { EntityAdded(item); });
+  connect(&entitiesWatch_, &TItemBridge::Removed, this,
+          [this](TMxItem* item) { EntityRemoved(item); });
   Refresh(srStructure);
 }
 
 TMxStepEditor::~TMxStepEditor() {
   // nobody is told of the last layout
-  OnFieldSelect = nullptr;
-  OnStepSelect = nullptr;
-  OnChange = nullptr;
-  OnUpdateSQL = nullptr;
+  blockSignals(true);
   ShowStep(nullptr);
 }
 
@@ -766,15 +789,12 @@ void TMxStepEditor::ShowStep(TMxQueryStep* step) {
   dragged_ = nullptr;
   step_ = step;
   if (step) {
-    stepWatch_.Watch(
-        step, this, [this](TMxItem*) { StepChanged(); }, {}, {}, [this] { StepGone(); });
-    entitiesWatch_.Watch(
-        step->Entities.get(), this, [this](TMxItem*) { EntitiesExchanged(); },
-        [this](TMxItem* item) { EntityAdded(item); },
-        [this](TMxItem* item) { EntityRemoved(item); });
+    stepWatch_.Watch(step);
+    // the replayed additions make the entities' headers
+    entitiesWatch_.Watch(step->Entities.get());
   }
   Refresh(srStructure);
-  if (OnStepSelect) OnStepSelect(*this);
+  emit StepSelected();
 }
 
 void TMxStepEditor::StepChanged() { Refresh(srTexts); }
@@ -868,7 +888,7 @@ void TMxStepEditor::SelectItem(TMxItem* item) {
   repaint(current_);
   current_ = item;
   repaint(current_);
-  if (OnFieldSelect) OnFieldSelect(*this);
+  emit FieldSelected();
 }
 
 TVField* TMxStepEditor::SelectedField() const { return dynamic_cast<TVField*>(current_); }
@@ -904,8 +924,8 @@ void TMxStepEditor::Refresh(int level) {
   level = pending_;
   pending_ = -1;
 
-  if (level >= srStructure) grid_->Columns().Clear();
-  auto layOut = [this, level](int pass) {
+  std::vector<TMxGridColumn*> columns;
+  auto layOut = [this, level, &columns](int pass) {
     int x = indicatorWidth_ - offset_;
     indicatorSplitter_->setGeometry(x - SplitterWidth(), 0, SplitterWidth(), HeaderHeight());
     for (const auto& entity : entities_) {
@@ -913,9 +933,9 @@ void TMxStepEditor::Refresh(int level) {
       x += entity->ColumnsWidth();
       if (pass == level && level >= srStructure) {
         if (entity->Expanded())
-          for (int i = 0; i < entity->FieldCount(); ++i) grid_->Columns().Append(&entity->Field(i));
+          for (int i = 0; i < entity->FieldCount(); ++i) columns.push_back(&entity->Field(i));
         else
-          grid_->Columns().Append(entity.get());
+          columns.push_back(entity.get());
       }
     }
     return x;
@@ -933,6 +953,7 @@ void TMxStepEditor::Refresh(int level) {
     layOut(srPositions);
   }
   if (level >= srStructure) {
+    grid_->SetColumns(std::move(columns));
     grid_->AttachDataset(step_ ? step_->Answer() : nullptr);
   } else if (level >= srWidths) {
     grid_->RebuildColumns();
@@ -941,12 +962,12 @@ void TMxStepEditor::Refresh(int level) {
   grid_->SetIndicatorWidth(indicatorWidth_);
   PlaceChildren();
   if (level >= srTexts) {
-    if (!buildingSQL_ && OnUpdateSQL) {
+    if (!buildingSQL_) {
       buildingSQL_ = true;
       TScopeExit built([this] { buildingSQL_ = false; });
-      OnUpdateSQL(*this);
+      emit SQLOutdated();
     }
-    if (OnChange) OnChange(*this);
+    emit Changed();
   }
 }
 
@@ -1078,43 +1099,9 @@ void TMxStepEditor::UnbindReport() {
 
 // ---------------------------------------------------------------- the grid
 
-void TMxStepEditor::ForgetColumn(TMxItem* item) {
-  TMxList& columns = grid_->Columns();
-  if (columns.IndexOf(item) >= 0) columns.Remove(item);
+void TMxStepEditor::ForgetColumn(TMxItem* item, const TMxGridColumn* column) {
+  grid_->ForgetColumn(column);
   if (current_ == item) current_ = nullptr;
-}
-
-void TMxStepEditor::AnswerGridInfo(TMxGrid& grid, int col, int kind) {
-  TMxItem* column = grid.Columns().Items(col);
-  TMxGridDrawInfo& info = grid.DrawInfo();
-  auto* field = dynamic_cast<TVField*>(column);
-  auto* entity = dynamic_cast<TVEntity*>(column);
-  switch (kind) {
-    case dikWidth:
-      if (entity) info.Width = entity->ColumnsWidth();
-      if (field) info.Width = field->Width();
-      break;
-    case dikColors:
-      if (entity) info.Color = palette().color(QPalette::Button);
-      if (field) {
-        info.Color = grid.palette().color(QPalette::Base);
-        const bool used = field->Field() && field->Field()->Checked();
-        info.FontColor =
-            grid.palette().color(used ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-      }
-      break;
-    case dikTitle:
-      if (entity) info.Text = entity->Caption();
-      if (field && field->Field()) info.Text = field->Field()->FullName();
-      break;
-    case dikCell:
-      info.Text.clear();
-      if (field && field->Field() && grid.Dataset())
-        info.Text = grid.Dataset()->FieldValueByName(field->Field()->FullName());
-      break;
-    default:
-      break;
-  }
 }
 
 bool TMxStepEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -1158,15 +1145,15 @@ bool TMxStepEditor::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- drops from the tree
 
 bool TMxStepEditor::AcceptsOutlineDrop(const QMimeData& mime) {
-  if (!step_ || !OnDragOver) return false;
+  if (!step_ || !drops_) return false;
   std::optional<TOutlineDragData> dragged = DecodeOutlineDrag(mime);
-  return dragged && OnDragOver(*this, *dragged);
+  return dragged && drops_->CanDrop(*dragged);
 }
 
 bool TMxStepEditor::DropOutline(const QMimeData& mime) {
-  if (!AcceptsOutlineDrop(mime) || !OnDragDrop) return false;
+  if (!AcceptsOutlineDrop(mime)) return false;
   std::optional<TOutlineDragData> dragged = DecodeOutlineDrag(mime);
-  OnDragDrop(*this, *dragged);
+  drops_->Drop(*dragged);
   return true;
 }
 
@@ -1228,29 +1215,33 @@ void TMxStepEditor::RenameField(TVField& field) {
   if (!field.Field()) return;
   dragged_ = nullptr;
   SelectItem(&field);
-  if (!OnFieldRename) return;
-  std::string name = field.Field()->FullName();
-  OnFieldRename(*this, name);
-  if (!field.Field() || name == field.Field()->FullName()) return;
+  emit FieldRenameAsked(field);
+}
+
+bool TMxStepEditor::SetFieldName(TVField& field, const std::string& name) {
+  if (!field.Field()) return false;
+  if (name == field.Field()->FullName()) return true;
   if (std::string problem = step_ ? step_->ColumnNameProblem(*field.Field(), name) : std::string();
       !problem.empty()) {
     Messages().ShowWarning(problem);
-    return;
+    return false;
   }
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
   field.Field()->SetFullName(name);
   MarkModified();
+  return true;
 }
 
 void TMxStepEditor::EditFilter(TVField& field) {
   if (!field.Field()) return;
   dragged_ = nullptr;
   SelectItem(&field);
-  if (!OnFormulaChange) return;
+  // without an editor behind the door nothing is edited
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TMxStepEditor::FormulaEditAsked))) return;
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
-  OnFormulaChange(*this);
+  emit FormulaEditAsked();
   MarkModified();
 }
 

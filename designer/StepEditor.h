@@ -5,7 +5,8 @@
 // from the entity tree on the grid, swaps fields and entities by dragging their headers,
 // resizes columns, chooses totals and entity criteria from pop-up menus and deletes the
 // current field with the Delete key. Every edit changes the step at once; the editor
-// follows the step only through its notifications, so that other views stay in step.
+// follows the step only through its notifications (item bridges), so that other views
+// stay in step, and tells its owner what happened by its signals.
 // Three tabs: the rows ("Données"), the design of the step's report ("Conception") and
 // its preview ("Prévisualisation").
 #pragma once
@@ -17,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "designer/ItemWatch.h"
+#include "designer/ItemBridge.h"
+#include "designer/MxGrid.h"
 #include "designer/OutlineDrag.h"
 #include "drivers/MxIntf.h"
 
@@ -31,7 +33,6 @@ class QToolButton;
 
 namespace sorbelin {
 
-class TMxGrid;
 class TMxQueryEntity;
 class TMxQueryField;
 class TMxQueryStep;
@@ -47,8 +48,9 @@ class TStepHeader;
 // The refresh levels: what changed since the last layout.
 enum TStepRefresh { srPositions = 0, srWidths = 1, srTexts = 2, srStructure = 3 };
 
-// One field of the step as a column header. Not stored: a view of its query field.
-class TVField : public TMxItem {
+// One field of the step as a column header, and the grid's column beneath it. Not stored:
+// a view of its query field.
+class TVField : public TMxItem, public TMxGridColumn {
  public:
   TVField(TVEntity& entity, TMxQueryField& field);
   ~TVField() override;
@@ -66,17 +68,24 @@ class TVField : public TMxItem {
   void Layout(int level, int left);
   void RefreshTexts();
 
+  // --- the grid's column: the field's value, black when the field is checked ---
+  int GridWidth() const override { return Width(); }
+  std::string GridTitle() const override;
+  QColor GridColor(const QPalette& palette) const override;
+  QColor GridFontColor(const QPalette& palette) const override;
+  std::string GridText(TIMxDataset& rows) const override;
+
  private:
   TVEntity& entity_;
   TMxQueryField* field_;
-  TItemWatch watch_;
+  TItemBridge watch_;
   TVFieldPanel* panel_;
   TStepSplitter* splitter_;
 };
 
 // One entity of the step: a header strip over its fields when expanded, a single narrow
-// column when collapsed.
-class TVEntity : public TMxItem {
+// column of the grid when collapsed.
+class TVEntity : public TMxItem, public TMxGridColumn {
  public:
   TVEntity(TMxStepEditor& editor, TMxQueryEntity& entity);
   ~TVEntity() override;
@@ -100,6 +109,12 @@ class TVEntity : public TMxItem {
   // Width taken by the entity's columns.
   int ColumnsWidth() const;
 
+  // --- the grid's column while collapsed: grey, without values ---
+  int GridWidth() const override { return ColumnsWidth(); }
+  std::string GridTitle() const override { return Caption(); }
+  QColor GridColor(const QPalette& palette) const override;
+  std::string GridText(TIMxDataset&) const override { return {}; }
+
  private:
   void FieldAdded(TMxItem* item);
   void FieldRemoved(TMxItem* item);
@@ -107,15 +122,23 @@ class TVEntity : public TMxItem {
 
   TMxStepEditor& editor_;
   TMxQueryEntity* entity_;
-  TItemWatch watch_;
+  TItemBridge watch_;
   std::vector<std::unique_ptr<TVField>> fields_;
   bool expanded_ = true;
   bool swapping_ = false;
   TVEntityPanel* panel_;
 };
 
-// Called with the sender and the new name, which the handler may change.
-using TRenameEvent = std::function<void(TMxStepEditor& sender, std::string& name)>;
+// What the step editor asks whoever binds it (the query editor) about drags from the
+// entity tree over its grid or its free header area.
+class TOutlineDrops {
+ public:
+  virtual ~TOutlineDrops() = default;
+  // Whether the drag may drop here.
+  virtual bool CanDrop(const TOutlineDragData& data) const = 0;
+  // The drop, into the step shown.
+  virtual void Drop(const TOutlineDragData& data) = 0;
+};
 
 class TMxStepEditor : public QWidget {
   Q_OBJECT
@@ -145,8 +168,8 @@ class TMxStepEditor : public QWidget {
   bool DeleteCurrentField();
 
   // --- updates ---
-  // While updating, changes are only noted; the last EndUpdate lays out once and tells
-  // the owner (OnUpdateSQL, OnChange).
+  // While updating (a batch of edits), changes are only noted; the last EndUpdate lays out
+  // once and tells the owner (SQLOutdated, Changed).
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate();
   bool Updating() const { return updateCount_ > 0; }
@@ -187,26 +210,20 @@ class TMxStepEditor : public QWidget {
   const QIcon& FilterPicture() const;
   void SetFilterPicture(const QIcon& picture);
 
-  // --- events ---
-  std::function<void(TMxStepEditor& sender)> OnFieldSelect;
-  std::function<void(TMxStepEditor& sender)> OnStepSelect;
-  TRenameEvent OnFieldRename;
-  // The current field's filter or formula is to be edited (the formula editor's door).
-  std::function<void(TMxStepEditor& sender)> OnFormulaChange;
-  std::function<void(TMxStepEditor& sender)> OnChange;
-  // The step's statement is to be built again.
-  std::function<void(TMxStepEditor& sender)> OnUpdateSQL;
-  // A drag from the entity tree over the grid or the free header area: whether it may
-  // drop; and the drop itself.
-  std::function<bool(TMxStepEditor& sender, const TOutlineDragData& data)> OnDragOver;
-  std::function<void(TMxStepEditor& sender, const TOutlineDragData& data)> OnDragDrop;
+  // Who takes the entity tree's drags (not owned; none: the editor takes none).
+  void SetOutlineDrops(TOutlineDrops* drops) { drops_ = drops; }
 
   // --- what the panels ask of the editor ---
   // Opens the totals menu for a field at a screen position.
   void PopupTotals(TVField& field, const QPoint& globalPos);
   // Opens the criteria menu of an entity, when its source entity has criteria.
   void PopupCriteria(TVEntity& entity, const QPoint& globalPos);
+  // A double-click on a field's name: FieldRenameAsked, whose slot asks the name and
+  // gives it to SetFieldName.
   void RenameField(TVField& field);
+  // Stores `name` as the field's display name, unless the step cannot take it (said in a
+  // warning); false then.
+  bool SetFieldName(TVField& field, const std::string& name);
   void EditFilter(TVField& field);
   void CheckField(TVField& field, bool checked);
   // Starts dragging a field's or an entity's header.
@@ -222,6 +239,21 @@ class TMxStepEditor : public QWidget {
   // The step's query is edited: it is marked modified.
   void MarkModified();
 
+ signals:
+  // The current item (a field, an entity or none) changed.
+  void FieldSelected();
+  // Another step (or none) is shown.
+  void StepSelected();
+  // Something shown changed: the owner enables its commands again.
+  void Changed();
+  // The step's statement is to be built again (after an edit).
+  void SQLOutdated();
+  // The current field's filter or formula is to be edited (the formula editor's door);
+  // the query is marked modified once the slot returns.
+  void FormulaEditAsked();
+  // The user asked to rename `field` (a double-click on its name).
+  void FieldRenameAsked(TVField& field);
+
  protected:
   // Runs a header drag (QDrag::exec); a test puts its own drop target here.
   virtual Qt::DropAction ExecuteDrag(QDrag& drag);
@@ -236,8 +268,8 @@ class TMxStepEditor : public QWidget {
   void StepChanged();
   void StepGone();
   void PlaceChildren();
-  void AnswerGridInfo(TMxGrid& grid, int col, int kind);
-  void ForgetColumn(TMxItem* item);
+  // A header that goes: neither the grid nor the selection keeps it.
+  void ForgetColumn(TMxItem* item, const TMxGridColumn* column);
   void FillTotalsMenu();
   void TabChanged(int index);
   void ShowReportDesign();
@@ -246,7 +278,8 @@ class TMxStepEditor : public QWidget {
   void UnbindReport();
 
   TMxQueryStep* step_ = nullptr;
-  TItemWatch stepWatch_, entitiesWatch_;
+  TItemBridge stepWatch_, entitiesWatch_;
+  TOutlineDrops* drops_ = nullptr;
   std::vector<std::unique_ptr<TVEntity>> entities_;
   TMxItem* current_ = nullptr;
   TMxItem* dragged_ = nullptr;
@@ -347,10 +380,11 @@ class TStepSplitter : public QWidget {
   Q_OBJECT
  public:
   explicit TStepSplitter(QWidget* parent);
-  // Called when the bar is grabbed, and while it is dragged with the left edge it is
-  // dragged to.
-  std::function<void()> OnPressed;
-  std::function<void(int left)> OnMoved;
+
+ signals:
+  // The bar was grabbed; it is dragged, its left edge to `left`.
+  void Pressed();
+  void Moved(int left);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -29,11 +29,6 @@
 
 namespace sorbelin {
 
-TParamDesignEntryPoints& ParamDesignEntryPoints() {
-  static TParamDesignEntryPoints entryPoints;
-  return entryPoints;
-}
-
 namespace {
 
 // Values read for a list at run time; the properties dialog's preview reads fewer.
@@ -166,14 +161,15 @@ TVParamControl::TVParamControl(TDialogBuilder& builder, TMxParamControl& control
     : QWidget(builder.Surface()), builder_(builder), control_(&control), justPlaced_(justPlaced) {
   setObjectName("shParamControl");
   // an update of several properties builds the widgets once, at its end
-  control_->AddHook(this, [this](TMxItem*) {
+  connect(&watch_, &TItemBridge::Changed, this, [this] {
     if (!control_->IsUpdating()) Rebuild();
   });
+  watch_.Watch(control_);
   Rebuild();
 }
 
 TVParamControl::~TVParamControl() {
-  control_->RemoveHook(this);
+  watch_.Release();
   delete real_;
   delete caption_;
 }
@@ -471,12 +467,13 @@ TDialogBuilder::TDialogBuilder(QWidget* parent)
   surface_ = new TSurface(*this);
   setWidget(surface_);
   surface_->resize(designWidth_, designHeight_);
-  controls_->AddHook(
-      this, {}, [this](TMxItem* item) { Added(item); }, [this](TMxItem* item) { Removed(item); });
+  connect(&controlsWatch_, &TItemBridge::Added, this, [this](TMxItem* item) { Added(item); });
+  connect(&controlsWatch_, &TItemBridge::Removed, this, [this](TMxItem* item) { Removed(item); });
+  controlsWatch_.Watch(controls_.get());
 }
 
 TDialogBuilder::~TDialogBuilder() {
-  controls_->RemoveHook(this);
+  controlsWatch_.Release();
   for (TVParamControl* visual : visuals_) delete visual;
   visuals_.clear();
 }
@@ -592,7 +589,7 @@ void TDialogBuilder::DeleteSelected() {
 }
 
 bool TDialogBuilder::EditSelected() {
-  const auto& edit = ParamDesignEntryPoints().EditControlProperties;
+  const auto& edit = dialogs_.EditControlProperties;
   if (!firstSelected_ || !edit || !params_) return false;
   return edit(*window(), firstSelected_->Control(), *params_, model_);
 }

@@ -13,6 +13,7 @@
 
 #include "datamodel/MxParams.h"
 #include "designer/DialogDesign.h"
+#include "designer/ItemBridge.h"
 
 class QLabel;
 
@@ -21,9 +22,10 @@ namespace sorbelin {
 class TDialogBuilder;
 class TMxDataModel;
 
-// The dialogs the surface and the parameter editor open, registered when the program
-// starts; a missing one makes its command do nothing.
-struct TParamDesignEntryPoints {
+// The dialogs of other units the surface and the parameter editor open, handed to them by
+// whoever opens the editor (the program's dialogs); a missing one makes its command do
+// nothing.
+struct TParamDesignDialogs {
   // The properties of one control, with the editor's working parameters; true on OK.
   std::function<bool(QWidget& parent, TMxParamControl& control, TMxParamList& params,
                      TMxDataModel* model)>
@@ -31,7 +33,6 @@ struct TParamDesignEntryPoints {
   // A parameter's name and type; true on OK.
   std::function<bool(QWidget& parent, std::string& name, TParamType& type)> EditParamType;
 };
-TParamDesignEntryPoints& ParamDesignEntryPoints();
 
 // The drag of a parameter from the parameter editor's list onto the surface.
 inline constexpr char kParamMimeType[] = "application/x-sorbelin-parameter";
@@ -79,6 +80,7 @@ class TVParamControl : public QWidget {
 
   TDialogBuilder& builder_;
   TMxParamControl* control_;
+  TItemBridge watch_;  // the control: rebuilt when its properties change
   QWidget* real_ = nullptr;
   QLabel* caption_ = nullptr;
   bool justPlaced_;
@@ -105,6 +107,9 @@ class TDialogBuilder : public QScrollArea {
   bool Testing = false;
   // Whether a parameter dragged onto the surface may be dropped now; empty: always.
   std::function<bool()> CanDropParam;
+  // The dialogs the surface opens (the properties of a control).
+  void SetDialogs(TParamDesignDialogs dialogs) { dialogs_ = std::move(dialogs); }
+  const TParamDesignDialogs& Dialogs() const { return dialogs_; }
 
   // Takes a copy of `controls`, sizes the surface to its DesignW x DesignH and, in run
   // mode outside a test, reads the values of every list that shows a field's values.
@@ -169,6 +174,8 @@ class TDialogBuilder : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
   std::unique_ptr<TMxParamControlList> controls_;
+  TItemBridge controlsWatch_;  // a visual per control of the list
+  TParamDesignDialogs dialogs_;
   std::vector<TVParamControl*> visuals_;
   TVParamControl* firstSelected_ = nullptr;
   TMxParamList* params_ = nullptr;

@@ -94,13 +94,6 @@ std::string ChooseFileToSave(const TOpenRequest& options, const char* suffix, QW
   return chosen.isEmpty() ? std::string() : ToStdString(chosen.front());
 }
 
-std::string WithExtension(const std::string& fileName, std::string_view extension) {
-  if (fileName.size() >= extension.size() &&
-      SameText(std::string_view(fileName).substr(fileName.size() - extension.size()), extension))
-    return fileName;
-  return fileName + std::string(extension);
-}
-
 std::string SaveQueryDialog(const std::string& current, QWidget* parent) {
   return ChooseFileToSave({.ObjectName = "dlgSaveQuery",
                            .Title = Translate("Sauvegarder requête sous..."),

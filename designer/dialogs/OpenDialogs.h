@@ -53,9 +53,6 @@ std::string OpenDataModelDialog(QWidget* parent = nullptr);
 // "Sauvegarder requête sous..." in PrivateQueryPath with `current` filled in, asking
 // before replacing a file: the file chosen, empty when cancelled.
 std::string SaveQueryDialog(const std::string& current, QWidget* parent = nullptr);
-// The name a document gets when saved as `fileName`: `extension` (".mqr") is added unless
-// the name ends with it in some case already ("DEMO.MQR" stays as the user typed it).
-std::string WithExtension(const std::string& fileName, std::string_view extension);
 // "Enregistrer le modèle de données" in DMPath with `current` filled in, asking before
 // replacing a file: the file chosen, empty when cancelled.
 std::string SaveDataModelDialog(const std::string& current, QWidget* parent = nullptr);

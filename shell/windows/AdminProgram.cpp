@@ -1,7 +1,5 @@
 #include "shell/windows/AdminProgram.h"
 
-#include <QApplication>
-
 #include "admin/Config.h"
 #include "admin/DatabaseParams.h"
 #include "admin/Entities.h"
@@ -27,57 +25,48 @@
 
 namespace sorbelin {
 
-void InstallDataModelEntryPoints() {
-  TfmDataModel::TEntryPoints& entryPoints = TfmDataModel::EntryPoints();
-  entryPoints.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
-  entryPoints.ChooseSaveFile = [](QWidget& parent, const std::string& current) {
+TDataModelDialogs AdminProgramDialogs() {
+  TDataModelDialogs dialogs;
+  dialogs.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
+  dialogs.ChooseSaveFile = [](QWidget& parent, const std::string& current) {
     return SaveDataModelDialog(current, &parent);
   };
-  entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
-  entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
-  entryPoints.NewWindow = [] { NewDataModelWindow(); };
-  entryPoints.SelectTables = [](QWidget& parent, TStrings& references, TMxDatabaseItem& database) {
+  dialogs.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
+  dialogs.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
+  dialogs.NewWindow = [] { NewDataModelWindow(); };
+  dialogs.SelectTables = [](QWidget& parent, TStrings& references, TMxDatabaseItem& database) {
     return SelectTables(references, database, &parent);
   };
-  entryPoints.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
+  dialogs.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
     PrintDiagram(parent, graph, mode);
   };
-  entryPoints.ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
+  dialogs.ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
     return ProposeReadableNames(model, &parent);
   };
-  entryPoints.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines,
-                              const std::vector<TStringList>& earlier) {
+  dialogs.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines,
+                          const std::vector<TStringList>& earlier) {
     return ViewReport(title, lines, &parent, earlier);
   };
-  entryPoints.EditDatabaseParams = [](QWidget& parent, TMxDataModel& model) {
+  dialogs.EditDatabaseParams = [](QWidget& parent, TMxDataModel& model) {
     return EditDatabaseParams(model, &parent);
   };
-  entryPoints.ShowConfiguration = [](QWidget& parent) { return ShowConfiguration(&parent); };
-  // the proposals of the configuration window come from the installation settings
-  TIniComboBox::FileNameProvider() = [] {
-    const std::string root = RootDir();
-    return root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName);
-  };
-  entryPoints.EditTableProperties = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+  dialogs.ShowConfiguration = [](QWidget& parent) { return ShowConfiguration(&parent); };
+  dialogs.EditTableProperties = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
     return EditTableProperties(model, table, &parent);
   };
-  entryPoints.EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
+  dialogs.EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
     return EditEntities(model, table, &parent);
   };
-  // the diagram's link controls know no window: the editor goes over the active one
-  LinkEditorEntryPoint() = [](TGraphLink& link) {
-    return EditLink(link, QApplication::activeWindow());
-  };
-  entryPoints.EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+  dialogs.EditLink = [](QWidget& parent, TGraphLink& link) { return EditLink(link, &parent); };
+  dialogs.EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
     return EditUsersAndGroups(model, &parent);
   };
-  entryPoints.EditSets = [](QWidget& parent, TMxDataModel& model) {
-    return EditSets(model, &parent);
-  };
+  dialogs.EditSets = [](QWidget& parent, TMxDataModel& model) { return EditSets(model, &parent); };
+  return dialogs;
 }
 
 TfmDataModel* NewDataModelWindow() {
-  auto* window = new TfmDataModel;
+  auto* window = new TfmDataModel(AdminProgramDialogs());
   AddWorkingWindow(window);
   window->show();
   return window;
@@ -90,7 +79,11 @@ int RunAdminProgramWindows(int& argc, char** argv) {
   program.ApplicationName = kAdminProgramName;
   program.Title = kAdminProgramTitle;
   program.OpenFirstWindow = [document] {
-    InstallDataModelEntryPoints();
+    // the proposals of the configuration window come from the installation settings
+    TIniComboBox::FileNameProvider() = [] {
+      const std::string root = RootDir();
+      return root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName);
+    };
     TfmDataModel* window = NewDataModelWindow();
     if (document.Kind == TFirstDocument::fdDataModel) {
       window->OpenModel(document.FileName);

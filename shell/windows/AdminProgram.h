@@ -4,6 +4,7 @@
 namespace sorbelin {
 
 class TfmDataModel;
+struct TDataModelDialogs;
 
 // The application title of the administration program.
 inline constexpr const char* kAdminProgramTitle = "Sorbelin Administration";
@@ -13,9 +14,10 @@ inline constexpr const char* kAdminProgramTitle = "Sorbelin Administration";
 // the program ends when the last window is closed. Answers the exit status.
 int RunAdminProgramWindows(int& argc, char** argv);
 
-// Gives the data model windows the dialogs and windows they open.
-void InstallDataModelEntryPoints();
-// Makes an empty data model window a working window and shows it.
+// The dialogs and windows of the program that a data model window opens.
+TDataModelDialogs AdminProgramDialogs();
+// Makes an empty data model window with the program's dialogs a working window and shows
+// it.
 TfmDataModel* NewDataModelWindow();
 
 }  // namespace sorbelin

@@ -18,49 +18,55 @@
 
 namespace sorbelin {
 
-void InstallDesignerEntryPoints() {
-  TfmQueryDesigner::TEntryPoints& entryPoints = TfmQueryDesigner::EntryPoints();
-  entryPoints.ChooseQueryFile = [](QWidget& parent) { return OpenQueryDialog(&parent); };
-  entryPoints.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
-  entryPoints.ChooseSaveFile = [](QWidget& parent, const std::string& current) {
-    return SaveQueryDialog(current, &parent);
-  };
-  entryPoints.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
-  entryPoints.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
-  entryPoints.NewWindow = [] { NewQueryDesigner(); };
-  Services().OpenNewQueryWindow = [] { NewQueryDesigner(); };
-  entryPoints.EditFieldFormula = [](QWidget& parent, TMxQuery& query, int stepId,
-                                    TMxDataModel& model, TMxQueryField& field) {
-    return EditFieldFormula(&query, stepId, &model, field, &parent);
-  };
-  entryPoints.EditFieldFilter = [](QWidget& parent, TMxQuery& query, int stepId,
-                                   TMxQueryField& field) {
-    return EditFieldFilter(query, stepId, field, &parent);
-  };
-  entryPoints.EditStepCriteria = [](QWidget& parent, TMxQueryStep& step) {
-    return EditStepCriteria(step, &parent);
-  };
-  entryPoints.EditParams = [](QWidget& parent, const std::string& /*caption*/, TMxDataModel* model,
-                              TMxParamControlList& controls, TMxParamList& params) {
-    return EditParameters(&parent, model, controls, params);
-  };
-  FormulaEditorEntryPoints().EditParams = [](QWidget& parent, const std::string& /*caption*/,
-                                             const std::string& /*stepName*/, TMxDataModel* model,
-                                             TMxParamControlList& controls, TMxParamList& params) {
-    return EditParameters(&parent, model, controls, params);
-  };
-  TParamDesignEntryPoints& paramDesign = ParamDesignEntryPoints();
-  paramDesign.EditControlProperties = [](QWidget& parent, TMxParamControl& control,
-                                         TMxParamList& params, TMxDataModel* model) {
+TParamDesignDialogs ParamDesignDialogs() {
+  TParamDesignDialogs dialogs;
+  dialogs.EditControlProperties = [](QWidget& parent, TMxParamControl& control,
+                                     TMxParamList& params, TMxDataModel* model) {
     return EditParamControlProperties(control, params, model, &parent);
   };
-  paramDesign.EditParamType = [](QWidget& parent, std::string& name, TParamType& type) {
+  dialogs.EditParamType = [](QWidget& parent, std::string& name, TParamType& type) {
     return EditParamType(name, type, &parent);
   };
+  return dialogs;
+}
+
+TDesignerDialogs QueryProgramDialogs() {
+  TDesignerDialogs dialogs;
+  dialogs.ChooseQueryFile = [](QWidget& parent) { return OpenQueryDialog(&parent); };
+  dialogs.ChooseDataModelFile = [](QWidget& parent) { return OpenDataModelDialog(&parent); };
+  dialogs.ChooseSaveFile = [](QWidget& parent, const std::string& current) {
+    return SaveQueryDialog(current, &parent);
+  };
+  dialogs.ShowAbout = [](QWidget& parent) { ShowAbout(&parent); };
+  dialogs.EditOptions = [](QWidget& parent) { EditOptions(&parent); };
+  dialogs.NewWindow = [] { NewQueryDesigner(); };
+  // the formula editor makes the parameters it needs in the parameter editor
+  TFormulaDialogs formula;
+  formula.EditParams = [](QWidget& parent, const std::string& /*caption*/,
+                          const std::string& /*stepName*/, TMxDataModel* model,
+                          TMxParamControlList& controls, TMxParamList& params) {
+    return EditParameters(&parent, model, controls, params, ParamDesignDialogs());
+  };
+  dialogs.EditFieldFormula = [formula](QWidget& parent, TMxQuery& query, int stepId,
+                                       TMxDataModel& model, TMxQueryField& field) {
+    return EditFieldFormula(&query, stepId, &model, field, &parent, formula);
+  };
+  dialogs.EditFieldFilter = [formula](QWidget& parent, TMxQuery& query, int stepId,
+                                      TMxQueryField& field) {
+    return EditFieldFilter(query, stepId, field, &parent, formula);
+  };
+  dialogs.EditStepCriteria = [formula](QWidget& parent, TMxQueryStep& step) {
+    return EditStepCriteria(step, &parent, formula);
+  };
+  dialogs.EditParams = [](QWidget& parent, const std::string& /*caption*/, TMxDataModel* model,
+                          TMxParamControlList& controls, TMxParamList& params) {
+    return EditParameters(&parent, model, controls, params, ParamDesignDialogs());
+  };
+  return dialogs;
 }
 
 TfmQueryDesigner* NewQueryDesigner() {
-  auto* window = new TfmQueryDesigner;
+  auto* window = new TfmQueryDesigner(QueryProgramDialogs());
   AddWorkingWindow(window);
   window->show();
   return window;
@@ -84,7 +90,7 @@ int RunQueryProgramWindows(int& argc, char** argv) {
   program.ApplicationName = kQueryProgramName;
   program.Title = kQueryProgramTitle;
   program.OpenFirstWindow = [document] {
-    InstallDesignerEntryPoints();
+    Services().OpenNewQueryWindow = [] { NewQueryDesigner(); };
     // a run asks its parameters in the dialog its author drew
     if (!Services().Prompt) Services().Prompt = PromptParamControls;
     TfmQueryDesigner* window = NewQueryDesigner();

@@ -7,6 +7,8 @@
 namespace sorbelin {
 
 class TfmQueryDesigner;
+struct TDesignerDialogs;
+struct TParamDesignDialogs;
 
 // The application title of the query program.
 inline constexpr const char* kQueryProgramTitle = "Sorbelin";
@@ -16,10 +18,14 @@ inline constexpr const char* kQueryProgramTitle = "Sorbelin";
 // the program ends when the last working window is closed. Answers the exit status.
 int RunQueryProgramWindows(int& argc, char** argv);
 
-// Gives the designer windows the dialogs they open (file choices, About, options) and
-// their way to open another window.
-void InstallDesignerEntryPoints();
-// Makes an empty designer window a working window (AddWorkingWindow) and shows it.
+// The dialogs of the program that a designer window opens (file choices, About, options,
+// the formula and parameter editors) and its way to open another window.
+TDesignerDialogs QueryProgramDialogs();
+// The dialogs of the parameter editor's surface (a control's properties, a parameter's
+// type).
+TParamDesignDialogs ParamDesignDialogs();
+// Makes an empty designer window with the program's dialogs a working window
+// (AddWorkingWindow) and shows it.
 TfmQueryDesigner* NewQueryDesigner();
 // Opens the document the command line names in `window` (nothing for none).
 bool OpenFirstDocument(TfmQueryDesigner& window, const TFirstDocument& document);

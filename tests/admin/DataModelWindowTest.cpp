@@ -73,30 +73,25 @@ class DataModelWindowTest : public DemoTest {
       password = "admin";
       return true;
     };
-    TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
-                                                  TMxDatabaseItem& database) {
+    TDataModelDialogs dialogs;
+    dialogs.SelectTables = [](QWidget& parent, TStrings& references, TMxDatabaseItem& database) {
       return SelectTables(references, database, &parent);
     };
     // the windows the program gives it (a test that opens them answers them)
-    TfmDataModel::EntryPoints().ViewReport = [](QWidget& parent, const std::string& title,
-                                                const TStrings& lines,
-                                                const std::vector<TStringList>& earlier) {
+    dialogs.ViewReport = [](QWidget& parent, const std::string& title, const TStrings& lines,
+                            const std::vector<TStringList>& earlier) {
       return ViewReport(title, lines, &parent, earlier);
     };
-    TfmDataModel::EntryPoints().PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
+    dialogs.PrintDiagram = [](QWidget& parent, TGraph& graph, int mode) {
       PrintDiagram(parent, graph, mode);
     };
-    TfmDataModel::EntryPoints().ChooseSaveFile = [this](QWidget&, const std::string&) {
-      return saveAs_;
-    };
-    window_ = std::make_unique<TfmDataModel>();
+    dialogs.ChooseSaveFile = [this](QWidget&, const std::string&) { return saveAs_; };
+    window_ = std::make_unique<TfmDataModel>(std::move(dialogs));
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
   void TearDown() override {
     window_.reset();
-    TfmDataModel::EntryPoints() = {};
-    LinkEditorEntryPoint() = {};
     SetQueryGlobal(nullptr);
     DemoTest::TearDown();
   }
@@ -347,9 +342,8 @@ TEST_F(DataModelWindowTest, TheTableAnalysisShowsItsReportWhichTheViewerMayClear
   size_t earlierCount = 0;
   std::string earlierFirst;
   bool clear = false;
-  TfmDataModel::EntryPoints().ViewReport = [&](QWidget&, const std::string& caption,
-                                               const TStrings& lines,
-                                               const std::vector<TStringList>& earlier) {
+  window_->Dialogs().ViewReport = [&](QWidget&, const std::string& caption, const TStrings& lines,
+                                      const std::vector<TStringList>& earlier) {
     title = caption;
     shown.clear();
     for (int i = 0; i < lines.Count(); ++i) shown.push_back(lines[i]);
@@ -593,7 +587,7 @@ TEST_F(DataModelWindowTest, ANewModelOfTwoLinkedTablesRunsInTheQueryProgram) {
 
   // the link editor stands in for the link window: it pairs the customer numbers
   int edited = 0;
-  LinkEditorEntryPoint() = [&edited](TGraphLink& control) {
+  window_->Dialogs().EditLink = [&edited](QWidget&, TGraphLink& control) {
     ++edited;
     TMxLink& link = *control.Link();
     link.LinkType = ltOneToMany;
@@ -693,22 +687,21 @@ void WhenChoosing(const QStringList& names) {
 // user's login: the customer without orders is there thanks to the outer join, and a
 // wrong password runs nothing.
 TEST_F(DataModelWindowTest, AWholeModelBuiltThroughTheWindowsRunsWithItsUsersLogin) {
-  TfmDataModel::EntryPoints().EditTableProperties = [](QWidget& parent, TMxDataModel& model,
-                                                       TMxTable* table) {
+  window_->Dialogs().EditTableProperties = [](QWidget& parent, TMxDataModel& model,
+                                              TMxTable* table) {
     return EditTableProperties(model, table, &parent);
   };
-  TfmDataModel::EntryPoints().EditEntities = [](QWidget& parent, TMxDataModel& model,
-                                                TMxTable* table) {
+  window_->Dialogs().EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
     return EditEntities(model, table, &parent);
   };
-  TfmDataModel::EntryPoints().EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+  window_->Dialogs().EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
     return EditUsersAndGroups(model, &parent);
   };
-  TfmDataModel::EntryPoints().EditSets = [](QWidget& parent, TMxDataModel& model) {
+  window_->Dialogs().EditSets = [](QWidget& parent, TMxDataModel& model) {
     return EditSets(model, &parent);
   };
-  LinkEditorEntryPoint() = [](TGraphLink& link) {
-    return EditLink(link, QApplication::activeWindow());
+  window_->Dialogs().EditLink = [](QWidget& parent, TGraphLink& link) {
+    return EditLink(link, &parent);
   };
   // a customer who never ordered, which only an outer join shows
   sqlite3* db = nullptr;

@@ -564,16 +564,20 @@ TEST_F(DiagramTest, KeysMoveTheSelectionBetweenBoxes) {
 // Who answers the link editor's call during a test, and what it saw.
 class LinkEditorScope {
  public:
-  explicit LinkEditorScope(std::optional<bool> answer) {
+  LinkEditorScope(TGraph& graph, std::optional<bool> answer) : graph_(graph) {
     if (answer)
-      LinkEditorEntryPoint() = [this, keep = *answer](TGraphLink& link) {
+      graph_.SetLinkEditor([this, keep = *answer](TGraphLink& link) {
         masters.push_back(link.MasterBox());
         details.push_back(link.DetailBox());
         return keep;
-      };
+      });
   }
-  ~LinkEditorScope() { LinkEditorEntryPoint() = nullptr; }
+  // the editor answers into this scope: it goes with it
+  ~LinkEditorScope() { graph_.SetLinkEditor(nullptr); }
   std::vector<TGraphTable*> masters, details;
+
+ private:
+  TGraph& graph_;
 };
 
 TEST_F(DiagramTest, DraggingFromOneBoxToAnotherMakesALinkTheEditorKeeps) {
@@ -587,7 +591,7 @@ TEST_F(DiagramTest, DraggingFromOneBoxToAnotherMakesALinkTheEditorKeeps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     graph.SetModel(SmallModel());
-    LinkEditorScope editor(c.editor);
+    LinkEditorScope editor(graph, c.editor);
     TRecordingMessages messages;
     TGraphTable& source = BoxOf(3);  // C becomes the master of D
     AddShownTable(4, "D", 700, 300, 1, {"K"});
@@ -645,7 +649,7 @@ TEST_F(DiagramTest, ASecondMasterIsDrawnAndShownWithTheFirst) {
 
 TEST_F(DiagramTest, ALinkBetweenLinkedTablesOrToItselfIsRefusedWithItsReason) {
   graph.SetModel(SmallModel());
-  LinkEditorScope editor(true);
+  LinkEditorScope editor(graph, true);
   struct Case {
     const char* what;
     int from, to;
@@ -673,10 +677,9 @@ TEST_F(DiagramTest, ALinkBetweenLinkedTablesOrToItselfIsRefusedWithItsReason) {
 TEST_F(DiagramTest, AnEditorsErrorIsShownAndTheLinkGoes) {
   graph.SetModel(SmallModel());
   AddShownTable(4, "D", 700, 300, 1, {"K"});
-  LinkEditorEntryPoint() = [](TGraphLink&) -> bool { throw Exception("Champ K inconnu"); };
+  graph.SetLinkEditor([](TGraphLink&) -> bool { throw Exception("Champ K inconnu"); });
   TRecordingMessages messages;
   Drag(LinesOf(BoxOf(3)), LinesOf(BoxOf(4)));
-  LinkEditorEntryPoint() = nullptr;
   EXPECT_EQ(messages.warnings,
             std::vector<std::string>{"Ne peut lier C à Table D:\rChamp K inconnu"});
   EXPECT_EQ(graph.Model()->TLinks->Count(), 2);
@@ -686,7 +689,7 @@ TEST_F(DiagramTest, AnEditorsErrorIsShownAndTheLinkGoes) {
 
 TEST_F(DiagramTest, DroppingOnNothingOrBarelyMovingDoesNothing) {
   graph.SetModel(SmallModel());
-  LinkEditorScope editor(true);
+  LinkEditorScope editor(graph, true);
   TRecordingMessages messages;
   TGraphTable& a = BoxOf(1);
   QPoint cases[] = {{800, 550}, LinesOf(a) + QPoint(2, 3)};
@@ -728,7 +731,8 @@ TEST_F(DiagramTest, TheRightButtonOpensTheMenuOfTheTitleOrOfTheSurface) {
 TEST_F(DiagramTest, FollowsTheModelsChanges) {
   graph.SetModel(SmallModel());
   int resyncs = 0;
-  graph.OnResync = [&resyncs] { ++resyncs; };
+  QObject counter;  // the connection ends with the test, before the diagram
+  QObject::connect(&graph, &TGraph::Resynced, &counter, [&resyncs] { ++resyncs; });
   TMxDataModel& model = *graph.Model();
   ASSERT_EQ(graph.BoxCount(), 3);
   ASSERT_EQ(graph.LinkCount(), 2);

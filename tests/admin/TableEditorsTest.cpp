@@ -143,27 +143,22 @@ class TableEditorsTest : public DemoTest {
       password = "admin";
       return true;
     };
-    // the editors registered as the program registers them
-    TfmDataModel::EntryPoints().EditTableProperties = [](QWidget& parent, TMxDataModel& model,
-                                                         TMxTable* table) {
+    // the editors given as the program gives them
+    TDataModelDialogs dialogs;
+    dialogs.EditTableProperties = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
       return EditTableProperties(model, table, &parent);
     };
-    TfmDataModel::EntryPoints().EditEntities = [](QWidget& parent, TMxDataModel& model,
-                                                  TMxTable* table) {
+    dialogs.EditEntities = [](QWidget& parent, TMxDataModel& model, TMxTable* table) {
       return EditEntities(model, table, &parent);
     };
-    LinkEditorEntryPoint() = [](TGraphLink& link) {
-      return EditLink(link, QApplication::activeWindow());
-    };
-    window_ = std::make_unique<TfmDataModel>();
+    dialogs.EditLink = [](QWidget& parent, TGraphLink& link) { return EditLink(link, &parent); };
+    window_ = std::make_unique<TfmDataModel>(std::move(dialogs));
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     ASSERT_TRUE(window_->OpenModel(InstallDir() + "/DEMO.MDD"));
   }
   void TearDown() override {
     window_.reset();
-    TfmDataModel::EntryPoints() = {};
-    LinkEditorEntryPoint() = {};
     SetQueryGlobal(nullptr);
     DemoTest::TearDown();
   }
@@ -715,8 +710,8 @@ TEST_F(TableEditorsTest, ATableFileOfADirectoryIsAddedToANewModel) {
   }
   std::filesystem::rename(directory + "/CLIENTS.DBF", directory + "/Clients.dbf");
   WriteBytes(directory + "/LISEZMOI", "pas une table");
-  TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
-                                                TMxDatabaseItem& database) {
+  window_->Dialogs().SelectTables = [](QWidget& parent, TStrings& references,
+                                       TMxDatabaseItem& database) {
     return SelectTables(references, database, &parent);
   };
 

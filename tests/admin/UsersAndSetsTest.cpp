@@ -89,7 +89,6 @@ class UsersAndSetsTest : public DemoTest {
     // what the formula editor's test loads
     SQLFunctions().Clear();
     SetQueryGlobal(nullptr);
-    TfmDataModel::EntryPoints() = {};
     DemoTest::TearDown();
   }
 
@@ -573,14 +572,13 @@ TEST_F(UsersAndSetsTest, TheDataModelWindowOpensTheWindowsThroughItsCommands) {
     password = "admin";
     return true;
   };
-  TfmDataModel::EntryPoints().EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
+  TDataModelDialogs dialogs;
+  dialogs.EditUsersAndGroups = [](QWidget& parent, TMxDataModel& model) {
     return EditUsersAndGroups(model, &parent);
   };
-  TfmDataModel::EntryPoints().EditSets = [](QWidget& parent, TMxDataModel& model) {
-    return EditSets(model, &parent);
-  };
+  dialogs.EditSets = [](QWidget& parent, TMxDataModel& model) { return EditSets(model, &parent); };
   {
-    TfmDataModel window;
+    TfmDataModel window(std::move(dialogs));
     ASSERT_TRUE(window.OpenModel(InstallDir() + "/DEMO.MDD"));
     struct Command {
       const char* Action;

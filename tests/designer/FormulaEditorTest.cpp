@@ -38,7 +38,6 @@ class FormulaEditorTest : public DemoTest {
     LoadDemoQuery();
   }
   void TearDown() override {
-    FormulaEditorEntryPoints() = {};
     SQLFunctions().Clear();
     DemoTest::TearDown();
     SetQueryGlobal(nullptr);
@@ -285,26 +284,27 @@ TEST_F(FormulaEditorTest, EachCheckMessageIsShownForItsFormula) {
 TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
   // the parameter editor, standing in: a new text parameter and its prompt control
   int editorCalls = 0;
-  FormulaEditorEntryPoints().EditParams =
-      [&editorCalls](QWidget&, const std::string& caption, const std::string& stepName,
-                     TMxDataModel* model, TMxParamControlList& controls, TMxParamList& params) {
-        EXPECT_NE(model, nullptr);
-        ++editorCalls;
-        EXPECT_EQ(caption, "Paramètres");
-        EXPECT_EQ(stepName, "Ventes par client");
-        TMxParam* added = params.Add();
-        added->SetId(params.NextId());
-        added->SetName("Quartier");
-        added->ParamType = ptString;
-        controls.Add()->SetParamName("Quartier");
-        return true;
-      };
+  TFormulaDialogs dialogs;
+  dialogs.EditParams = [&editorCalls](QWidget&, const std::string& caption,
+                                      const std::string& stepName, TMxDataModel* model,
+                                      TMxParamControlList& controls, TMxParamList& params) {
+    EXPECT_NE(model, nullptr);
+    ++editorCalls;
+    EXPECT_EQ(caption, "Paramètres");
+    EXPECT_EQ(stepName, "Ventes par client");
+    TMxParam* added = params.Add();
+    added->SetId(params.NextId());
+    added->SetName("Quartier");
+    added->ParamType = ptString;
+    controls.Add()->SetParamName("Quartier");
+    return true;
+  };
   TMxQueryField& city = StepField("Ville");
   const std::vector<uint8_t> filterBefore = StreamBytes(*city.FormulaList);
   const std::vector<uint8_t> paramsBefore = StreamBytes(*query_->Params);
   const std::vector<uint8_t> controlsBefore = StreamBytes(*query_->ParamControls);
 
-  auto edit = [this, &city](bool confirm) {
+  auto edit = [this, &city, &dialogs](bool confirm) {
     WhenModal("fmFormula", [confirm](QWidget& window) {
       EXPECT_EQ(FormulaRows(window), (std::vector<std::string>{"=", "[Ville]", "--fin--"}));
       auto& params = Control<QListWidget>(window, "plbParams");
@@ -322,7 +322,7 @@ TEST_F(FormulaEditorTest, CancelLeavesTheFilterAndTheParametersAsTheyWere) {
       if (confirm) SaveScreenshot(window, "formula_editor_filter_parameters");
       Click(window, confirm ? "btOk" : "btCancel");
     });
-    return EditFieldFilter(*query_, FirstStep().Id(), city);
+    return EditFieldFilter(*query_, FirstStep().Id(), city, nullptr, dialogs);
   };
 
   EXPECT_FALSE(edit(false));

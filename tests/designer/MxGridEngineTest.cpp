@@ -16,6 +16,7 @@
 
 #include "designer/MxGrid.h"
 #include "drivers/sqlite/BdeSession.h"
+#include "tests/designer/DatasetColumns.h"
 #include "tests/designer/FakeDatasets.h"
 #include "tests/drivers/EngineTestSupport.h"
 #include "tests/windows/WindowTestSupport.h"
@@ -54,31 +55,12 @@ class MxGridEngineTest : public EngineTest {
     EngineTest::TearDown();
   }
 
-  // One column per column of the dataset, answered as the step editor does.
+  // One column per column of the dataset, as wide as its values, as the step editor's.
   void ColumnsOf(TIMxDataset& dataset) {
-    for (int i = 0; i < dataset.FieldCount(); ++i) {
-      columns_.push_back(std::make_unique<TMxItem>(nullptr));
-      grid_->Columns().Append(columns_.back().get());
-    }
-    grid_->OnGetInfo = [](TMxGrid& grid, int col, TMxGridDrawInfoKind kind) {
-      TIMxDataset* shown = grid.Dataset();
-      switch (kind) {
-        case dikWidth:
-          grid.DrawInfo().Width = shown ? std::clamp(shown->FieldDisplayWidth(col), 4, 30) *
-                                                  grid.fontMetrics().averageCharWidth() +
-                                              8
-                                        : 50;
-          break;
-        case dikTitle:
-          grid.DrawInfo().Text = shown ? shown->FieldName(col) : "";
-          break;
-        case dikCell:
-          grid.DrawInfo().Text = shown->FieldValue(col);
-          break;
-        case dikColors:
-          break;
-      }
-    };
+    const int letter = grid_->fontMetrics().averageCharWidth();
+    columns_ = ShowDatasetColumns(*grid_, dataset.FieldCount(), [&dataset, letter](int index) {
+      return std::clamp(dataset.FieldDisplayWidth(index), 4, 30) * letter + 8;
+    });
   }
 
   std::string Cell(int row, int column) {
@@ -87,7 +69,7 @@ class MxGridEngineTest : public EngineTest {
 
   QWidget window_;
   TMxGrid* grid_ = nullptr;
-  std::vector<std::unique_ptr<TMxItem>> columns_;
+  std::vector<std::unique_ptr<TMxGridColumn>> columns_;
 };
 
 TEST_F(MxGridEngineTest, ShowsTheDemoOrdersWithTheirCustomers) {

@@ -1,7 +1,7 @@
 // The data grid as a user scrolls it: rows read only as far as the view goes, the number
-// of rows learnt at the end of the result and never counted, the owner's answers for
-// widths and texts (and the defaults without them), failures while drawing, and several
-// views of one dataset.
+// of rows learnt at the end of the result and never counted, the columns' answers for
+// widths and texts (and the defaults of columns that describe nothing), failures while
+// drawing, and several views of one dataset.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "designer/MxGrid.h"
+#include "tests/designer/DatasetColumns.h"
 #include "tests/designer/FakeDatasets.h"
 #include "tests/framework/SettingsTestSupport.h"
 #include "tests/windows/WindowTestSupport.h"
@@ -34,29 +35,24 @@ class MxGridTest : public ::testing::Test {
 
   TMxGrid& Grid() { return *window_.findChild<TMxGrid*>("grdData"); }
 
+  // Columns that describe nothing: the grid's defaults.
   void AddColumns(TMxGrid& grid, int count) {
+    std::vector<TMxGridColumn*> shown;
     for (int i = 0; i < count; ++i) {
-      columns_.push_back(std::make_unique<TMxItem>(nullptr));
-      grid.Columns().Append(columns_.back().get());
+      columns_.push_back(std::make_unique<TMxGridColumn>());
+      shown.push_back(columns_.back().get());
     }
+    grid.SetColumns(shown);
   }
-  // The owner's answers, as the step editor gives them: the dataset's column texts.
-  static void AnswerFromDataset(TMxGrid& grid) {
-    grid.OnGetInfo = [](TMxGrid& sender, int col, TMxGridDrawInfoKind kind) {
-      switch (kind) {
-        case dikWidth:
-          sender.DrawInfo().Width = 70;
-          break;
-        case dikTitle:
-          sender.DrawInfo().Text = sender.Dataset() ? sender.Dataset()->FieldName(col) : "";
-          break;
-        case dikCell:
-          sender.DrawInfo().Text = sender.Dataset()->FieldValue(col);
-          break;
-        case dikColors:
-          break;
-      }
-    };
+  // The grid's columns become the dataset's, as the step editor's fields are.
+  void AnswerFromDataset(TMxGrid& grid) {
+    for (auto& column : ShowDatasetColumns(grid, grid.ColumnCount()))
+      columns_.push_back(std::move(column));
+  }
+  // What the grid tells of its rows goes into told_ while `scope` lives.
+  void FollowRows(QObject& scope) {
+    QObject::connect(&Grid(), &TMxGrid::RowsChanged, &scope,
+                     [this](int lastRow) { told_.push_back(lastRow); });
   }
   void Show() {
     window_.show();
@@ -73,15 +69,16 @@ class MxGridTest : public ::testing::Test {
   // what the grid told its owner; it outlives the grid, which tells it when the test's
   // dataset goes
   std::vector<int> told_;
+  std::vector<std::unique_ptr<TMxGridColumn>> columns_;  // outlive the grid
   QWidget window_;
-  std::vector<std::unique_ptr<TMxItem>> columns_;
 };
 
 TEST_F(MxGridTest, AThreeRowDatasetGivesThreeRowsAndTellsTheOwnerTheLastRowIsTwo) {
   TFakeDataset dataset(3, 2);
   AddColumns(Grid(), 2);
   AnswerFromDataset(Grid());
-  Grid().OnRowsChanged = [this](TMxGrid&, int lastRow) { told_.push_back(lastRow); };
+  QObject scope;
+  FollowRows(scope);
   Grid().AttachDataset(&dataset);
   Show();
   Key(Qt::Key_End, Qt::ControlModifier);
@@ -126,7 +123,8 @@ TEST_F(MxGridTest, ReadsOnlyAsFarAsTheUserScrollsAndNeverCounts) {
   TFakeDataset dataset(10000, 2);
   AddColumns(Grid(), 2);
   AnswerFromDataset(Grid());
-  Grid().OnRowsChanged = [this](TMxGrid&, int lastRow) { told_.push_back(lastRow); };
+  QObject scope;
+  FollowRows(scope);
   Grid().AttachDataset(&dataset);
   Show();
   Grid().setFocus();
@@ -208,16 +206,25 @@ TEST_F(MxGridTest, AFailureOfTheDatasetDetachesItAndIsShown) {
   EXPECT_EQ(messages.warnings, (std::vector<std::string>{"row 600 lost"}));
 }
 
-TEST_F(MxGridTest, AnErrorOfTheOwnerWhileCellsAreDrawnDetachesTheDatasetAndIsPassedOn) {
+TEST_F(MxGridTest, AnErrorOfAColumnWhileCellsAreDrawnDetachesTheDatasetAndIsPassedOn) {
   RecordingHandler messages;
   TFakeDataset dataset(50, 2);
-  AddColumns(Grid(), 2);
-  bool fail = false;
-  Grid().OnGetInfo = [&fail](TMxGrid& grid, int col, TMxGridDrawInfoKind kind) {
-    if (kind != dikCell) return;
-    if (fail) throw std::runtime_error("the owner lost its field");
-    grid.DrawInfo().Text = grid.Dataset()->FieldValue(col);
+  // a column whose owner lost its field once the rows are shown
+  class TFailingColumn : public TMxGridColumn {
+   public:
+    TFailingColumn(int index, const bool& fail) : index_(index), fail_(fail) {}
+    std::string GridText(TIMxDataset& rows) const override {
+      if (fail_) throw std::runtime_error("the owner lost its field");
+      return rows.FieldValue(index_);
+    }
+
+   private:
+    int index_;
+    const bool& fail_;
   };
+  bool fail = false;
+  TFailingColumn first(0, fail), second(1, fail);
+  Grid().SetColumns({&first, &second});
   Grid().AttachDataset(&dataset);
   Show();
   fail = true;
@@ -229,7 +236,7 @@ TEST_F(MxGridTest, AnErrorOfTheOwnerWhileCellsAreDrawnDetachesTheDatasetAndIsPas
   ASSERT_EQ(messages.errors.size(), 1u);
   EXPECT_NE(messages.errors[0].find("the owner lost its field"), std::string::npos);
   Grid().grab();  // and it draws without rows
-  Grid().OnGetInfo = nullptr;
+  Grid().SetColumns({});
 }
 
 TEST_F(MxGridTest, AGridFollowsTheDatasetWhenAnotherViewMovesIt) {
@@ -269,24 +276,25 @@ TEST_F(MxGridTest, AnEmptyResultHasNoRowsAndSaysSo) {
   AddColumns(Grid(), 2);
   AnswerFromDataset(Grid());
   std::vector<bool> known;
-  Grid().OnRowsChanged = [this, &known](TMxGrid& grid, int lastRow) {
+  QObject scope;  // goes before `known`
+  QObject::connect(&Grid(), &TMxGrid::RowsChanged, &scope, [this, &known](int lastRow) {
     told_.push_back(lastRow);
-    known.push_back(grid.RowsKnown());
-  };
+    known.push_back(Grid().RowsKnown());
+  });
   Grid().AttachDataset(&dataset);
   Show();
   EXPECT_EQ(Grid().model()->rowCount(), 0);
   EXPECT_EQ(told_, (std::vector<int>{-1, -1}));
   EXPECT_EQ(known, (std::vector<bool>{false, true}));  // not known yet, then none at all
   EXPECT_EQ(Grid().statusTip().toStdString(), "0 Enregistrements");
-  Grid().OnRowsChanged = nullptr;
 }
 
 TEST_F(MxGridTest, RowsResetToAKnownLastRowKeepTheCurrentRowClamped) {
   TFakeDataset dataset(100, 1);
   AddColumns(Grid(), 1);
   AnswerFromDataset(Grid());
-  Grid().OnRowsChanged = [this](TMxGrid&, int lastRow) { told_.push_back(lastRow); };
+  QObject scope;
+  FollowRows(scope);
   Grid().AttachDataset(&dataset);
   Show();
   Grid().setCurrentIndex(Grid().model()->index(50, 0));
@@ -316,7 +324,7 @@ TEST_F(MxGridTest, TheRowNumberColumnIsIndicatorWidthWideAndEmptyWithoutRows) {
   Grid().AttachDataset(&dataset);
   EXPECT_EQ(Grid().model()->headerData(4, Qt::Vertical).toInt(), 5);
   // no data column: no rows either
-  Grid().Columns().Clear();
+  Grid().SetColumns({});
   Grid().RebuildColumns();
   EXPECT_EQ(Grid().model()->columnCount(), 0);
   EXPECT_EQ(Grid().model()->rowCount(), 1);

@@ -340,8 +340,8 @@ class ParamEditorTest : public DemoTest {
     LoadQueryReferenceTables();
     LoadDemoQuery();
     // the properties stand-in configures a list as typed values, the way the dialog does
-    ParamDesignEntryPoints().EditControlProperties = [this](QWidget&, TMxParamControl& control,
-                                                            TMxParamList&, TMxDataModel*) {
+    dialogs_.EditControlProperties = [this](QWidget&, TMxParamControl& control, TMxParamList&,
+                                            TMxDataModel*) {
       ++propertiesShown_;
       if (!configure_) return false;
       control.SetTableId(-1);
@@ -352,13 +352,12 @@ class ParamEditorTest : public DemoTest {
     };
   }
   void TearDown() override {
-    ParamDesignEntryPoints() = {};
     DemoTest::TearDown();
     SetQueryGlobal(nullptr);
   }
   std::unique_ptr<TfmParamEditor> OpenEditor() {
     auto editor = std::make_unique<TfmParamEditor>(query_->DataModel(), *query_->ParamControls,
-                                                   *query_->Params);
+                                                   *query_->Params, dialogs_);
     editor->show();
     return editor;
   }
@@ -374,6 +373,8 @@ class ParamEditorTest : public DemoTest {
       if (action->objectName() == name) action->trigger();
   }
   int propertiesShown_ = 0;
+  // the dialogs the editor opens: stand-ins the tests set
+  TParamDesignDialogs dialogs_;
   bool configure_ = true;
 };
 
@@ -476,7 +477,7 @@ TEST_F(ParamEditorTest, ADeletedParameterLeavesItsControlsToTheCheck) {
 TEST_F(ParamEditorTest, NewParametersAreNamedAndTypedInTheirDialog) {
   std::vector<std::string> shown;
   bool confirm = true;
-  ParamDesignEntryPoints().EditParamType = [&](QWidget&, std::string& name, TParamType& type) {
+  dialogs_.EditParamType = [&](QWidget&, std::string& name, TParamType& type) {
     shown.push_back(name);
     name = "Montant minimum";
     type = ptNumeric;

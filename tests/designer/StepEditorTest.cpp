@@ -135,8 +135,8 @@ class StepEditorTest : public DemoTest {
     coordinator_.SetStepEditor(editor_);
     coordinator_.SetEntityOutline(outline_);
     coordinator_.SetStepsListBox(steps_);
-    coordinator_.OnChange = [this](TMxQueryEditor&) { ++changes_; };
-    coordinator_.OnSQLChange = [this](TMxQueryEditor&) { ++sqlChanges_; };
+    QObject::connect(&coordinator_, &TMxQueryEditor::Changed, [this] { ++changes_; });
+    QObject::connect(&coordinator_, &TMxQueryEditor::SQLChanged, [this] { ++sqlChanges_; });
   }
 
   void TearDown() override {
@@ -273,7 +273,7 @@ TEST_F(StepEditorTest, BuildsTheDemoQuerysFirstStepAsAUserDoes) {
   EXPECT_EQ(EntityNames(Editor()), (std::vector<std::string>{"Commandes", "Clients"}));
   EXPECT_EQ(FieldNames(Editor()),
             (std::vector<std::string>{"Montant", "Ville", "Client", "Client depuis"}));
-  EXPECT_EQ(Grid().Columns().Count(), 4);
+  EXPECT_EQ(Grid().ColumnCount(), 4);
   EXPECT_NE(SqlOf(ShownStep()).find("\"SINCE\""), std::string::npos);
   SaveScreenshot(*window_, "step_editor_dropped");
 
@@ -321,7 +321,9 @@ TEST_F(StepEditorTest, BuildsTheDemoQuerysFirstStepAsAUserDoes) {
 
   // the city's filter, through the formula editor's door (the test stands in for it)
   int filterCalls = 0;
-  Editor().OnFormulaChange = [&](TMxStepEditor& editor) {
+  TMxStepEditor& editor = Editor();
+  QObject standIn;  // the connection ends with the test, before the editor
+  QObject::connect(&editor, &TMxStepEditor::FormulaEditAsked, &standIn, [&] {
     ++filterCalls;
     TMxQueryField& field = *editor.SelectedField()->Field();
     field.FormulaList->Add()->Operator = foEqual;
@@ -331,7 +333,7 @@ TEST_F(StepEditorTest, BuildsTheDemoQuerysFirstStepAsAUserDoes) {
     value->LongTypeId = 'A';
     UpdateFormulaLine(*field.FormulaList, ftFilter,
                       {query.Params.get(), editor.Step()->DataModel()});
-  };
+  });
   QTest::mouseClick(&Panel("Ville").FilterButton(), Qt::LeftButton);
   EXPECT_EQ(filterCalls, 1);
   EXPECT_EQ(Editor().SelectedField(), Editor().FindField("Ville"));
@@ -386,11 +388,15 @@ TEST_F(StepEditorTest, DroppingAFieldTheStepHasKeepsItsTotal) {
   EXPECT_NE(sql.find("GROUP BY"), std::string::npos) << sql;
 
   // renamed as another column, or as spaces: refused, the name stays
-  for (const char* wanted : {"produit", "   "}) {
-    Editor().OnFieldRename = [wanted](TMxStepEditor&, std::string& name) { name = wanted; };
+  std::string wanted;
+  QObject standIn;  // the connection ends with the test, before the editor
+  QObject::connect(&Editor(), &TMxStepEditor::FieldRenameAsked, &standIn,
+                   [this, &wanted](TVField& field) { Editor().SetFieldName(field, wanted); });
+  for (const char* name : {"produit", "   "}) {
+    wanted = name;
     QTest::mouseDClick(&Panel("Quantité"), Qt::LeftButton, Qt::NoModifier,
                        Panel("Quantité").NameLabel().geometry().center());
-    EXPECT_NE(Editor().FindField("Quantité"), nullptr) << wanted;
+    EXPECT_NE(Editor().FindField("Quantité"), nullptr) << name;
   }
   EXPECT_EQ(messages_.warnings,
             (std::vector<std::string>{"La colonne Produit de l'étape porte déjà ce nom.",
@@ -480,7 +486,7 @@ TEST_F(StepEditorTest, DeletingTheLastFieldOfAnEntityRemovesItsColumn) {
   EXPECT_EQ(EntityNames(Editor()), (std::vector<std::string>{"Clients"}));
   EXPECT_EQ(ShownStep().Entities->Count(), 1);
   EXPECT_EQ(Editor().SelectedField(), Editor().FindField("Client"));
-  EXPECT_EQ(Grid().Columns().Count(), 2);
+  EXPECT_EQ(Grid().ColumnCount(), 2);
   EXPECT_TRUE(query.Modified());
   EXPECT_EQ(SqlOf(ShownStep()).find("ORDERS"), std::string::npos);
 
@@ -492,7 +498,7 @@ TEST_F(StepEditorTest, DeletingTheLastFieldOfAnEntityRemovesItsColumn) {
   EXPECT_EQ(Editor().EntityCount(), 0);
   EXPECT_EQ(Editor().CurrentItem(), nullptr);
   EXPECT_TRUE(SqlOf(ShownStep()).empty());
-  EXPECT_EQ(Grid().Columns().Count(), 0);
+  EXPECT_EQ(Grid().ColumnCount(), 0);
 }
 
 // Customers and products of the demo have no common master (the orders are their common
@@ -568,7 +574,9 @@ TEST_F(StepEditorTest, WidthsCollapsingAndRefusedDrops) {
 
   // the indicator's edge dragged 20 pixels to the right: every column starts 20 later
   int selections = 0;
-  Editor().OnFieldSelect = [&selections](TMxStepEditor&) { ++selections; };
+  QObject counter;  // the connection ends with the test, before the editor
+  QObject::connect(&Editor(), &TMxStepEditor::FieldSelected, &counter,
+                   [&selections] { ++selections; });
   QWidget& indicator = *Editor().findChild<QWidget*>("spIndicator");
   const int firstLeft = Editor().Entity(0).Panel().x();
   QTest::mousePress(&indicator, Qt::LeftButton, Qt::NoModifier, QPoint(1, 5));
@@ -594,14 +602,14 @@ TEST_F(StepEditorTest, WidthsCollapsingAndRefusedDrops) {
   QTest::mouseClick(&customers.Panel().ExpandButton(), Qt::LeftButton);
   EXPECT_FALSE(customers.Expanded());
   EXPECT_EQ(customers.Panel().ExpandButton().text(), "+");
-  EXPECT_EQ(Grid().Columns().Count(), 2);
-  EXPECT_EQ(Grid().Columns().Items(0), &customers);
+  EXPECT_EQ(Grid().ColumnCount(), 2);
+  EXPECT_EQ(Grid().Column(0), static_cast<TMxGridColumn*>(&customers));
   EXPECT_LT(customers.ColumnsWidth(), 100);
   EXPECT_EQ(Grid().columnWidth(0), customers.ColumnsWidth());
   EXPECT_FALSE(city.Panel().isVisible());
   SaveScreenshot(*window_, "step_editor_collapsed");
   QTest::mouseClick(&customers.Panel().ExpandButton(), Qt::LeftButton);
-  EXPECT_EQ(Grid().Columns().Count(), 4);
+  EXPECT_EQ(Grid().ColumnCount(), 4);
   EXPECT_TRUE(city.Panel().isVisible());
 
   // a field dropped on a field of another entity, an entity on a field: refused
@@ -709,7 +717,8 @@ TEST_F(StepEditorTest, ShowsALoadedQueryStepByStep) {
   EXPECT_EQ(outline_->Entities(), &demo.Steps().Items(1)->DataModel()->CurrentEntities());
 
   // a renamed step renames its line; a new step gets its line; a removed one loses it
-  Editor().OnFieldRename = [](TMxStepEditor&, std::string& name) { name = "Meilleur client"; };
+  QObject::connect(&Editor(), &TMxStepEditor::FieldRenameAsked, &Editor(),
+                   [this](TVField& field) { Editor().SetFieldName(field, "Meilleur client"); });
   QTest::mouseDClick(&Panel("Client"), Qt::LeftButton, Qt::NoModifier,
                      Panel("Client").NameLabel().geometry().center());
   EXPECT_NE(Editor().FindField("Meilleur client"), nullptr);

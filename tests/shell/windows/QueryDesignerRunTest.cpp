@@ -83,7 +83,6 @@ class QueryDesignerRunTest : public DemoTest {
   }
   void TearDown() override {
     window_.reset();
-    TfmQueryDesigner::EntryPoints() = {};
     SetQueryGlobal(nullptr);
     DemoTest::TearDown();
   }
@@ -297,14 +296,16 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
   EXPECT_EQ(window_->StepEditor().FindField("Montant")->Field()->Total(), "sum");
 
   // the formula editor's door, the test standing in for the editor: city = [Ville]
-  window_->StepEditor().OnFormulaChange = [&query](TMxStepEditor& editor) {
+  TMxStepEditor& editor = window_->StepEditor();
+  QObject standIn;  // the connection ends with the test
+  QObject::connect(&editor, &TMxStepEditor::FormulaEditAsked, &standIn, [&query, &editor] {
     TMxQueryField& field = *editor.SelectedField()->Field();
     AddItem(*field.FormulaList, foEqual);
     TMxFormula* value = AddItem(*field.FormulaList, foVar, {}, 'A');
     value->VarId = query.Params->Items(0)->Id();
     UpdateFormulaLine(*field.FormulaList, ftFilter,
                       {query.Params.get(), editor.Step()->DataModel()});
-  };
+  });
   QTest::mouseClick(&Header("Ville").FilterButton(), Qt::LeftButton);
   const QString filterShown = Header("Ville").FilterLabel().text().trimmed();
   EXPECT_TRUE(filterShown.contains("Ville")) << filterShown.toStdString();
@@ -326,7 +327,7 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
   EXPECT_EQ(SqlShown(), demoSql) << "the statement view follows every edit";
 
   const std::string saved = InstallDir() + "/MA_DEMO.MQR";
-  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+  window_->Dialogs().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
     return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
@@ -364,7 +365,7 @@ TEST_F(QueryDesignerRunTest, BuildsTheDemoQuerysFirstStepSavesReopensAndRunsIt) 
 // reopened and run, and the rows are those of the same statement written by hand.
 TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFormulaEditor) {
   using namespace formula_window;
-  InstallDesignerEntryPoints();
+  window_->Dialogs() = QueryProgramDialogs();
   ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR")) << window_->LastError().toStdString();
   TMxQuery* query = window_->Query();
   auto* calc = window_->findChild<QAction*>("fbCalc");
@@ -442,7 +443,7 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
 
   // --- saved, reopened ---
   const std::string saved = InstallDir() + "/FORMULES.MQR";
-  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+  window_->Dialogs().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
     return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
@@ -499,7 +500,7 @@ TEST_F(QueryDesignerRunTest, WritesACalculatedFieldAndAStepCriterionThroughTheFo
 // reopened as it was laid out, and run with the answers chosen in the prompt window.
 TEST_F(QueryDesignerRunTest, APromptDesignedInTheEditorAsksTheRunsValues) {
   using namespace formula_window;
-  InstallDesignerEntryPoints();
+  window_->Dialogs() = QueryProgramDialogs();
   services_->Prompt = PromptParamControls;
   ASSERT_TRUE(window_->OpenQuery(InstallDir() + "/DEMO.MQR")) << window_->LastError().toStdString();
   auto* params = window_->findChild<QAction*>("fbParams");
@@ -579,7 +580,7 @@ TEST_F(QueryDesignerRunTest, APromptDesignedInTheEditorAsksTheRunsValues) {
 
   // saved and reopened: the controls stand where they were drawn
   const std::string saved = InstallDir() + "/INVITE.MQR";
-  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+  window_->Dialogs().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
     return std::string(saved);
   };
   window_->findChild<QAction*>("miSaveAs")->trigger();
@@ -1051,7 +1052,7 @@ TEST_F(QueryDesignerRunTest, ReportDesignedInTheTabsIsSavedReopenedAndPrintedByT
 
   // saved, reopened: the same bytes again
   const std::string saved = InstallDir() + "/RAPPORT.MQR";
-  TfmQueryDesigner::EntryPoints().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
+  window_->Dialogs().ChooseSaveFile = [&saved](QWidget&, const std::string&) {
     return std::string(saved);
   };
   ClickTab(pages, 1);

@@ -137,17 +137,19 @@ class QueryDesignerTest : public WindowProgramTest {
       return true;
     };
     Services().Prompt = StoredValuesPrompt();  // runs answer without the prompt window
-    InstallDesignerEntryPoints();
-    TfmQueryDesigner::EntryPoints().ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
-    TfmQueryDesigner::EntryPoints().ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
-    TfmQueryDesigner::EntryPoints().ChooseSaveFile = [this](QWidget&, const std::string&) {
+  }
+
+  // A designer window of the program whose file dialogs answer what the test chose.
+  TfmQueryDesigner* NewDesigner() {
+    TfmQueryDesigner* window = NewQueryDesigner();
+    TDesignerDialogs& dialogs = window->Dialogs();
+    dialogs.ChooseQueryFile = [this](QWidget&) { return chosenQuery_; };
+    dialogs.ChooseDataModelFile = [this](QWidget&) { return chosenModel_; };
+    dialogs.ChooseSaveFile = [this](QWidget&, const std::string&) {
       ++saveDialogs_;
       return chosenSave_;
     };
-  }
-  void TearDown() override {
-    TfmQueryDesigner::EntryPoints() = {};
-    WindowProgramTest::TearDown();
+    return window;
   }
 
   std::string DemoQuery() const { return Install() + "/DEMO.MQR"; }
@@ -160,7 +162,7 @@ class QueryDesignerTest : public WindowProgramTest {
 };
 
 TEST_F(QueryDesignerTest, OpensTheDemoQueryFromItsMenu) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   EXPECT_EQ(WorkingWindowCount(), 1);
   EXPECT_EQ(window->windowTitle(), "Sorbelin");
   EXPECT_FALSE(Menu(*window, "miQuery").menuAction()->isVisible());
@@ -201,7 +203,7 @@ TEST_F(QueryDesignerTest, OpensTheDemoQueryFromItsMenu) {
 }
 
 TEST_F(QueryDesignerTest, StartsANewQueryOnTheDemoModel) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   chosenModel_ = DemoModel();
   {
     ModalWatch none = ModalWatch::NoneExpected();
@@ -225,7 +227,7 @@ TEST_F(QueryDesignerTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
   Global().History(kRecentQueries).Add(gone);
   Global().History(kRecentQueries).Add(DemoQuery());
   Global().History(kRecentDataModels).Add(goneModel);
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   QMenu& favorites = Menu(*window, "miFavorites");
   EXPECT_EQ(RecentEntries(favorites), (std::vector<std::string>{DemoQuery(), gone}));
 
@@ -268,7 +270,7 @@ TEST_F(QueryDesignerTest, RecentEntriesOpenTheirFileAndAMissingOneIsReported) {
 }
 
 TEST_F(QueryDesignerTest, ACancelledLoginSaysNothing) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   acceptLogin_ = false;
   {
     ModalWatch none = ModalWatch::NoneExpected();
@@ -285,7 +287,7 @@ TEST_F(QueryDesignerTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
   TServicesScope scope;
   TStatusSpy spy;
   Services().MessageHandler = &spy;
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   spy.shown.clear();
   bool pictured = false;
@@ -328,7 +330,7 @@ TEST_F(QueryDesignerTest, RunsTheDemoQueryWithItsProgressInTheStatusLine) {
 }
 
 TEST_F(QueryDesignerTest, AWindowDoesNotCloseWhileItsWorkRuns) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   bool closed = true;
   RunLongWork(window->StatusLine(), [&] { RunOnGuiThread([&] { closed = window->close(); }); });
   EXPECT_FALSE(closed);
@@ -340,7 +342,7 @@ TEST_F(QueryDesignerTest, AWindowDoesNotCloseWhileItsWorkRuns) {
 // closing asks whether to save, Cancel keeps it, Yes without a file name asks for one
 // (cancelling that keeps it too), then saves it as a query file.
 TEST_F(QueryDesignerTest, SaveQuestionAndSaveAsOnANewQuery) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenDataModel(DemoModel())) << window->LastError().toStdString();
   auto* sets = window->findChild<QComboBox*>("cobSets");
   ASSERT_NE(sets, nullptr);
@@ -393,7 +395,7 @@ TEST_F(QueryDesignerTest, SaveQuestionAndSaveAsOnANewQuery) {
 // their dialogs, the first step cannot be deleted; the statement of the shown step is in
 // the read-only SQL view.
 TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   auto* steps = window->findChild<QListWidget*>("lbSteps");
   auto* sql = window->findChild<QPlainTextEdit*>("moSQL");
@@ -462,7 +464,7 @@ TEST_F(QueryDesignerTest, StepCommandsOnTheDemoQuery) {
 // The shown step's result options: from the tool button, the step menu and the steps
 // list's menu; OK rebuilds the statement and marks the query modified, Cancel neither.
 TEST_F(QueryDesignerTest, TheResultOptionsOfTheShownStep) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   EXPECT_FALSE(Command(*window, "fbResults").isEnabled()) << "no step shown";
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   auto* steps = window->findChild<QListWidget*>("lbSteps");
@@ -515,7 +517,7 @@ TEST_F(QueryDesignerTest, TheResultOptionsOfTheShownStep) {
 
 // F8 runs only while the run command may: not on a step without entity, and on the demo.
 TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenDataModel(DemoModel()));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   window->activateWindow();
@@ -541,7 +543,7 @@ TEST_F(QueryDesignerTest, F8DoesNothingWithoutEntities) {
 // The window's size and the heights of the statement and the steps list are kept in the
 // query file, and a window opening it takes them again.
 TEST_F(QueryDesignerTest, TheLayoutTravelsWithTheQuery) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   window->resize(900, 700);
   auto* main = window->findChild<QSplitter*>("spMain");
@@ -563,7 +565,7 @@ TEST_F(QueryDesignerTest, TheLayoutTravelsWithTheQuery) {
   EXPECT_EQ(lines.Values("moSQL"), std::to_string(sqlHeight));
   EXPECT_EQ(lines.Values("plbSteps"), std::to_string(stepsHeight));
 
-  TfmQueryDesigner* other = NewQueryDesigner();
+  TfmQueryDesigner* other = NewDesigner();
   ASSERT_TRUE(other->OpenQuery(chosenSave_));
   EXPECT_EQ(other->size(), QSize(900, 700));
   EXPECT_EQ(other->findChild<QSplitter*>("spMain")->sizes()[2], sqlHeight);
@@ -573,7 +575,7 @@ TEST_F(QueryDesignerTest, TheLayoutTravelsWithTheQuery) {
 // A field of the demo's first step: clicked, it may be deleted from the Edit menu; a
 // double click on its name renames it through the prompt (at most 25 characters).
 TEST_F(QueryDesignerTest, FieldRenameAndDeletion) {
-  TfmQueryDesigner* window = NewQueryDesigner();
+  TfmQueryDesigner* window = NewDesigner();
   ASSERT_TRUE(window->OpenQuery(DemoQuery())) << window->LastError().toStdString();
   QMenu& edit = Menu(*window, "miEdit");
   emit edit.aboutToShow();
@@ -619,12 +621,12 @@ TEST_F(QueryDesignerTest, FieldRenameAndDeletion) {
 // Three windows: Next goes from each to the one made after it and from the last to the
 // first, Previous the other way; with one window both are disabled.
 TEST_F(QueryDesignerTest, NextAndPreviousWindowsGoRound) {
-  TfmQueryDesigner* first = NewQueryDesigner();
+  TfmQueryDesigner* first = NewDesigner();
   QMenu& windows = Menu(*first, "miWindows");
   emit windows.aboutToShow();
   EXPECT_FALSE(Command(*first, "miNextWindow").isEnabled()) << "no other window";
-  TfmQueryDesigner* second = NewQueryDesigner();
-  TfmQueryDesigner* third = NewQueryDesigner();
+  TfmQueryDesigner* second = NewDesigner();
+  TfmQueryDesigner* third = NewDesigner();
   for (TfmQueryDesigner* window : {first, second, third})
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   emit windows.aboutToShow();
@@ -648,7 +650,7 @@ TEST_F(QueryDesignerTest, NextAndPreviousWindowsGoRound) {
 
 // New windows from the menu; Quit closes one window; the program ends with the last.
 TEST_F(QueryDesignerTest, ClosingTheLastWindowEndsTheProgram) {
-  TfmQueryDesigner* first = NewQueryDesigner();
+  TfmQueryDesigner* first = NewDesigner();
   Command(*first, "miNewWindow").trigger();
   ASSERT_EQ(WorkingWindowCount(), 2);
   QPointer<TfmQueryDesigner> second;
