@@ -1029,7 +1029,7 @@ void TMxStepEditor::ShowReportDesign() {
   if (!reportDesigner_) {
     reportDesigner_ = new TReportDesigner(designPage_);
     designPage_->layout()->addWidget(reportDesigner_);
-    reportDesigner_->OnChange = [this](TReportDesigner&) { MarkModified(); };
+    connect(reportDesigner_, &TReportDesigner::Edited, this, [this] { MarkModified(); });
   }
   // a step never run has no fields to lay out: its file gets no report record for nothing
   if (!step_->QuickReport && !step_->Answer()) {

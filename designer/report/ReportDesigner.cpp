@@ -195,7 +195,7 @@ std::vector<TQRBand*> TReportDesigner::ShownBands() const {
 void TReportDesigner::Changed() {
   surface_->UpdateSize();
   surface_->update();
-  if (OnChange) OnChange(*this);
+  emit Edited();
 }
 
 TQRPrintable* TReportDesigner::AddControl(const std::string& className) {

@@ -3,12 +3,11 @@
 // dragging it or with the arrow keys, resizes it by its lower right corner or with
 // Shift+arrows, resizes a band by its lower edge, adds controls and bands and deletes
 // them from the tool bar, and edits a control's or a band's properties in a dialog. Every
-// edit changes the report at once and is announced by OnChange.
+// edit changes the report at once and is announced by the signal Edited.
 #pragma once
 
 #include <QDialog>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +64,12 @@ class TReportDesigner : public QWidget {
   void Nudge(int dx, int dy, bool resize);
 
   TReportSurface& Surface() const { return *surface_; }
-  std::function<void(TReportDesigner& sender)> OnChange;
+  // Redraws the surface after an edit and emits Edited.
   void Changed();
+
+ signals:
+  // The report was edited.
+  void Edited();
 
  private:
   // Adds the control to the band, selects it and reports the change.

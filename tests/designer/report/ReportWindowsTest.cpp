@@ -172,7 +172,7 @@ TEST_F(ReportWindowsTest, GroupWithSubtotalIsBuiltWithTheDesignersCommands) {
   TReportDesigner designer;
   designer.resize(900, 600);
   int changes = 0;
-  designer.OnChange = [&changes](TReportDesigner&) { ++changes; };
+  QObject::connect(&designer, &TReportDesigner::Edited, &designer, [&changes] { ++changes; });
   designer.Bind(report.get(), {"REGION", "CUSTOMER", "AMOUNT"});
   designer.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
@@ -262,7 +262,7 @@ TEST_F(ReportWindowsTest, ControlsMoveResizeAndGoWithTheMouseAndTheKeys) {
   TReportDesigner designer;
   designer.resize(900, 500);
   int changes = 0;
-  designer.OnChange = [&changes](TReportDesigner&) { ++changes; };
+  QObject::connect(&designer, &TReportDesigner::Edited, &designer, [&changes] { ++changes; });
   designer.Bind(report.get(), {"CUSTOMER", "AMOUNT"});
   designer.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
@@ -490,7 +490,7 @@ TEST_F(ReportWindowsTest, APictureChosenInTheFileDialogIsAddedWithItsBytes) {
   TReportDesigner designer;
   designer.resize(900, 600);
   int changes = 0;
-  designer.OnChange = [&changes](TReportDesigner&) { ++changes; };
+  QObject::connect(&designer, &TReportDesigner::Edited, &designer, [&changes] { ++changes; });
   designer.Bind(report.get(), {"CUSTOMER", "AMOUNT"});
   designer.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
