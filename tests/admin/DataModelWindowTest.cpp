@@ -25,6 +25,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -38,6 +39,7 @@
 #include "admin/U_DicObj.h"
 #include "admin/Users.h"
 #include "admin/ViewStrings.h"
+#include "controls/StatusLine.h"
 #include "datamodel/MxDm.h"
 #include "drivers/sqlite/BDEIntf.h"
 #include "framework/MxProcess.h"
@@ -559,6 +561,52 @@ TEST_F(DataModelWindowTest, ANewModelWhoseTableSelectionIsCancelledStaysEmptyAnd
   EXPECT_FALSE(Action("miUnlinkAll").isEnabled());
   EXPECT_TRUE(Action("miSaveAs").isEnabled());
   EXPECT_TRUE(Action("miAddTables").isEnabled());
+}
+
+// The structures of the tables chosen are read on a thread of their own. An error shown
+// meanwhile (a table the database does not have) finds the diagram as it was: the model's
+// additions reach it on its own thread once the reading has ended. Cancel, clicked then,
+// keeps the table read before it and reads no more.
+TEST_F(DataModelWindowTest, TablesAreReadOnAThreadOfTheirOwnAndCancelKeepsThoseRead) {
+  window_->Dialogs().SelectTables = [](QWidget&, TStrings& references, TMxDatabaseItem& database) {
+    database.SetName("DEMO");
+    database.DriverName = "SQLITE";
+    for (const char* table : {":DEMO:CUSTOMER", ":DEMO:NOSUCH", ":DEMO:ORDERS"})
+      references.Add(table);
+    return true;
+  };
+  // the error of the missing table, shown while the reading waits for it
+  struct TCancelAtError : RecordingHandler {
+    void ShowError(const std::string& text) override {
+      RecordingHandler::ShowError(text);
+      if (OnError) OnError();
+    }
+    std::function<void()> OnError;
+  } messages;
+  int tablesAtError = -1, boxesAtError = -1;
+  messages.OnError = [&] {
+    tablesAtError = window_->Model()->Tables->Count();
+    boxesAtError = Graph().BoxCount();
+    QPushButton* cancel = window_->StatusLine()->CancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  };
+  {
+    ModalWatch none = ModalWatch::NoneExpected();  // no link analysis offered
+    Action("fbNew").trigger();
+  }
+  // the engine's error, said once (what follows the Cancel is its consequence)
+  ASSERT_EQ(messages.errors.size(), 1u);
+  EXPECT_NE(messages.errors[0].find("NOSUCH"), std::string::npos) << messages.errors[0];
+  EXPECT_EQ(tablesAtError, 1) << "the customers were read";
+  EXPECT_EQ(boxesAtError, 0) << "the diagram had not heard of them yet";
+  TMxDataModel& model = *window_->Model();
+  ASSERT_EQ(model.Tables->Count(), 1) << "the orders were not read";
+  EXPECT_EQ(model.Tables->Items(0)->GetName(), "CUSTOMER");
+  EXPECT_EQ(Graph().BoxCount(), 1);
+  EXPECT_NE(Graph().TableBoxOf(model.Tables->Items(0)), nullptr);
+  EXPECT_EQ(window_->StatusLine()->Text(), "Interrompu.");
+  EXPECT_TRUE(model.Modified());
 }
 
 // The whole way of a new model: two tables of the demo database chosen, linked by
