@@ -38,11 +38,13 @@
 #include "drivers/MxIntf.h"
 #include "framework/F_Errors.h"
 #include "framework/MxExceptions.h"
+#include "framework/MxIniFile.h"
 #include "framework/MxPaths.h"
 #include "framework/MxServices.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"
 #include "framework/MxTranslate.h"
+#include "framework/U_Global.h"
 #include "query/MxQuery.h"
 
 namespace sorbelin {
@@ -168,7 +170,8 @@ TfmConfig::TfmConfig(QWidget* parent)
   layout->addWidget(footer.Box);
   resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 32);
   TranslateWidgetTexts(*this);
-  LoadIniComboBoxes(*this);
+  // the proposals come from the installation settings
+  LoadIniComboBoxes(*this, Global().InstallIniFile().FileName());
 
   // --- opening ---
   LoadPreview();

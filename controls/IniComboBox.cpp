@@ -12,15 +12,9 @@ TIniComboBox::TIniComboBox(QWidget* parent) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
 }
 
-TIniComboBox::TFileNameProvider& TIniComboBox::FileNameProvider() {
-  static TFileNameProvider provider;
-  return provider;
-}
-
-void TIniComboBox::Loaded() {
+void TIniComboBox::Loaded(const std::string& fileName) {
   if (!iniAutoFind_) return;
-  const TFileNameProvider& provider = FileNameProvider();
-  iniFileName_ = provider ? ToQString(provider()) : QString();
+  iniFileName_ = ToQString(fileName);
   ReadProposals();
 }
 
@@ -42,8 +36,8 @@ void TIniComboBox::ReadProposals() {
   setEditText(text);
 }
 
-void LoadIniComboBoxes(QWidget& window) {
-  for (TIniComboBox* box : window.findChildren<TIniComboBox*>()) box->Loaded();
+void LoadIniComboBoxes(QWidget& window, const std::string& fileName) {
+  for (TIniComboBox* box : window.findChildren<TIniComboBox*>()) box->Loaded(fileName);
 }
 
 }  // namespace sorbelin

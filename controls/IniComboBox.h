@@ -1,13 +1,12 @@
 // A combo box whose text is free and whose proposals come from a section of a settings
 // file: every Name=Value line of the section gives its value, in the section's order. The
-// file is usually the installation settings file, which a process-wide provider names,
-// so that a window only says which section it wants. The configuration window of the
+// file is usually the installation settings file, which the window names once for all its
+// boxes, so that a box only says which section it wants. The configuration window of the
 // administration program offers the SQL syntax proposals this way.
 #pragma once
 
 #include <QComboBox>
 #include <QString>
-#include <functional>
 #include <string>
 
 namespace sorbelin {
@@ -21,10 +20,6 @@ class TIniComboBox : public QComboBox {
  public:
   explicit TIniComboBox(QWidget* parent = nullptr);
 
-  // The settings file an automatic box reads; empty when the program names none.
-  using TFileNameProvider = std::function<std::string()>;
-  static TFileNameProvider& FileNameProvider();
-
   QString IniFileName() const { return iniFileName_; }
   void SetIniFileName(const QString& value) { iniFileName_ = value; }
   QString IniSection() const { return iniSection_; }
@@ -32,9 +27,10 @@ class TIniComboBox : public QComboBox {
   bool IniAutoFind() const { return iniAutoFind_; }
   void SetIniAutoFind(bool value) { iniAutoFind_ = value; }
 
-  // The window holding the box has been built: an automatic box takes the provider's
-  // file name and fills its proposals. A box that is not automatic keeps what it has.
-  void Loaded();
+  // The window holding the box has been built: an automatic box takes `fileName` (the
+  // window's settings file, empty when there is none) and fills its proposals. A box that
+  // is not automatic keeps what it has.
+  void Loaded(const std::string& fileName);
   // Replaces the proposals by the values of the section of the file; nothing is read
   // (and the proposals stay) while the file name or the section is empty. The edit
   // keeps its text.
@@ -46,7 +42,8 @@ class TIniComboBox : public QComboBox {
   bool iniAutoFind_ = true;
 };
 
-// Loaded() of every TIniComboBox the window holds; windows call it once they are built.
-void LoadIniComboBoxes(QWidget& window);
+// Loaded(fileName) of every TIniComboBox the window holds; windows call it once they are
+// built.
+void LoadIniComboBoxes(QWidget& window, const std::string& fileName);
 
 }  // namespace sorbelin

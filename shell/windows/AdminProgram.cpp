@@ -13,13 +13,11 @@
 #include "admin/U_DicObj.h"
 #include "admin/Users.h"
 #include "admin/ViewStrings.h"
-#include "controls/IniComboBox.h"
 #include "controls/TfmTips.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Options.h"
 #include "framework/MxCommandLine.h"
-#include "framework/MxPaths.h"
 #include "shell/StartUp.h"
 #include "shell/windows/WindowStart.h"
 
@@ -79,11 +77,6 @@ int RunAdminProgramWindows(int& argc, char** argv) {
   program.ApplicationName = kAdminProgramName;
   program.Title = kAdminProgramTitle;
   program.OpenFirstWindow = [document] {
-    // the proposals of the configuration window come from the installation settings
-    TIniComboBox::FileNameProvider() = [] {
-      const std::string root = RootDir();
-      return root.empty() ? std::string() : PathIgnoringCase(root, kSettingsFileName);
-    };
     TfmDataModel* window = NewDataModelWindow();
     if (document.Kind == TFirstDocument::fdDataModel) {
       window->OpenModel(document.FileName);

@@ -59,11 +59,9 @@ class ConfigWindowTest : public DemoTest {
     }
     RegisterBdeDriver();
     StartSettings();
-    TIniComboBox::FileNameProvider() = [this] { return InstallDir() + "/SORBELIN.INI"; };
   }
   void TearDown() override {
     window_.reset();
-    TIniComboBox::FileNameProvider() = nullptr;
     DropEngineDriver();
     DemoTest::TearDown();
   }
@@ -167,11 +165,6 @@ TEST_F(ConfigWindowTest, AnIniComboBoxProposesTheValuesOfItsSectionInOrder) {
   WriteBytes(file,
              "[Other]\r\nA=no\r\n[Quoters]\r\n; a comment\r\nDouble=\"\r\nPair=x=y\r\n"
              "Empty=\r\n\r\n[Last]\r\nB=no\r\n");
-  int asked = 0;
-  TIniComboBox::FileNameProvider() = [&] {
-    ++asked;
-    return file;
-  };
   QWidget window;
   auto* automatic = new TIniComboBox(&window);
   automatic->SetIniSection("quoters");  // section names compare without regard to case
@@ -182,8 +175,7 @@ TEST_F(ConfigWindowTest, AnIniComboBoxProposesTheValuesOfItsSectionInOrder) {
   fixed->addItem("+");
   auto* noSection = new TIniComboBox(&window);
   noSection->addItem("kept");
-  LoadIniComboBoxes(window);
-  EXPECT_EQ(asked, 2) << "the automatic boxes ask for the file";
+  LoadIniComboBoxes(window, file);
   EXPECT_EQ(automatic->IniFileName().toStdString(), file);
   ASSERT_EQ(automatic->count(), 3);
   EXPECT_EQ(automatic->itemText(0), "\"");
