@@ -519,7 +519,7 @@ TEST_F(DataModelWindowTest, SavingWithAUserWithoutPasswordWarnsFirst) {
   EXPECT_FALSE(fs::exists(saveAs_));
   // Yes: the users' window, where both get a password; the next save asks nothing
   int edited = 0;
-  TfmDataModel::EntryPoints().EditUsersAndGroups = [&edited](QWidget&, TMxDataModel& shown) {
+  window_->Dialogs().EditUsersAndGroups = [&edited](QWidget&, TMxDataModel& shown) {
     ++edited;
     for (TMxUser* user : *shown.Users) user->SetPassword("secret");
     return true;

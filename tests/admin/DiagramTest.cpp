@@ -618,7 +618,7 @@ TEST_F(DiagramTest, DraggingFromOneBoxToAnotherMakesALinkTheEditorKeeps) {
 
 TEST_F(DiagramTest, ASecondMasterIsDrawnAndShownWithTheFirst) {
   graph.SetModel(SmallModel());
-  LinkEditorScope editor(true);
+  LinkEditorScope editor(graph, true);
   TRecordingMessages messages;
   TGraphTable& a = BoxOf(1);
   TGraphTable& b = BoxOf(2);
