@@ -625,11 +625,11 @@ TEST_F(TableEditorsTest, DeclaredForeignKeysBecomeTheLinksOfANewModel) {
   sqlite3_close(db);
   WriteBytes(InstallDir() + "/ALIASES.INI", ReadBytes(InstallDir() + "/ALIASES.INI") +
                                                 "\n[SHOP]\nType=SQLITE\nPath=data/SHOP.DB\n");
-  TfmDataModel::EntryPoints().SelectTables = [](QWidget& parent, TStrings& references,
-                                                TMxDatabaseItem& database) {
+  window_->Dialogs().SelectTables = [](QWidget& parent, TStrings& references,
+                                       TMxDatabaseItem& database) {
     return SelectTables(references, database, &parent);
   };
-  TfmDataModel::EntryPoints().ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
+  window_->Dialogs().ProposeReadableNames = [](QWidget& parent, TMxDataModel& model) {
     return ProposeReadableNames(model, &parent);
   };
   WhenModal("fmSelectTable", [&](QWidget& window) {
