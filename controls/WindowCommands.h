@@ -30,18 +30,27 @@ bool SilentAbort(const std::exception& error);
 // own classes without their namespace); empty for none.
 std::string SenderClassName(const QObject* sender);
 
+// Calls `command` without the arguments a signal gave: a call that depends on them, so
+// that a command which takes arguments never has this call checked.
+template <typename Command, typename... Ignored>
+void CallWithoutArguments(Command& command, Ignored&&... /*ignored*/) {
+  command();
+}
+
 // `command` (a slot's body) wrapped so that an error it raises reaches HandleException
 // with `sender` as the control that ran it:
 //   connect(miOpen, &QAction::triggered, this, HandledCommand(miOpen, [this] { Open(); }));
 template <typename Command>
 auto HandledCommand(const QObject* sender, Command command) {
-  return [sender, command = std::move(command)](auto&&... arguments) mutable {
+  // the return type is given so that a caller checking which arguments the wrapper takes
+  // (Qt's connect) need not instantiate its body
+  return [sender, command = std::move(command)](auto&&... arguments) mutable -> void {
     try {
       // a signal may give more than the command takes (QAction::triggered's bool)
       if constexpr (std::is_invocable_v<Command&, decltype(arguments)...>)
         command(std::forward<decltype(arguments)>(arguments)...);
       else
-        command();
+        CallWithoutArguments(command, arguments...);
     } catch (const std::exception& error) {
       HandleException(SenderClassName(sender), error);
     }

@@ -46,7 +46,7 @@ int TMxDataset::FieldCount() const { return static_cast<int>(Fields.size()); }
 namespace {
 // Every reader of values (grid, destinations, reports, automation) comes here: a column
 // with declared decimals shows them, whatever binary noise a sum carries.
-std::string AtDecimals(std::string text, int decimals) {
+std::string AtDecimals(const std::string& text, int decimals) {
   return decimals > 0 ? ScaledNumberText(text, decimals) : text;
 }
 }  // namespace
