@@ -12,8 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "admin/Diagram.h"
 #include "admin/TableTexts.h"
-#include "admin/U_DicObj.h"
 #include "controls/DialogButtons.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"

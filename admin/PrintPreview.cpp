@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "admin/U_DicObj.h"
+#include "admin/Diagram.h"
 #include "controls/ToolBars.h"
 #include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"

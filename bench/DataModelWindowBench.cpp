@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "admin/F_Dic.h"
-#include "admin/U_DicObj.h"
+#include "admin/DataModelWindow.h"
+#include "admin/Diagram.h"
 #include "bench/DesignerQuery.h"
 #include "bench/ModelGenerator.h"
 #include "datamodel/MxDm.h"

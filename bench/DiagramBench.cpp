@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "admin/U_DicObj.h"
+#include "admin/Diagram.h"
 #include "bench/ModelGenerator.h"
 #include "datamodel/MxDm.h"
 

@@ -5,7 +5,7 @@
 // save question, the save-as flow, the writing of the document, and long work (loading,
 // reading table structures, running steps) on a thread of its own with the status line's
 // Cancel. The designer window (designer/QueryDesigner.h) and the data model window
-// (admin/F_Dic.h) derive from it and say what their document is.
+// (admin/DataModelWindow.h) derive from it and say what their document is.
 #pragma once
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // The rules of a prompt dialog's design that need no widget: the 6-pixel grid every
 // placement snaps to, where a control's caption stands, what the design check objects
 // to, and where the prompt window puts its buttons. The design surface and the prompt
-// window (designer/U_DlgBld.h, designer/ParamPrompter.h) apply them.
+// window (designer/PromptDesignSurface.h, designer/ParamPrompter.h) apply them.
 #pragma once
 
 #include <string>

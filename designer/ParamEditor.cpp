@@ -22,7 +22,7 @@
 #include "controls/WindowTexts.h"
 #include "datamodel/MxParamKinds.h"
 #include "datamodel/MxParams.h"
-#include "designer/U_DlgBld.h"
+#include "designer/PromptDesignSurface.h"
 #include "framework/MxTranslate.h"
 
 namespace sorbelin {

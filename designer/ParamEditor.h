@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "designer/U_DlgBld.h"
+#include "designer/PromptDesignSurface.h"
 
 class QAction;
 class QActionGroup;

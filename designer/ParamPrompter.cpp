@@ -9,7 +9,7 @@
 
 #include "controls/WindowTexts.h"
 #include "designer/DialogDesign.h"
-#include "designer/U_DlgBld.h"
+#include "designer/PromptDesignSurface.h"
 #include "framework/F_Errors.h"
 
 namespace sorbelin {

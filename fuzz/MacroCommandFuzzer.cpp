@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 
 using namespace sorbelin;
 

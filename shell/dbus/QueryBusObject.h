@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 
 namespace sorbelin {
 

@@ -7,7 +7,7 @@
 
 #include "framework/MxServices.h"
 #include "framework/MxTranslate.h"
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 #include "shell/StartUp.h"
 #include "sorbelin/mxi.h"
 

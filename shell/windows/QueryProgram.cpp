@@ -3,8 +3,8 @@
 #include "designer/FormulaEditor.h"
 #include "designer/ParamEditor.h"
 #include "designer/ParamPrompter.h"
+#include "designer/PromptDesignSurface.h"
 #include "designer/QueryDesigner.h"
-#include "designer/U_DlgBld.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/OpenDialogs.h"
 #include "designer/dialogs/Options.h"
@@ -12,7 +12,7 @@
 #include "designer/dialogs/ParamType.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 #include "shell/StartUp.h"
 #include "shell/windows/WindowStart.h"
 

@@ -29,14 +29,14 @@
 #include <memory>
 #include <sstream>
 
+#include "admin/DataModelWindow.h"
+#include "admin/Diagram.h"
 #include "admin/Entities.h"
-#include "admin/F_Dic.h"
 #include "admin/LinkEditor.h"
 #include "admin/PrintPreview.h"
 #include "admin/SelectTable.h"
 #include "admin/Sets.h"
 #include "admin/TableProperties.h"
-#include "admin/U_DicObj.h"
 #include "admin/Users.h"
 #include "admin/ViewStrings.h"
 #include "controls/StatusLine.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/Diagram.h"
 #include "admin/DiagramGeometry.h"
-#include "admin/U_DicObj.h"
 #include "datamodel/MxDm.h"
 #include "framework/MxExceptions.h"
 #include "tests/datamodel/ModelBuilding.h"

@@ -22,14 +22,14 @@
 #include <memory>
 #include <set>
 
+#include "admin/DataModelWindow.h"
+#include "admin/Diagram.h"
 #include "admin/Entities.h"
-#include "admin/F_Dic.h"
 #include "admin/LinkEditor.h"
 #include "admin/ReadableNames.h"
 #include "admin/SelectTable.h"
 #include "admin/TableProperties.h"
 #include "admin/TableTexts.h"
-#include "admin/U_DicObj.h"
 #include "datamodel/MxDm.h"
 #include "drivers/MxIntf.h"
 #include "drivers/sqlite/BDEIntf.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/F_Dic.h"
+#include "admin/DataModelWindow.h"
 #include "admin/Sets.h"
 #include "admin/Users.h"
 #include "controls/WindowTexts.h"

@@ -23,7 +23,7 @@
 #include "designer/DialogDesign.h"
 #include "designer/ParamEditor.h"
 #include "designer/ParamPrompter.h"
-#include "designer/U_DlgBld.h"
+#include "designer/PromptDesignSurface.h"
 #include "query/MxQuery.h"
 #include "tests/designer/FormulaEditorTestSupport.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"

@@ -8,7 +8,7 @@
 
 #include "framework/MxServices.h"
 #include "query/MxQuery.h"
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 #include "tests/framework/StreamTestSupport.h"
 #include "tests/shell/ShopQueries.h"
 

@@ -41,7 +41,7 @@
 #include "framework/Tricks.h"
 #include "framework/U_Global.h"
 #include "query/MxQuery.h"
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 #include "shell/windows/QtMessages.h"
 #include "shell/windows/QueryProgram.h"
 #include "tests/shell/windows/WindowProgramTestSupport.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "admin/Config.h"
+#include "admin/DataModelWindow.h"
 #include "admin/DatabaseParams.h"
 #include "admin/Entities.h"
-#include "admin/F_Dic.h"
 #include "admin/ReadableNames.h"
 #include "admin/SelectTable.h"
 #include "admin/Sets.h"

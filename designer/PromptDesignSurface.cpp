@@ -1,4 +1,4 @@
-#include "designer/U_DlgBld.h"
+#include "designer/PromptDesignSurface.h"
 
 #include <QApplication>
 #include <QCheckBox>

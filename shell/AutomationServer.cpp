@@ -1,4 +1,4 @@
-#include "shell/F_Server.h"
+#include "shell/AutomationServer.h"
 
 #include <algorithm>
 #include <cstring>

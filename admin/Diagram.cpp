@@ -1,4 +1,4 @@
-#include "admin/U_DicObj.h"
+#include "admin/Diagram.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "admin/F_Dic.h"
+#include "admin/DataModelWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/U_DicObj.h"
+#include "admin/Diagram.h"
 #include "controls/RecentFileMenus.h"
 #include "controls/StatusLine.h"
 #include "controls/TfmTips.h"
