@@ -17,8 +17,8 @@
 
 #include "bench/PeakMemory.h"
 #include "bench/ReferenceDatabase.h"
-#include "drivers/sqlite/BDEIntf.h"
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteEngine.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxPaths.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTypes.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/sqlite/SqliteSqlText.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace sorbelin;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "drivers/MxIntf.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/F_Errors.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxServices.h"

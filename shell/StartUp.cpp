@@ -12,7 +12,7 @@
 #include "destinations/BDEDest.h"
 #include "destinations/MxDest.h"
 #include "drivers/MxIntf.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/F_Errors.h"
 #include "framework/MxCommandLine.h"
 #include "framework/MxExceptions.h"

@@ -27,7 +27,7 @@
 #include "controls/IniComboBox.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxSafeWrite.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 

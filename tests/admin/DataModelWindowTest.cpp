@@ -41,7 +41,7 @@
 #include "admin/ViewStrings.h"
 #include "controls/StatusLine.h"
 #include "datamodel/MxDm.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxProcess.h"
 #include "framework/MxTranslate.h"
 #include "framework/Tricks.h"

@@ -32,7 +32,7 @@
 #include "admin/TableTexts.h"
 #include "datamodel/MxDm.h"
 #include "drivers/MxIntf.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxIniFile.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxTranslate.h"

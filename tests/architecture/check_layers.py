@@ -81,7 +81,7 @@ EXEMPT = {"tests", "bench", "fuzz"}  # they may reach into what they test
 # The headers other modules may include; a module not listed here has only public ones.
 PUBLIC_HEADERS = {
     "tablefiles": {"drivers/tablefiles/TableFiles.h"},
-    "sqlite_engine": {"drivers/sqlite/BDEIntf.h"},
+    "sqlite_engine": {"drivers/sqlite/SqliteEngine.h"},
     "dictionary": {"plugins/dictionary/U_Trans.h"},
     "odbc": set(),
     "textfile": {"plugins/textfile/DestAsci.h", "plugins/textfile/TextFileWindow.h"},

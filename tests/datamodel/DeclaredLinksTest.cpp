@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datamodel/MxDm.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxServices.h"
 #include "tests/drivers/EngineTestSupport.h"
 

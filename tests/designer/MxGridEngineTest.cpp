@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "designer/MxGrid.h"
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "tests/designer/DatasetColumns.h"
 #include "tests/designer/FakeDatasets.h"
 #include "tests/drivers/EngineTestSupport.h"

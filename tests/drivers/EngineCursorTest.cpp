@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drivers/FieldDisplay.h"
-#include "drivers/sqlite/BdeCursors.h"
+#include "drivers/sqlite/SqliteCursors.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {

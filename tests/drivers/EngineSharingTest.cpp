@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "tests/drivers/EngineTestSupport.h"
 
 namespace sorbelin::testing {

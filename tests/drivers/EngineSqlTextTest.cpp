@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/sqlite/SqliteSqlText.h"
 
 namespace sorbelin {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxFormatSettings.h"
 #include "framework/MxStringBuffers.h"
 #include "framework/MxText.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "tests/query/SqlCaseRunner.h"
 
 namespace sorbelin::testing {

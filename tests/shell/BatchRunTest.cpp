@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxProcess.h"
 #include "framework/MxText.h"
 #include "framework/ScopeGuard.h"

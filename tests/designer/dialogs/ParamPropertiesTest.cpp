@@ -21,7 +21,7 @@
 
 #include "controls/WindowTexts.h"
 #include "designer/dialogs/ParamProperties.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/framework/StreamTestSupport.h"
 

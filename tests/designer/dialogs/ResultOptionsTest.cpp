@@ -16,7 +16,7 @@
 #include "designer/dialogs/DialogServices.h"
 #include "designer/dialogs/ResultOptions.h"
 #include "destinations/BDEDest.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxTranslate.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 

@@ -42,7 +42,7 @@
 #include "designer/report/ReportDesigner.h"
 #include "designer/report/ReportPreview.h"
 #include "drivers/MxIntf.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/MxProcess.h"
 #include "query/MxFormulaLanguage.h"
 #include "query/MxQuery.h"

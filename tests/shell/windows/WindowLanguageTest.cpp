@@ -32,7 +32,7 @@
 #include "designer/QueryDesigner.h"
 #include "designer/dialogs/About.h"
 #include "designer/dialogs/Options.h"
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 #include "framework/ScopeGuard.h"
 #include "localisation/MxLang.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"

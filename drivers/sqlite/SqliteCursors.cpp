@@ -1,4 +1,4 @@
-#include "drivers/sqlite/BdeCursors.h"
+#include "drivers/sqlite/SqliteCursors.h"
 
 #include <sqlite3.h>
 

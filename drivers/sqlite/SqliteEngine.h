@@ -1,7 +1,7 @@
 // The embedded engine driver, compiled into the programs and registered at start for the
 // engine names "QD32BDE" and "MXDBBDE": databases are SQLite files and directories of
-// local table files, named by aliases (BdeAliases.h) and held in one SQLite session
-// (BdeSession.h); results stream from SQLite as the caller moves (BdeCursors.h).
+// local table files, named by aliases (SqliteAliases.h) and held in one SQLite session
+// (SqliteSession.h); results stream from SQLite as the caller moves (SqliteCursors.h).
 #pragma once
 
 #include <memory>

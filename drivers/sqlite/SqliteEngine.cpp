@@ -1,4 +1,4 @@
-#include "drivers/sqlite/BDEIntf.h"
+#include "drivers/sqlite/SqliteEngine.h"
 
 #include <sqlite3.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "drivers/DataCursors.h"
-#include "drivers/sqlite/BdeAliases.h"
-#include "drivers/sqlite/BdeLocalTables.h"
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteAliases.h"
+#include "drivers/sqlite/SqliteLocalTables.h"
+#include "drivers/sqlite/SqliteSession.h"
 #include "framework/F_Errors.h"
 #include "framework/MxPaths.h"
 #include "framework/MxServices.h"

@@ -1,4 +1,4 @@
-#include "drivers/sqlite/BdeSession.h"
+#include "drivers/sqlite/SqliteSession.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "drivers/sqlite/BdeAliases.h"
-#include "drivers/sqlite/BdeLocalTables.h"
-#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/sqlite/SqliteAliases.h"
+#include "drivers/sqlite/SqliteLocalTables.h"
+#include "drivers/sqlite/SqliteSqlText.h"
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxPaths.h"
 #include "framework/MxText.h"

@@ -1,11 +1,11 @@
-#include "drivers/sqlite/BdeLocalTables.h"
+#include "drivers/sqlite/SqliteLocalTables.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
-#include "drivers/sqlite/BdeCursors.h"
-#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/sqlite/SqliteCursors.h"
+#include "drivers/sqlite/SqliteSqlText.h"
 #include "drivers/sqlite/SqliteStatement.h"
 #include "drivers/tablefiles/TableFiles.h"
 #include "framework/MxText.h"

@@ -2,9 +2,9 @@
 // one; every SQLite database the driver connects to is attached under a schema name of
 // its own (the alias name when it is a plain identifier), so that one statement can join
 // tables of several databases. Statements are rewritten before SQLite sees them
-// (BdeSqlText.h): ":ALIAS:TABLE" and the bare table names of the statement's database
+// (SqliteSqlText.h): ":ALIAS:TABLE" and the bare table names of the statement's database
 // become schema-qualified names, and "dir/TABLE.EXT" a virtual table over the file
-// (BdeLocalTables.h).
+// (SqliteLocalTables.h).
 //
 // Views: every view the session makes is a temporary view of the session, which its later
 // statements read under the view's database and name, so that a run reads its own rows
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sqlite/BdeCursors.h"
+#include "drivers/sqlite/SqliteCursors.h"
 #include "framework/MxExceptions.h"
 
 namespace sorbelin {

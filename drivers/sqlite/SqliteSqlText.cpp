@@ -1,4 +1,4 @@
-#include "drivers/sqlite/BdeSqlText.h"
+#include "drivers/sqlite/SqliteSqlText.h"
 
 #include <set>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "drivers/sqlite/BdeAliases.h"
+#include "drivers/sqlite/SqliteAliases.h"
 
 #include <sys/stat.h>
 #include <algorithm>
