@@ -13,6 +13,7 @@
 
 #include "admin/TableProperties.h"
 #include "controls/DialogButtons.h"
+#include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
 #include "framework/MxText.h"
@@ -106,12 +107,7 @@ TfmReadableNames::TfmReadableNames(TMxTableList& tables, QWidget* parent)
 }
 
 void TfmReadableNames::accept() {
-  // the cell being edited counts
-  if (QWidget* editor = sgNames_->indexWidget(sgNames_->currentIndex())) {
-    QAbstractItemDelegate* delegate = sgNames_->itemDelegateForIndex(sgNames_->currentIndex());
-    emit delegate->commitData(editor);
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  CommitOpenEditor(*sgNames_);  // the cell being edited counts
   int row = 0;
   for (TMxTable* table : tables_) {
     for (TDmField* field : *table->Fields) {

@@ -19,6 +19,7 @@
 #include "admin/ReadableNames.h"
 #include "admin/TableTexts.h"
 #include "controls/DialogButtons.h"
+#include "controls/WindowCommands.h"
 #include "controls/WindowTexts.h"
 #include "datamodel/MxDm.h"
 #include "framework/F_Errors.h"
@@ -186,15 +187,7 @@ void TfmTableProperties::ShowTable(int index) {
   PaintMarks();
 }
 
-void TfmTableProperties::FinishEditing() {
-  // the open editor of the current cell, if any, is the only index widget of the grid
-  const QModelIndex index = sgFields_->currentIndex();
-  if (QWidget* editor = sgFields_->indexWidget(index)) {
-    QAbstractItemDelegate* delegate = sgFields_->itemDelegateForIndex(index);
-    emit delegate->commitData(editor);
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
-}
+void TfmTableProperties::FinishEditing() { CommitOpenEditor(*sgFields_); }
 
 void TfmTableProperties::StoreGrid() {
   if (shown_ < 0 || shown_ >= copy_->Count()) return;

@@ -21,6 +21,16 @@ bool SilentAbort(const std::exception& error) {
   return dynamic_cast<const EMxAbort*>(&error) && ExceptionMessage(error).empty();
 }
 
+void CommitOpenEditor(QAbstractItemView& view) {
+  // the open editor of the current cell, if any, is the view's index widget there
+  const QModelIndex index = view.currentIndex();
+  if (QWidget* editor = view.indexWidget(index)) {
+    QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 std::string SenderClassName(const QObject* sender) {
   if (!sender) return {};
   // the class as the user knows it: our own controls without the code's namespace

@@ -4,6 +4,7 @@
 // event handling, which is not made for exceptions.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QObject>
 #include <exception>
@@ -29,6 +30,10 @@ bool SilentAbort(const std::exception& error);
 // The class name the error window names for a sender ("QPushButton", "TStatusLine": our
 // own classes without their namespace); empty for none.
 std::string SenderClassName(const QObject* sender);
+
+// Ends the edit of the view's current cell, if one is open, keeping what was typed: a
+// command that reads the cells (OK, a switch of table) counts the cell being edited.
+void CommitOpenEditor(QAbstractItemView& view);
 
 // Calls `command` without the arguments a signal gave: a call that depends on them, so
 // that a command which takes arguments never has this call checked.

@@ -12,28 +12,10 @@
 #include "controls/WindowTexts.h"
 #include "localisation/MxLang.h"
 #include "tests/controls/DialogTestSupport.h"
+#include "tests/controls/MemoryLang.h"
 
 namespace sorbelin::testing {
 namespace {
-
-// The module's translation component over a dictionary in memory; a key it does not
-// hold is answered as written, as the dictionary library does.
-class TMemoryLang : public TCustomLang {
- public:
-  explicit TMemoryLang(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {
-    SetActive(true);
-    SetLanguage("English");
-  }
-  bool LanguageExists(const std::string& language) override { return language == "English"; }
-  bool KeywordExists(const std::string& keyword) override { return texts_.count(keyword) > 0; }
-  std::string ReadTranslation() override {
-    auto found = texts_.find(CurrentKeyword());
-    return found == texts_.end() ? CurrentKeyword() : found->second;
-  }
-
- private:
-  std::map<std::string, std::string> texts_;
-};
 
 TEST(WindowTexts, MarkedTextsAreLookedUpAndOthersStay) {
   // Unmarked texts have translations here too, to show that they are not looked up.

@@ -35,32 +35,20 @@
 #include "drivers/sqlite/SqliteEngine.h"
 #include "framework/ScopeGuard.h"
 #include "localisation/MxLang.h"
+#include "tests/controls/MemoryLang.h"
 #include "tests/designer/dialogs/DemoTestSupport.h"
 #include "tests/localisation/SourceTexts.h"
 
 namespace sorbelin::testing {
 namespace {
 
-// The module's translation component over dictionary.tsv, in one of its two languages,
-// as the dictionary library answers: a key it lacks is shown as written.
-class TDictionaryLang : public TCustomLang {
- public:
-  explicit TDictionaryLang(bool english) {
-    for (const TDictionaryRow& row : ReadDictionary(DICTIONARY_FILE))
-      texts_.emplace(row.Key, english ? row.English : row.French);
-    SetActive(true);
-    SetLanguage(english ? "English" : "Français");
-  }
-  bool LanguageExists(const std::string&) override { return true; }
-  bool KeywordExists(const std::string& keyword) override { return texts_.count(keyword) > 0; }
-  std::string ReadTranslation() override {
-    auto found = texts_.find(CurrentKeyword());
-    return found == texts_.end() ? CurrentKeyword() : found->second;
-  }
-
- private:
-  std::map<std::string, std::string> texts_;
-};
+// The dictionary.tsv's texts in one of its two languages.
+std::map<std::string, std::string> DictionaryTexts(bool english) {
+  std::map<std::string, std::string> texts;
+  for (const TDictionaryRow& row : ReadDictionary(DICTIONARY_FILE))
+    texts.emplace(row.Key, english ? row.English : row.French);
+  return texts;
+}
 
 struct TShownText {
   std::string Where;  // the control's name and which of its texts
@@ -117,7 +105,7 @@ class WindowLanguageTest : public DemoTest {
   // The texts of the windows built under the dictionary's language, which answers the
   // window texts and the program's own, as at the programs' start.
   std::vector<TShownText> WindowTexts(bool english) {
-    TDictionaryLang lang(english);
+    TMemoryLang lang(DictionaryTexts(english), english ? "English" : "Français");
     EXPECT_EQ(TCustomLang::ModuleInstance(), &lang);
     services_->Translator = [&lang](std::string_view key) { return lang.TranslateText(key); };
     TScopeExit noTranslator([this] { services_->Translator = nullptr; });
